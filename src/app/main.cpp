@@ -1,2 +1,4 @@
-// Process entry: wires the libraries together; start-up lives in startup.cpp.
-int main() { return 0; }
+// Process entry: the start-up sequence lives in app/startup.cpp.
+#include "app/startup.hpp"
+
+int main(int argc, char** argv) { return app::Run(argc, argv); }

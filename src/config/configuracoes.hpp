@@ -2,7 +2,10 @@
 // The settings of one fiscal command, whatever their source (the settings
 // file for the console, the request headers for HTTP).
 
+#include "config/ini_file.hpp"
+
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -37,5 +40,52 @@ public:
 };
 
 using IConfiguracoesPtr = std::shared_ptr<IConfiguracoes>;
+using IConfiguracoesLogPtr = std::shared_ptr<IConfiguracoesLog>;
+
+// The settings of the console front end, from an INI settings file:
+//   [Certificado] NumSerie, Senha      [Dados] TokenCliente, URL_API
+//   [WebService] Ambiente, UF, TipoEmissao      [Log] GravarEmAquivo
+// Everything but TipoEmissao and GravarEmAquivo is read once, at creation;
+// those two are read from the file at every call. A missing file, section or
+// key gives the default; nothing here fails.
+class TConfiguracoes : public IConfiguracoes, public IConfiguracoesLog {
+public:
+  enum class Debug { no, yes };
+
+  // Reads `arquivo` (relative to the current folder when relative);
+  // `arquivo_log` and `debug` come from the command line.
+  TConfiguracoes(std::filesystem::path arquivo, std::string arquivo_log, Debug debug);
+
+  int GetVersaoProtocolo() const override { return 0; }
+  std::string GetNumeroSerieCertificado() const override { return m_serie_certificado; }
+  std::string GetSenhaCertificado() const override { return m_senha_certificado; }
+  std::uint8_t GetAmbiente() const override { return m_ambiente; }
+  std::string GetTipoEmissao() const override;
+  std::string GetTokenEmissor() const override { return m_token_emissor; }
+  std::string GetUrlApi() const override { return m_url_api; }
+  std::string GetUF() const override { return m_uf; }
+
+  bool GetGravarEmArquivo() const override;
+  bool GetDebug() const override { return m_debug; }
+  std::string GetArquivoLog() const override { return m_arquivo_log; }
+  void SetArquivoLog(const std::string& arquivo) override { m_arquivo_log = arquivo; }
+
+  static constexpr std::uint8_t k_producao = 0;
+  static constexpr std::uint8_t k_homologacao = 1;
+  static constexpr const char* k_url_api_padrao = "https://api.sefazmonitor.com.br/v1/";
+
+private:
+  void LoadSettings();
+
+  IniFile m_ini;
+  std::string m_serie_certificado;
+  std::string m_senha_certificado;
+  std::uint8_t m_ambiente = k_homologacao;
+  std::string m_token_emissor;
+  std::string m_uf;
+  std::string m_url_api;
+  std::string m_arquivo_log;
+  bool m_debug = false;
+};
 
 } // namespace config

@@ -1,0 +1,11 @@
+#pragma once
+// Texts the start-up shows to its user.
+
+#include <string_view>
+
+namespace app::messages {
+
+// First of the two lines written for an invalid option (the parser's message follows).
+inline constexpr std::string_view k_argumento_invalido = "Argumento inválido!";
+
+} // namespace app::messages

@@ -1,0 +1,120 @@
+#include "app/startup.hpp"
+
+#include "app/logging.hpp"
+#include "app/messages.hpp"
+#include "app/process_libraries.hpp"
+#include "cli/cli_handler.hpp"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <typeinfo>
+
+namespace app {
+
+namespace {
+
+using cli::TakesValue;
+
+struct Option {
+  const char* name;
+  TakesValue kind;
+  const char* default_value;  // applied after parsing when the key is still absent
+};
+
+// The program's options, in declaration order.
+// clang-format off
+constexpr Option k_options[] = {
+  {"--config-file", TakesValue::yes, "./Config.ini"},  // settings file of the console
+  {"--log-file",    TakesValue::yes, "./sefaz.log"},   // held by the settings, not written
+  {"--debug",       TakesValue::no,  nullptr},         // logger threshold DEBUG
+  {"--cli",         TakesValue::no,  nullptr},         // accepted; the console is the default
+  {"--server",      TakesValue::no,  nullptr},         // run the HTTP service
+  {"--hide",        TakesValue::no,  nullptr},         // accepted; there is no window to hide
+};
+// clang-format on
+
+// Whether a front end runs more than one thread. libxml2, OpenSSL and
+// libcurl must then be initialised up front, on the main thread; a
+// one-thread front end lets each library initialise itself on first use, so
+// that a command that does not use one never pays for it.
+enum class Threads { one, many };
+
+struct FrontEnd {
+  const char* key;  // the switch that selects it
+  void (*run)(const cli::TParseResult&);
+  Threads threads;
+};
+
+[[noreturn]] void http_server_missing(const cli::TParseResult&) {
+  throw std::runtime_error("the HTTP service is not part of this build");
+}
+
+// The first front end whose switch was given runs; without any, the console.
+// clang-format off
+constexpr FrontEnd k_front_ends[] = {
+  {"server", http_server_missing, Threads::many},
+  {"",       cli::RunCommandLine, Threads::one},   // the default: one command
+};
+// clang-format on
+
+const FrontEnd& select_front_end(const cli::TParseResult& args) {
+  for (const auto& f : k_front_ends)
+    if (!*f.key || args.Has(f.key)) return f;
+  return k_front_ends[std::size(k_front_ends) - 1];
+}
+
+} // namespace
+
+cli::TParseResult ParseCmdLineArgs(int argc, const char* const* argv) {
+  cli::TArgumentParser parser;
+  for (const auto& o : k_options) parser.AddArgument(o.name, o.kind);
+  cli::TParseResult result = parser.ParseCommandLine(argc, argv);
+  for (const auto& o : k_options)
+    if (o.default_value) result.AddValue(parser.GetArgument(o.name).Dest, o.default_value);
+  return result;
+}
+
+int Run(int argc, const char* const* argv) {
+  try {
+    cli::TParseResult args;
+    try {
+      args = ParseCmdLineArgs(argc, argv);
+    } catch (const cli::EInvalidArgument& e) {
+      // Logging is not configured yet: plain lines, no time stamp.
+      std::cout << messages::k_argumento_invalido << '\n' << e.what() << std::endl;
+      return 1;
+    }
+    const FrontEnd& front_end = select_front_end(args);
+    std::optional<ProcessLibraries> libraries;
+    if (front_end.threads == Threads::many) libraries.emplace();
+    ConfigureLogging(args);
+    front_end.run(args);
+    ShutdownLogging();
+    return 0;
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::cerr << class_name(e) << ": " << e.what() << std::endl;
+    return 1;
+  }
+}
+
+std::string class_name(const std::exception& e) {
+  const char* mangled = typeid(e).name();
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> demangled(
+      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+  std::string_view name = status == 0 && demangled ? demangled.get() : mangled;
+  // Drop the namespaces, not the ones inside template arguments.
+  std::string_view head = name.substr(0, name.find('<'));
+  if (auto pos = head.rfind("::"); pos != std::string_view::npos) name.remove_prefix(pos + 2);
+  return std::string(name);
+}
+
+} // namespace app
