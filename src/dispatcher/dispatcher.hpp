@@ -10,22 +10,47 @@
 #include <string>
 #include <vector>
 
+namespace dfe::cte {
+class TCTeEngine;
+}
+namespace dfe::mdfe {
+class TMDFeEngine;
+}
+namespace dfe::nfe {
+class TNFeEngine;
+}
+
 namespace dispatcher {
 
 class TDispatcher {
 public:
-  // Creates the engines and applies `configuracoes` to them. Throws when a
-  // folder cannot be created or the token / serial is not a plain path component.
+  // Creates the engines and applies `configuracoes` to them: creates the
+  // emitter's folder (cwd + "/xml/" + token) with its "eventos" subfolder and
+  // selects the certificate. Throws when a folder cannot be created or the
+  // token / serial is not a plain path component (then nothing is created).
   TDispatcher(config::IConfiguracoesPtr configuracoes, IResponsePtr response);
   ~TDispatcher();
   TDispatcher(const TDispatcher&) = delete;
   TDispatcher& operator=(const TDispatcher&) = delete;
 
   // The command-line table: `args` is the whole positional list, the command
-  // name at position 0. Never throws; ends with Send.
+  // name at position 0. Handler failures become fields; ends with Send.
   void RunCommand(const std::string& name, const std::vector<std::string>& args);
-  // The HTTP document table: `body` is the request body. Never throws; ends with Send.
+  // The HTTP document table: `body` is the request body. Handler failures
+  // become fields; ends with Send.
   void RunDocumentCommand(const std::string& name, const std::string& body);
+
+  // What handlers work with.
+  dfe::cte::TCTeEngine& CTe();
+  dfe::mdfe::TMDFeEngine& MDFe();
+  dfe::nfe::TNFeEngine& NFe();
+  const config::IConfiguracoes& Configuracoes() const;
+  IResponse& Response();
+
+  // The folders derived from the settings at creation.
+  const std::string& PastaBase() const;
+  const std::string& PastaEventos() const;
+  const std::string& PastaSchemas() const;
 
 private:
   struct Impl;

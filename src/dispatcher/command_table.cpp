@@ -1,0 +1,27 @@
+#include "dispatcher/commands.hpp"
+
+namespace dispatcher {
+namespace {
+
+// clang-format off
+constexpr TComando k_comandos_linha[] = {
+  {"versao", Versao},
+};
+
+constexpr TComando k_comandos_documento[] = {
+  {"versao", Versao},
+};
+// clang-format on
+
+} // namespace
+
+std::span<const TComando> ComandosLinha() { return k_comandos_linha; }
+std::span<const TComando> ComandosDocumento() { return k_comandos_documento; }
+
+THandler BuscarComando(std::span<const TComando> tabela, std::string_view nome) {
+  for (const auto& c : tabela)
+    if (c.nome == nome) return c.handler;
+  return nullptr;
+}
+
+} // namespace dispatcher

@@ -1,0 +1,222 @@
+#include "dispatcher/dispatcher.hpp"
+
+#include "dfe/cte/cte_engine.hpp"
+#include "dfe/mdfe/mdfe_engine.hpp"
+#include "dfe/nfe/nfe_engine.hpp"
+#include "dispatcher/commands.hpp"
+#include "dispatcher/exceptions.hpp"
+#include "dispatcher_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using dispatcher::TDispatcher;
+using test::DispatcherTest;
+
+namespace {
+
+using Fields = std::vector<dispatcher::TFieldResponse::Field>;
+
+TEST_F(DispatcherTest, BannerNamesEmitterCertificateAndEnvironment) {
+  const struct {
+    const char* why;
+    const char* token;
+    const char* serie;
+    std::uint8_t ambiente;
+    const char* banner;
+  } k_cases[] = {
+      {"all parts", "0001", "AB12", 1, "Emissor: 0001 Certificado: AB12 Ambiente: Homologacao\n"},
+      {"no token, production", "", "AB12", 0, "Certificado: AB12 Ambiente: Producao\n"},
+      {"nothing but the environment", "", "", 1, "Ambiente: Homologacao\n"},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    log.str("");
+    conf->token = c.token;
+    conf->serie = c.serie;
+    conf->ambiente = c.ambiente;
+    TDispatcher d(conf, resp);
+    d.RunCommand("versao", {"versao"});
+    EXPECT_EQ(log.str(), c.banner);
+  }
+}
+
+TEST_F(DispatcherTest, VersaoAnswersTheBuildVersion) {
+  TDispatcher d(conf, resp);
+  d.RunCommand("versao", {"versao"});
+  EXPECT_EQ(resp->Fields(), (Fields{{"Versao", "2.0.20.0"}}));
+  EXPECT_EQ(resp->sends, 1);
+
+  auto doc = std::make_shared<test::TestResponse>();
+  TDispatcher d2(conf, doc);
+  d2.RunDocumentCommand("versao", "<ignored/>");
+  EXPECT_EQ(doc->Fields(), (Fields{{"Versao", "2.0.20.0"}}));
+}
+
+TEST_F(DispatcherTest, UnknownCommandLogsBannerThenSendsOneErrorField) {
+  TDispatcher d(conf, resp);
+  d.RunCommand("Versao", {"Versao"}); // names compare case included
+  EXPECT_EQ(log.str(), "Ambiente: Homologacao\n");
+  EXPECT_EQ(resp->Fields(), (Fields{{"Error", "Comando Versao inexistente!"}}));
+  EXPECT_EQ(resp->sends, 1);
+
+  auto doc = std::make_shared<test::TestResponse>();
+  TDispatcher d2(conf, doc);
+  d2.RunDocumentCommand("nada", "");
+  EXPECT_EQ(doc->Fields(), (Fields{{"Error", "Comando nada inexistente!"}}));
+  EXPECT_EQ(doc->sends, 1);
+}
+
+TEST_F(DispatcherTest, FailuresBecomeFieldsAfterWhatTheHandlerSet) {
+  using dispatcher::EFalhaValidacao;
+  using dispatcher::ERejeicaoSefaz;
+  const struct {
+    const char* why;
+    std::function<void()> fail;
+    Fields fields;
+    const char* logged;
+  } k_cases[] = {
+      {"validation: cStat -1 and the validator's detail",
+       [] { throw EFalhaValidacao("Falha ao validar mCTe id 0", "cvc-elt.1: bad"); },
+       {{"cStat", "-1"}, {"Protocolo", "1"}, {"xMotivo", "cvc-elt.1: bad"}}, ""},
+      {"rejection: SEFAZ's cStat replaces the handler's in place",
+       [] { throw ERejeicaoSefaz(204, "Duplicidade de CT-e"); },
+       {{"cStat", "204"}, {"Protocolo", "1"}, {"xMotivo", "Duplicidade de CT-e"}}, ""},
+      {"other: logged at ERROR and reported as Error",
+       [] { throw dfe::EDFeException("falhou"); },
+       {{"cStat", "100"}, {"Protocolo", "1"}, {"Error", "falhou"}}, "falhou\n"},
+      {"missing argument",
+       [] { dispatcher::TEntradaComando::DeLista({"consulta-nfe"}).Argumento(1); },
+       {{"cStat", "100"}, {"Protocolo", "1"}, {"Error", "List index out of bounds (1)"}},
+       "List index out of bounds (1)\n"},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    log.str("");
+    test::TestResponse r;
+    dispatcher::MapearFalhas(r, [&] {
+      r.SetInteger("cStat", 100);
+      r.SetValue("Protocolo", "1");
+      c.fail();
+    });
+    EXPECT_EQ(r.Fields(), c.fields);
+    EXPECT_EQ(log.str(), c.logged);
+  }
+}
+
+TEST_F(DispatcherTest, CreatesEmitterAndEventFolders) {
+  conf->token = "0001";
+  TDispatcher d(conf, resp);
+  const std::string base = (fs::current_path() / "xml" / "0001").string();
+  EXPECT_TRUE(fs::is_directory(base));
+  EXPECT_TRUE(fs::is_directory(base + "/eventos"));
+  EXPECT_EQ(d.PastaBase(), base);
+  EXPECT_EQ(d.CTe().Configuracoes().Arquivos().PathCTe(), base + "/");
+  EXPECT_EQ(d.MDFe().Configuracoes().Arquivos().PathMDFe(), base + "/");
+  EXPECT_EQ(d.NFe().Configuracoes().Arquivos().PathNFe(), base + "/");
+  EXPECT_EQ(d.CTe().Configuracoes().Arquivos().PathEvento(), base + "/eventos/");
+  EXPECT_EQ(d.CTe().Configuracoes().Arquivos().PathSalvar(), base + "/");
+  EXPECT_EQ(d.CTe().Configuracoes().Arquivos().PathSchemas(),
+            (fs::current_path() / "Schemas" / "CTe/").string());
+  EXPECT_EQ(d.MDFe().Configuracoes().Arquivos().PathSchemas(),
+            (fs::current_path() / "Schemas" / "MDFe/").string());
+}
+
+TEST_F(DispatcherTest, EmptyTokenSharesTheXmlFolder) {
+  TDispatcher d(conf, resp);
+  EXPECT_EQ(d.PastaBase(), fs::current_path().string() + "/xml/");
+  EXPECT_TRUE(fs::is_directory(fs::current_path() / "xml" / "eventos"));
+}
+
+TEST_F(DispatcherTest, RefusesTokenOrSerialThatIsNotAPlainPathComponent) {
+  const struct {
+    const char* why;
+    std::string token;
+    std::string serie;
+  } k_cases[] = {
+      {"parent token", "..", ""},         {"current token", ".", ""},
+      {"token with slash", "a/b", ""},    {"token with backslash", "a\\b", ""},
+      {"token with colon", "c:x", ""},    {"token with NUL", std::string("..\0x", 4), ""},
+      {"parent serial", "0001", ".."},    {"serial with slash", "0001", "../../etc/x"},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    conf->token = c.token;
+    conf->serie = c.serie;
+    EXPECT_THROW(TDispatcher(conf, resp), std::invalid_argument);
+    EXPECT_TRUE(fs::is_empty(fs::current_path())) << "nothing may be created";
+  }
+}
+
+TEST_F(DispatcherTest, CertificateFilePrecedence) {
+  const struct {
+    const char* why;
+    std::vector<const char*> files;
+    const char* arquivo;
+    const char* numeroSerie;
+  } k_cases[] = {
+      {"serial file wins over token file", {"AB12.pfx", "0001.pfx"}, "./certificados/AB12.pfx", ""},
+      {"token file when no serial file", {"0001.pfx"}, "./certificados/0001.pfx", ""},
+      {"store serial when no file", {}, "", "AB12"},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    fs::remove_all("certificados");
+    for (const char* f : c.files) dir.write(std::string("certificados/") + f, "pfx");
+    conf->token = "0001";
+    conf->serie = "AB12";
+    conf->senha = "1234";
+    TDispatcher d(conf, resp);
+    for (dfe::TDFeEngine* e : {static_cast<dfe::TDFeEngine*>(&d.CTe()),
+                               static_cast<dfe::TDFeEngine*>(&d.MDFe()),
+                               static_cast<dfe::TDFeEngine*>(&d.NFe())}) {
+      const auto& cert = e->Configuracoes().Certificados();
+      EXPECT_EQ(cert.ArquivoPFX(), c.arquivo);
+      EXPECT_EQ(cert.NumeroSerie(), c.numeroSerie);
+      EXPECT_EQ(cert.Senha(), "1234");
+      EXPECT_EQ(e->SSL().ArquivoPFX(), c.arquivo);
+    }
+  }
+}
+
+TEST_F(DispatcherTest, EmissionTypeSelectsTheEnginesForm) {
+  using dfe::TTipoEmissao;
+  const struct {
+    const char* why;
+    const char* tipo;
+    TTipoEmissao forma;
+  } k_cases[] = {
+      {"normal", "NORMAL", TTipoEmissao::teNormal},
+      {"contingency without accent", "contingencia", TTipoEmissao::teSVCRS},
+      {"contingency with accent, any case", "CONTINGÊNCIA", TTipoEmissao::teSVCRS},
+      {"anything else keeps the default", "SCAN", TTipoEmissao::teNormal},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    conf->tipoEmissao = c.tipo;
+    TDispatcher d(conf, resp);
+    EXPECT_EQ(d.CTe().Configuracoes().Geral().FormaEmissao(), c.forma);
+    EXPECT_EQ(d.MDFe().Configuracoes().Geral().FormaEmissao(), c.forma);
+    EXPECT_EQ(d.NFe().Configuracoes().Geral().FormaEmissao(), c.forma);
+  }
+}
+
+TEST_F(DispatcherTest, EnginesTakeTheFixedAndPerCallSettings) {
+  conf->uf = "PR";
+  conf->ambiente = 0;
+  TDispatcher d(conf, resp);
+  auto& cte = d.CTe().Configuracoes();
+  EXPECT_EQ(cte.WebServices().UF(), "PR");
+  EXPECT_EQ(cte.WebServices().UFCodigo(), 41);
+  EXPECT_EQ(cte.WebServices().Ambiente(), dfe::TTipoAmbiente::taProducao);
+  EXPECT_EQ(cte.WebServices().SSLType(), dfe::TSSLType::LT_TLSv1_2);
+  EXPECT_EQ(cte.WebServices().QuebradeLinha(), "|");
+  EXPECT_EQ(cte.Geral().SSLLib(), dfe::TSSLLib::libOpenSSL);
+  EXPECT_EQ(d.CTe().SSL().SSLCryptLib(), dfe::TSSLCryptLib::cryOpenSSL);
+  EXPECT_EQ(cte.Geral().VersaoDF(), dfe::TVersaoCTe::ve300);
+  EXPECT_EQ(d.NFe().Configuracoes().Geral().VersaoDF(), dfe::TVersaoNFe::ve400);
+  EXPECT_EQ(d.MDFe().Configuracoes().WebServices().UF(), "PR");
+  EXPECT_EQ(d.NFe().SSL().NameSpaceURI(), "http://www.portalfiscal.inf.br/nfe");
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+#include "dispatcher/documento_fiscal.hpp"
+
+#include "support/test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <system_error>
+
+using namespace dispatcher;
+
+namespace {
+
+TEST(DocumentoFiscal, DetectarModeloFromTheIdAttribute) {
+  const struct {
+    const char* why;
+    const char* xml;
+    TModeloDFe modelo;
+  } k_cases[] = {
+      {"CT-e", R"(<CTe><infCte Id="CTe35200100000000000000570010000000011000000010">)", TModeloDFe::mCTe},
+      {"lower-case Id and prefix", R"(<cte><infcte id="cte3520">)", TModeloDFe::mCTe},
+      {"MDF-e wins over a CT-e key inside it", R"(<infMDFe Id="MDFe352"><infCTe Id="CTe1"/>)",
+       TModeloDFe::mMDFe},
+      {"NF-e Id", R"(<infNFe Id="NFe3520">)", TModeloDFe::mNFe},
+      {"prefix without digits", R"(<infCte Id="CTe">)", TModeloDFe::mNFe},
+      {"digits not closed by a quote", R"(<infCte Id="CTe12a">)", TModeloDFe::mNFe},
+      {"not XML", "qualquer coisa", TModeloDFe::mNFe},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(DetectarModelo(c.xml), c.modelo);
+  }
+}
+
+TEST(DocumentoFiscal, IsChaveAcessoWantsExactly44Digits) {
+  const std::string k44(44, '1');
+  const struct {
+    const char* why;
+    std::string text;
+    bool chave;
+  } k_cases[] = {
+      {"44 digits", k44, true},
+      {"surrounded by blanks", "  " + k44 + " \t", true},
+      {"43 digits", std::string(43, '1'), false},
+      {"45 digits", std::string(45, '1'), false},
+      {"with separators", k44.substr(0, 4) + " " + k44.substr(4), false},
+      {"with a prefix", "CTe" + k44, false},
+      {"empty", "", false},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(IsChaveAcesso(c.text), c.chave);
+  }
+}
+
+TEST(DocumentoFiscal, StreamTextEndsEveryLineWithCrLf) {
+  const struct {
+    const char* why;
+    std::string in;
+    std::string out;
+  } k_cases[] = {
+      {"LF lines", "<a>\n<b/>\n</a>", "<a>\r\n<b/>\r\n</a>\r\n"},
+      {"CR lines, final break kept once", "<a>\r<b/>\r", "<a>\r\n<b/>\r\n"},
+      {"CR LF unchanged", "<a>\r\n</a>\r\n", "<a>\r\n</a>\r\n"},
+      {"empty lines kept", "<a>\n\n</a>", "<a>\r\n\r\n</a>\r\n"},
+      {"empty stream", "", ""},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    std::istringstream in(c.in);
+    EXPECT_EQ(TDocumentoFiscal(in).GetXml(), c.out);
+  }
+}
+
+TEST(DocumentoFiscal, StreamIsReadFromItsCurrentPosition) {
+  std::istringstream in(R"(xx<infCte Id="CTe1">)");
+  in.ignore(2);
+  TDocumentoFiscal doc(in);
+  EXPECT_EQ(doc.GetXml(), "<infCte Id=\"CTe1\">\r\n");
+  EXPECT_EQ(doc.GetModelo(), TModeloDFe::mCTe);
+  EXPECT_EQ(doc.GetNomeModelo(), "mCTe");
+  EXPECT_EQ(doc.GetId(), 0);
+}
+
+TEST(DocumentoFiscal, CarregarDocumentoKeepsTheFileBytes) {
+  test::TempDir dir;
+  const std::string bytes = "<MDFe><infMDFe Id=\"MDFe12\">\n</MDFe>\n";
+  const auto doc = CarregarDocumento(dir.write("m.xml", bytes).string());
+  EXPECT_EQ(doc->GetXml(), bytes);
+  EXPECT_EQ(doc->GetNomeModelo(), "mMDFe");
+}
+
+TEST(DocumentoFiscal, CarregarDocumentoReportsAFileThatCannotBeOpened) {
+  test::TempDir dir;
+  for (const auto& path : {dir.path() / "missing.xml", dir.path()}) {
+    SCOPED_TRACE(path.string());
+    try {
+      CarregarDocumento(path.string());
+      FAIL() << "no error";
+    } catch (const std::system_error& e) {
+      EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos);
+    }
+  }
+}
+
+} // namespace
