@@ -11,7 +11,6 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <typeinfo>
@@ -40,16 +39,9 @@ constexpr Option k_options[] = {
 };
 // clang-format on
 
-// Whether a front end runs more than one thread. libxml2, OpenSSL and
-// libcurl must then be initialised up front, on the main thread; a
-// one-thread front end lets each library initialise itself on first use, so
-// that a command that does not use one never pays for it.
-enum class Threads { one, many };
-
 struct FrontEnd {
   const char* key;  // the switch that selects it
   void (*run)(const cli::TParseResult&);
-  Threads threads;
 };
 
 [[noreturn]] void http_server_missing(const cli::TParseResult&) {
@@ -59,15 +51,15 @@ struct FrontEnd {
 // The first front end whose switch was given runs; without any, the console.
 // clang-format off
 constexpr FrontEnd k_front_ends[] = {
-  {"server", http_server_missing, Threads::many},
-  {"",       cli::RunCommandLine, Threads::one},   // the default: one command
+  {"server", http_server_missing},
+  {"",       cli::RunCommandLine},   // the default: one command
 };
 // clang-format on
 
 const FrontEnd& select_front_end(const cli::TParseResult& args) {
-  for (const auto& f : k_front_ends)
-    if (!*f.key || args.Has(f.key)) return f;
-  return k_front_ends[std::size(k_front_ends) - 1];
+  const FrontEnd* f = std::begin(k_front_ends);
+  while (*f->key && !args.Has(f->key)) ++f;
+  return *f;
 }
 
 } // namespace
@@ -91,11 +83,10 @@ int Run(int argc, const char* const* argv) {
       std::cout << messages::k_argumento_invalido << '\n' << e.what() << std::endl;
       return 1;
     }
-    const FrontEnd& front_end = select_front_end(args);
-    std::optional<ProcessLibraries> libraries;
-    if (front_end.threads == Threads::many) libraries.emplace();
+    // Before any thread exists.
+    ProcessLibraries libraries;
     ConfigureLogging(args);
-    front_end.run(args);
+    select_front_end(args).run(args);
     ShutdownLogging();
     return 0;
   } catch (const std::exception& e) {
