@@ -1,9 +1,10 @@
 #include "cli/cli_handler.hpp"
 
+#include "cli/console_response.hpp"
 #include "cli/messages.hpp"
+#include "dispatcher/dispatcher.hpp"
 
 #include <iostream>
-#include <stdexcept>
 
 namespace cli {
 
@@ -12,7 +13,11 @@ void RunCommandLine(const TParseResult& args) {
     PrintUsage();
     return;
   }
-  throw std::runtime_error("the command dispatcher is not part of this build");
+  // Output is UTF-8 here; there is no console code page to set.
+  config::IConfiguracoesPtr configuracoes = CreateConfiguracoes(args);
+  // The dispatcher holds the only reference to the response; both go with it.
+  dispatcher::TDispatcher dispatcher(configuracoes, std::make_shared<TConsoleResponse>());
+  dispatcher.RunCommand(args.Args.front(), args.Args);
 }
 
 void PrintUsage(std::ostream& out) {
