@@ -53,7 +53,7 @@ struct TCanvas::Impl {
     if (wrap) {
       pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
       pango_layout_set_ellipsize(l, height > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
-      pango_layout_set_height(l, height > 0 ? static_cast<int>(height * PANGO_SCALE) : -1);
+      pango_layout_set_height(l, height > 0 ? static_cast<int>((height + 1) * PANGO_SCALE) : -1);
     } else {
       pango_layout_set_ellipsize(l, width > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
       pango_layout_set_height(l, -1);

@@ -1,6 +1,7 @@
 #include "reports/codes.hpp"
 
 #include "reports/cairo_ptr.hpp"
+#include "reports/messages.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -11,7 +12,7 @@ namespace reports {
 TBarcode Code128C(std::string_view digits) {
   if (digits.empty() || digits.size() % 2 != 0 ||
       digits.find_first_not_of("0123456789") != std::string_view::npos)
-    throw std::runtime_error("Código de barras: esperado um número par de dígitos: " + std::string(digits));
+    throw std::runtime_error(msg::k_codigo_barras_invalido + std::string(digits));
   ZintSymbolPtr symbol{ZBarcode_Create()};
   if (!symbol) throw std::runtime_error("ZBarcode_Create");
   // Digits only, even count: zint's Code 128 encoder starts in set C and stays there.
