@@ -21,9 +21,15 @@ hyperfine -N --warmup 20 --min-runs 300 --export-json "$WORK/result.json" "$@" \
 python3 - "$WORK/result.json" <<'PY'
 import json, sys
 results = json.load(open(sys.argv[1]))["results"]
-command, baseline = results[0]["mean"], results[1]["mean"]
-ratio = command / baseline
 goal = 5.0
-print(f"\nsefaz-monitor versao: {command*1000:.2f} ms, true: {baseline*1000:.2f} ms, "
-      f"ratio {ratio:.2f} (goal <= {goal:.0f}): {'met' if ratio <= goal else 'NOT met'}")
+def report(label, key):
+    command = sum(results[0][k] for k in key)
+    baseline = sum(results[1][k] for k in key)
+    ratio = command / baseline
+    print(f"{label}: sefaz-monitor versao {command*1000:.2f} ms, true {baseline*1000:.2f} ms, "
+          f"ratio {ratio:.2f} (goal <= {goal:.0f}): {'met' if ratio <= goal else 'NOT met'}")
+print()
+report("wall clock", ["mean"])
+# Less sensitive to other load on the machine than the wall clock.
+report("CPU time  ", ["user", "system"])
 PY

@@ -93,6 +93,10 @@ int Run(int argc, const char* const* argv) {
     std::cout.flush();
     std::cerr << class_name(e) << ": " << e.what() << std::endl;
     return 1;
+  } catch (...) {
+    std::cout.flush();
+    std::cerr << "Exception: unknown failure" << std::endl;
+    return 1;
   }
 }
 
