@@ -1,0 +1,18 @@
+# Writes OUTPUT, a C++ file holding each INI file of TABLES (from INPUT_DIR) as
+# a raw string literal. Run with cmake -P at build time.
+set(body "// Generated from src/dfe/services/*.ini at build time. Do not edit.\n")
+string(APPEND body "#include \"dfe/services/tabelas_servicos.hpp\"\n\nnamespace dfe::services::detail {\n")
+string(APPEND body "const TabelaEmbutida k_tabelas[] = {\n")
+string(REPLACE "," ";" TABLES "${TABLES}")
+foreach(t IN LISTS TABLES)
+  file(READ ${INPUT_DIR}/${t}.ini text)
+  string(FIND "${text}" ")INI\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${t}.ini holds the raw-string delimiter")
+  endif()
+  string(APPEND body "  {\"${t}\", R\"INI(${text})INI\"},\n")
+endforeach()
+string(APPEND body "};\nconst std::size_t k_quantidade_tabelas = sizeof k_tabelas / sizeof k_tabelas[0];\n")
+string(APPEND body "} // namespace dfe::services::detail\n")
+file(WRITE ${OUTPUT}.tmp "${body}")
+file(RENAME ${OUTPUT}.tmp ${OUTPUT})

@@ -1,0 +1,334 @@
+#include "dfe/ws/consulta_situacao.hpp"
+
+#include "dfe/dfe_exception.hpp"
+#include "dfe/ws/leitura.hpp"
+#include "dfe/ws/messages.hpp"
+#include "dfe/ws/soap.hpp"
+#include "dfe/ws/xml_texto.hpp"
+#include "util/text.hpp"
+
+#include <algorithm>
+
+namespace dfe::ws {
+
+namespace {
+
+constexpr int k_com_protocolo[] = {100, 101, 104, 110, 129, 301};
+constexpr int k_sucesso[] = {100, 110, 150, 301, 302, 101, 151, 155};
+constexpr int k_cancelado[] = {101, 151, 155};
+constexpr std::string_view k_cancelamento = "110111";
+
+template <class C> bool contem(const C& lista, int valor) {
+  return std::find(std::begin(lista), std::end(lista), valor) != std::end(lista);
+}
+
+} // namespace
+
+TConsultaSituacao::TConsultaSituacao(IEngineWebService& engine, const TModeloWS& modelo,
+                                     TDescricaoSituacao descricao, IDocumentosSituacao* documentos)
+    : TDFeWebService(engine, modelo), m_descricao(std::move(descricao)), m_documentos(documentos) {
+  Layout = m_descricao.Layout;
+}
+
+void TConsultaSituacao::SetChave(std::string_view chave) {
+  const std::string digitos = util::digits_of(chave);
+  if (digitos == m_chave) return;
+  if (!m_engine.ChaveAcessoValida(digitos)) {
+    const std::string texto =
+        std::string(msg::k_chave) + "\"" + std::string(chave) + "\"" + std::string(msg::k_invalida);
+    m_engine.ErroDoModelo(texto);
+    throw EDFeException(texto);
+  }
+  m_chave = digitos;
+}
+
+void TConsultaSituacao::Limpar() {
+  TDFeWebService::Limpar();
+  SufixoEnvio = "ped-sit";
+  SufixoResposta = "sit";
+  versao.clear();
+  verAplic.clear();
+  xMotivo.clear();
+  cStat = 0;
+  Protocolo.clear();
+  DhRecbto = 0;
+  ProtocoloDocumento = {};
+  ProtocoloXml.clear();
+  RetornoCancelamento = {};
+  EventosRetornados.clear();
+  DocumentoComEventos.clear();
+  tpAmb = m_engine.Ambiente() == AmbienteTabela::producao ? 1 : 2;
+  cUF = m_engine.UFCodigo();
+}
+
+std::string TConsultaSituacao::ModeloServico() const {
+  if (m_descricao.Modelos.empty()) return m_engine.NomeModeloDFe();
+  const std::string modelo = m_chave.size() >= 22 ? m_chave.substr(20, 2) : std::string();
+  for (const auto& [digitos, nome] : m_descricao.Modelos) {
+    if (digitos == modelo) return std::string(nome);
+  }
+  return {};
+}
+
+std::string TConsultaSituacao::UFServico() const {
+  const std::string contingencia = m_engine.UFContingencia();
+  return contingencia.empty() ? UFParaSigla(cUF) : contingencia;
+}
+
+AmbienteTabela TConsultaSituacao::AmbienteServico() const {
+  return tpAmb == 1 ? AmbienteTabela::producao : AmbienteTabela::homologacao;
+}
+
+void TConsultaSituacao::DefinirURL() {
+  cUF = LerInteiro(m_chave.substr(0, 2));
+  m_uf_cabecalho = std::to_string(cUF);
+  // The environment of the loaded documents wins over the configured one.
+  if (m_documentos != nullptr && m_documentos->Quantidade() > 0 && m_documentos->TpAmb(0) != 0) {
+    tpAmb = m_documentos->TpAmb(0);
+  }
+  TDFeWebService::DefinirURL();
+}
+
+void TConsultaSituacao::DefinirServicoEAction() {
+  if (Servico.empty()) Servico = NamespaceWsdl() + std::string(m_descricao.SufixoServico);
+  if (SoapAction.empty()) SoapAction = Servico + std::string(m_descricao.SufixoAcao);
+}
+
+void TConsultaSituacao::DefinirDadosMsg() {
+  const std::string elemento(m_descricao.ElementoPedido);
+  const std::string chave(m_descricao.ElementoChave);
+  DadosMsg = "<" + elemento + " xmlns=\"" + m_engine.NamespaceDFe() + "\" versao=\"" + VersaoDados + "\">";
+  DadosMsg += "<tpAmb>" + std::to_string(tpAmb) + "</tpAmb><xServ>CONSULTAR</xServ>";
+  DadosMsg += "<" + chave + ">" + m_chave + "</" + chave + "></" + elemento + ">";
+}
+
+void TConsultaSituacao::LerResposta() {
+  const std::string_view r = RespostaServico;
+  // The answer's own values come before any protocol or event in the layout;
+  // read them from the text outside those elements.
+  std::string_view cabeca = r;
+  for (const auto nome : {m_descricao.ElementoProtocolo, std::string_view("retCancCTe"), std::string_view("infCanc"),
+                          m_descricao.ElementoProcEvento}) {
+    if (const auto e = ProcurarElemento(r, nome)) {
+      cabeca = cabeca.substr(0, std::min<std::size_t>(cabeca.size(), e->completo.data() - r.data()));
+    }
+  }
+  if (const auto raiz = ProcurarElemento(r, m_descricao.ElementoRetorno)) versao = AtributoXml(*raiz, "versao");
+  tpAmb = LerInteiro(ValorXml(cabeca, "tpAmb"));
+  verAplic = ValorXml(cabeca, "verAplic");
+  cStat = LerInteiro(ValorXml(cabeca, "cStat"));
+  xMotivo = ValorXml(cabeca, "xMotivo");
+  cUF = LerInteiro(ValorXml(cabeca, "cUF"));
+
+  if (contem(k_com_protocolo, cStat)) {
+    if (const auto prot = ProcurarElemento(r, m_descricao.ElementoProtocolo)) {
+      ProtocoloXml = std::string(prot->completo);
+      if (const auto inf = ProcurarElemento(prot->conteudo, "infProt")) {
+        const std::string_view t = inf->conteudo;
+        auto& p = ProtocoloDocumento;
+        p.Id = AtributoXml(*inf, "Id");
+        p.tpAmb = LerInteiro(ValorXml(t, "tpAmb"));
+        p.verAplic = ValorXml(t, "verAplic");
+        p.chDFe = ValorXml(t, m_descricao.ElementoChave);
+        p.dhRecbto = LerDataHora(ValorXml(t, "dhRecbto"));
+        p.nProt = ValorXml(t, "nProt");
+        p.digVal = ValorXml(t, "digVal");
+        p.cStat = LerInteiro(ValorXml(t, "cStat"));
+        p.xMotivo = ValorXml(t, "xMotivo");
+      }
+      if (const auto fisco = ProcurarElemento(prot->conteudo, "infFisco")) {
+        ProtocoloDocumento.cMsg = LerInteiro(ValorXml(fisco->conteudo, "cMsg"));
+        ProtocoloDocumento.xMsg = ValorXml(fisco->conteudo, "xMsg");
+      }
+    }
+  }
+  if (cStat == 101) {
+    if (const auto canc = ProcurarElemento(r, "infCanc")) {
+      const std::string_view t = canc->conteudo;
+      auto& c = RetornoCancelamento;
+      c.tpAmb = LerInteiro(ValorXml(t, "tpAmb"));
+      c.verAplic = ValorXml(t, "verAplic");
+      c.cStat = LerInteiro(ValorXml(t, "cStat"));
+      c.xMotivo = ValorXml(t, "xMotivo");
+      c.cUF = LerInteiro(ValorXml(t, "cUF"));
+      c.chDFe = ValorXml(t, m_descricao.ElementoChave);
+      c.dhRecbto = LerDataHora(ValorXml(t, "dhRecbto"));
+      c.nProt = ValorXml(t, "nProt");
+    }
+  }
+  for (const auto& proc : ProcurarTodos(r, m_descricao.ElementoProcEvento)) {
+    TEventoRetornado e;
+    e.Xml = std::string(proc.completo);
+    e.Conteudo = std::string(proc.conteudo);
+    const std::string_view t = proc.conteudo;
+    // The event itself: the first infEvento, before the answer part.
+    if (const auto inf = ProcurarElemento(t, "infEvento")) {
+      const std::string_view ev = inf->conteudo;
+      e.Id = AtributoXml(*inf, "Id");
+      e.cOrgao = LerInteiro(ValorXml(ev, "cOrgao"));
+      e.CNPJ = ValorXml(ev, "CNPJ");
+      if (e.CNPJ.empty()) e.CNPJ = ValorXml(ev, "CPF");
+      e.chDFe = ValorXml(ev, m_descricao.ElementoChave);
+      e.dhEvento = LerDataHora(ValorXml(ev, "dhEvento"));
+      e.tpEvento = ValorXml(ev, "tpEvento");
+      e.nSeqEvento = LerInteiro(ValorXml(ev, "nSeqEvento"));
+      e.descEvento = ValorXml(ev, "descEvento");
+      e.cUF = LerInteiro(ValorXml(ev, "cUF"));
+      e.cMun = LerInteiro(ValorXml(ev, "cMun"));
+      if (e.cOrgao == 0) e.cOrgao = LerInteiro(e.chDFe.substr(0, 2));
+      // The answer part: every infEvento of the retEvento* element.
+      const std::size_t depois = static_cast<std::size_t>(inf->completo.data() - t.data()) + inf->completo.size();
+      for (const auto& ret : ProcurarTodos(t.substr(depois), "infEvento")) {
+        const std::string_view rt = ret.conteudo;
+        TRetornoEvento re;
+        re.cStat = LerInteiro(ValorXml(rt, "cStat"));
+        re.xMotivo = ValorXml(rt, "xMotivo");
+        re.tpEvento = ValorXml(rt, "tpEvento");
+        re.nSeqEvento = LerInteiro(ValorXml(rt, "nSeqEvento"));
+        re.dhRegEvento = LerDataHora(ValorXml(rt, "dhRegEvento"));
+        re.nProt = ValorXml(rt, "nProt");
+        e.Retornos.push_back(std::move(re));
+      }
+    }
+    EventosRetornados.push_back(std::move(e));
+  }
+}
+
+bool TConsultaSituacao::TratarResposta() {
+  RespostaServico = ExtrairResultado(RetornoHttp, m_descricao.ElementosResposta);
+  ExigirResposta();
+  LerResposta();
+
+  // Protocol in force: a cancellation (legacy record or 110111 event) wins
+  // over the authorisation.
+  Mensagem = xMotivo;
+  bool cancelado = false;
+  if (RetornoCancelamento.cStat > 0) {
+    Protocolo = RetornoCancelamento.nProt;
+    DhRecbto = RetornoCancelamento.dhRecbto;
+    Mensagem = xMotivo;
+    cancelado = true;
+  }
+  for (const auto& evento : EventosRetornados) {
+    for (const auto& ret : evento.Retornos) {
+      const std::string tipo = ret.tpEvento.empty() ? evento.tpEvento : ret.tpEvento;
+      if (tipo == k_cancelamento) {
+        Protocolo = ret.nProt;
+        DhRecbto = ret.dhRegEvento;
+        Mensagem = ret.xMotivo;
+        cancelado = true;
+      }
+    }
+  }
+  if (!cancelado && !ProtocoloDocumento.nProt.empty()) {
+    Protocolo = ProtocoloDocumento.nProt;
+    DhRecbto = ProtocoloDocumento.dhRecbto;
+    Mensagem = ProtocoloDocumento.xMotivo;
+  }
+
+  const bool sucesso = contem(k_sucesso, cStat);
+  if (!sucesso) return false;
+
+  bool achou = false;
+  if (m_documentos != nullptr) {
+    for (std::size_t i = 0; i < m_documentos->Quantidade(); ++i) {
+      if (m_documentos->Chave(i) != m_chave) continue;
+      achou = true;
+      AtualizarDocumento(i);
+    }
+  }
+  const bool sem_documentos = m_documentos == nullptr || m_documentos->Quantidade() == 0;
+  if ((achou || sem_documentos) && ExtrairEventos && m_engine.SalvarArquivos()) {
+    for (const auto& evento : EventosRetornados) SalvarEvento(evento);
+  }
+  return true;
+}
+
+void TConsultaSituacao::AtualizarDocumento(std::size_t i) {
+  const auto& p = ProtocoloDocumento;
+  const bool aplicar = (!p.nProt.empty() && !contem(k_cancelado, p.cStat)) || (cUF == 51 && cStat == 101);
+  if (m_engine.ValidarDigest() && !p.digVal.empty()) {
+    const std::string digest = m_documentos->DigestValue(i);
+    if (!digest.empty() && !util::iequals(digest, p.digVal)) {
+      throw std::runtime_error(std::string(msg::k_digest_documento) + m_chave + std::string(msg::k_nao_confere));
+    }
+  }
+  TProtocoloDocumento registro = p;
+  if (aplicar) {
+    registro.tpAmb = tpAmb;
+    registro.verAplic = verAplic;
+    registro.chDFe = m_chave;
+    registro.dhRecbto = DhRecbto;
+    registro.nProt = Protocolo;
+  }
+  const std::string processado = m_documentos->AtualizarProtocolo(i, registro, aplicar, ProtocoloXml, VersaoDados);
+  if (aplicar && !EventosRetornados.empty()) DocumentoComEventos = Combinado(processado);
+  if (m_engine.SalvarArquivos()) {
+    m_documentos->SalvarDocumento(i, DocumentoComEventos, std::string(m_descricao.SufixoArquivoCombinado));
+  }
+}
+
+std::string TConsultaSituacao::Combinado(const std::string& processado) const {
+  const std::string proc(m_descricao.ElementoProcCombinado);
+  const std::string ev(m_descricao.ElementoProcEvento);
+  std::string eventos;
+  const std::string& r = RespostaServico;
+  const auto inicio = util::fold_case(r).find(util::fold_case("<" + ev));
+  const auto fim = util::fold_case(r).find(util::fold_case("</" + std::string(m_descricao.ElementoRetorno)));
+  if (inicio != std::string::npos) eventos = r.substr(inicio, fim == std::string::npos ? fim : fim - inicio);
+  std::string s = m_descricao.DeclaracaoNoCombinado ? std::string(k_declaracao_utf8) : std::string();
+  s += "<" + std::string(m_descricao.ElementoCombinado) + ">";
+  s += "<" + proc + " versao=\"" + versao + "\">" + processado + "</" + proc + ">";
+  s += "<" + ev + " versao=\"" + versao + "\">" + eventos + "</" + ev + ">";
+  s += "</" + std::string(m_descricao.ElementoCombinado) + ">";
+  return s;
+}
+
+void TConsultaSituacao::SalvarEvento(const TEventoRetornado& evento) {
+  // The file name comes from the event's Id: type, key and sequence (52
+  // digits). Anything else (it is the authority's text) gives a date-time name.
+  std::string nome;
+  const auto pos = evento.Xml.find("Id=\"ID");
+  if (pos != std::string::npos && evento.Xml.size() >= pos + 6 + 52) {
+    nome = evento.Xml.substr(pos + 6, 52);
+    if (!util::only_digits(nome)) nome.clear();
+  }
+  if (nome.empty()) {
+    const auto p = util::DecodeDateTime(util::Now());
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
+    nome = buf;
+  }
+  const std::string ev(m_descricao.ElementoProcEvento);
+  const std::string texto = "<" + ev + " versao=\"" + versao + "\" xmlns=\"" + m_engine.NamespaceDFe() + "\">" +
+                            evento.Conteudo + "</" + ev + ">";
+  const std::string pasta = m_engine.CaminhoEvento(evento.tpEvento, evento.CNPJ);
+  m_engine.SalvarArquivoXml(nome + std::string(m_descricao.SufixoArquivoEvento), texto, pasta, false);
+}
+
+std::string TConsultaSituacao::MensagemDeLog() {
+  return "Versão Layout: " + versao + " \r\nIdentificador: " + ProtocoloDocumento.Id + " \r\nAmbiente: " +
+         std::to_string(tpAmb) + " \r\nVersão Aplicativo: " + verAplic + " \r\nStatus Código: " +
+         std::to_string(cStat) + " \r\nStatus Descrição: " + xMotivo + " \r\nUF: " + UFParaSigla(cUF) +
+         " \r\nChave Acesso: " + m_chave + " \r\nRecebimento: " + FormatarDataHoraLog(DhRecbto) +
+         " \r\nProtocolo: " + Protocolo + " \r\nDigest Value: " + ProtocoloDocumento.digVal + " \r\n";
+}
+
+std::string DescricaoTipoEvento(const std::string& tpEvento, const std::string& descricao_xml) {
+  // clang-format off
+  static constexpr std::pair<std::string_view, std::string_view> k_tipos[] = {
+    {"110110", "Carta de Correcao"}, {"110111", "Cancelamento"}, {"110112", "Encerramento"},
+    {"110113", "EPEC"}, {"110114", "Inclusao Condutor"}, {"110115", "Inclusao DF-e"},
+    {"110116", "Pagamento Operacao MDF-e"}, {"110117", "Confirmacao Servico Transporte"},
+    {"110118", "Alteracao Pagamento Servico MDFe"}, {"110160", "Registro Multimodal"},
+    {"110170", "Informacoes da GTV"}, {"110180", "Comprovante de Entrega do CT-e"},
+    {"110181", "Cancelamento do Comprovante de Entrega do CT-e"}, {"610110", "Prestacao do Servico em Desacordo"},
+  };
+  // clang-format on
+  for (const auto& [codigo, descricao] : k_tipos) {
+    if (codigo == tpEvento) return std::string(descricao);
+  }
+  return descricao_xml;
+}
+
+} // namespace dfe::ws
