@@ -11,13 +11,15 @@ namespace dfe {
 std::string PastaPrograma() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || exe.parent_path().empty()) return "./";
+  if (ec || exe.parent_path().empty())
+    return "./";
   return PathComSeparador(exe.parent_path().string());
 }
 
-std::string PathComSeparador(const std::string& pasta) {
+std::string PathComSeparador(const std::string &pasta) {
   std::string r = util::trim(pasta);
-  if (!r.empty() && r.back() != '/') r.push_back('/');
+  if (!r.empty() && r.back() != '/')
+    r.push_back('/');
   return r;
 }
 
@@ -50,76 +52,93 @@ void TGeralConf::SetSSLXmlSignLib(TSSLXmlSignLib v) {
 }
 
 void TGeralConf::recalcular_ssl_lib() {
-  if (m_aplicandoSSLLib) return;
+  if (m_aplicandoSSLLib)
+    return;
   m_sslLib = SSLLibDe({m_ssl.SSLCryptLib(), m_ssl.SSLHttpLib(), m_ssl.SSLXmlSignLib()});
 }
 
 std::string TGeralConf::FormatoAlerta() const {
-  static constexpr const char* k_marcadores[] = {"%TAGNIVEL%", "%TAG%", "%ID%", "%DESCRICAO%",
+  static constexpr const char *k_marcadores[] = {"%TAGNIVEL%", "%TAG%", "%ID%", "%DESCRICAO%",
                                                  "%MSG%"};
-  for (const char* m : k_marcadores)
-    if (m_formatoAlerta.find(m) != std::string::npos) return m_formatoAlerta;
+  for (const char *m : k_marcadores)
+    if (m_formatoAlerta.find(m) != std::string::npos)
+      return m_formatoAlerta;
   return msg::k_formato_alerta_padrao;
 }
 
 // --- TWebServicesConf -----------------------------------------------------------
 
-void TWebServicesConf::SetUF(const std::string& v) {
+void TWebServicesConf::SetUF(const std::string &v) {
   const int codigo = CodigoUF(v);
-  if (codigo == 0) return;
+  if (codigo == 0)
+    return;
   m_uf = v;
   m_ufCodigo = codigo;
 }
 
-void TWebServicesConf::SetProxyHost(const std::string& v) {
-  if (v != m_ssl.ProxyHost()) m_ssl.SetProxyHost(v);
+void TWebServicesConf::SetProxyHost(const std::string &v) {
+  if (v != m_ssl.ProxyHost())
+    m_ssl.SetProxyHost(v);
 }
-void TWebServicesConf::SetProxyPort(const std::string& v) {
-  if (v != m_ssl.ProxyPort()) m_ssl.SetProxyPort(v);
+void TWebServicesConf::SetProxyPort(const std::string &v) {
+  if (v != m_ssl.ProxyPort())
+    m_ssl.SetProxyPort(v);
 }
-void TWebServicesConf::SetProxyUser(const std::string& v) {
-  if (v != m_ssl.ProxyUser()) m_ssl.SetProxyUser(v);
+void TWebServicesConf::SetProxyUser(const std::string &v) {
+  if (v != m_ssl.ProxyUser())
+    m_ssl.SetProxyUser(v);
 }
-void TWebServicesConf::SetProxyPass(const std::string& v) {
-  if (v != m_ssl.ProxyPass()) m_ssl.SetProxyPass(v);
+void TWebServicesConf::SetProxyPass(const std::string &v) {
+  if (v != m_ssl.ProxyPass())
+    m_ssl.SetProxyPass(v);
 }
 void TWebServicesConf::SetTimeOut(int v) {
-  if (v != m_ssl.TimeOut()) m_ssl.SetTimeOut(v);
+  if (v != m_ssl.TimeOut())
+    m_ssl.SetTimeOut(v);
 }
 void TWebServicesConf::SetTimeOutPorThread(bool v) {
-  if (v != m_ssl.TimeOutPorThread()) m_ssl.SetTimeOutPorThread(v);
+  if (v != m_ssl.TimeOutPorThread())
+    m_ssl.SetTimeOutPorThread(v);
 }
 void TWebServicesConf::SetSSLType(TSSLType v) {
-  if (v != m_ssl.SSLType()) m_ssl.SetSSLType(v);
+  if (v != m_ssl.SSLType())
+    m_ssl.SetSSLType(v);
 }
 
 // --- TCertificadosConf ----------------------------------------------------------
 
-void TCertificadosConf::SetArquivoPFX(const std::string& v) {
-  if (v != m_ssl.ArquivoPFX()) m_ssl.SetArquivoPFX(v);
+void TCertificadosConf::SetArquivoPFX(const std::string &v) {
+  if (v != m_ssl.ArquivoPFX())
+    m_ssl.SetArquivoPFX(v);
 }
-void TCertificadosConf::SetDadosPFX(const std::string& v) {
-  if (v != m_ssl.DadosPFX()) m_ssl.SetDadosPFX(v);
+void TCertificadosConf::SetDadosPFX(const std::string &v) {
+  if (v != m_ssl.DadosPFX())
+    m_ssl.SetDadosPFX(v);
 }
-void TCertificadosConf::SetURLPFX(const std::string& v) {
-  if (v != m_ssl.URLPFX()) m_ssl.SetURLPFX(v);
+void TCertificadosConf::SetURLPFX(const std::string &v) {
+  if (v != m_ssl.URLPFX())
+    m_ssl.SetURLPFX(v);
 }
-void TCertificadosConf::SetNumeroSerie(const std::string& v) {
-  if (NormalizarNumeroSerie(v) != m_ssl.NumeroSerie()) m_ssl.SetNumeroSerie(v);
+void TCertificadosConf::SetNumeroSerie(const std::string &v) {
+  if (NormalizarNumeroSerie(v) != m_ssl.NumeroSerie())
+    m_ssl.SetNumeroSerie(v);
 }
-void TCertificadosConf::SetSenha(const std::string& v) {
-  if (v != m_ssl.Senha()) m_ssl.SetSenha(v);
+void TCertificadosConf::SetSenha(const std::string &v) {
+  if (v != m_ssl.Senha())
+    m_ssl.SetSenha(v);
 }
 
 // --- TArquivosConf --------------------------------------------------------------
 
 std::string TArquivosConf::PathSalvar() const {
-  if (util::trim(m_pathSalvar).empty()) m_pathSalvar = PastaPrograma() + "Docs";
+  if (util::trim(m_pathSalvar).empty())
+    m_pathSalvar = PastaPrograma() + "Docs";
   return PathComSeparador(m_pathSalvar);
 }
 
 std::string TArquivosConf::PathSchemas() const {
-  if (util::trim(m_pathSchemas).empty()) m_pathSchemas = PastaPrograma() + "Schemas";
+  if (util::trim(m_pathSchemas).empty())
+    m_pathSchemas = PastaPrograma() + "Schemas";
   return PathComSeparador(m_pathSchemas);
 }
 
@@ -131,17 +150,19 @@ std::string TArquivosConf::IniServicos() const {
 
 void TArquivosConf::SetSepararPorMes(bool v) {
   m_separarPorMes = v;
-  if (!v) m_separarPorDia = false;
+  if (!v)
+    m_separarPorDia = false;
 }
 
 void TArquivosConf::SetSepararPorDia(bool v) {
   m_separarPorDia = v;
-  if (v) m_separarPorMes = true;
+  if (v)
+    m_separarPorMes = true;
 }
 
 // --- TConfiguracoes -------------------------------------------------------------
 
-TConfiguracoes::TConfiguracoes(TDFeSSL& ssl, std::string secao)
+TConfiguracoes::TConfiguracoes(TDFeSSL &ssl, std::string secao)
     : m_webServices(ssl), m_certificados(ssl), m_secaoConfiguracao(std::move(secao)) {}
 
 void TConfiguracoes::Inicializar(std::unique_ptr<TGeralConf> geral,

@@ -20,24 +20,30 @@ constexpr std::string_view k_declaracao_utf8 = R"(<?xml version="1.0" encoding="
 // `xml` without a leading XML declaration (and the blanks after it).
 std::string_view sem_declaracao(std::string_view xml) {
   std::string_view r = util::trim_view(xml);
-  if (!r.starts_with("<?xml")) return xml;
+  if (!r.starts_with("<?xml"))
+    return xml;
   const auto fim = r.find("?>");
-  if (fim == std::string_view::npos) return xml;
+  if (fim == std::string_view::npos)
+    return xml;
   r.remove_prefix(fim + 2);
-  while (!r.empty() && (r.front() == '\r' || r.front() == '\n' || r.front() == ' ')) r.remove_prefix(1);
+  while (!r.empty() && (r.front() == '\r' || r.front() == '\n' || r.front() == ' '))
+    r.remove_prefix(1);
   return r;
 }
 
 // First `n` characters (code points) of a UTF-8 text.
 std::string_view primeiros_caracteres(std::string_view s, std::size_t n) {
   std::size_t pos = 0;
-  for (std::size_t i = 0; i < n && pos < s.size(); ++i) util::next_code_point(s, pos);
+  for (std::size_t i = 0; i < n && pos < s.size(); ++i)
+    util::next_code_point(s, pos);
   return s.substr(0, pos);
 }
 
-void juntar(std::string& caminho, const std::string& nivel) {
-  if (nivel.empty()) return;
-  if (!caminho.empty() && caminho.back() != '/') caminho.push_back('/');
+void juntar(std::string &caminho, const std::string &nivel) {
+  if (nivel.empty())
+    return;
+  if (!caminho.empty() && caminho.back() != '/')
+    caminho.push_back('/');
   caminho += nivel;
 }
 
@@ -64,7 +70,7 @@ void TDFeEngine::Inicializar(std::unique_ptr<TConfiguracoes> configuracoes) {
   m_ssl->SetNameSpaceURI(NamespaceDFe());
 }
 
-bool TDFeEngine::EmitirLog(const std::string& texto) {
+bool TDFeEngine::EmitirLog(const std::string &texto) {
   bool tratado = false;
   if (m_onGerarLog)
     m_onGerarLog(texto, tratado);
@@ -73,21 +79,26 @@ bool TDFeEngine::EmitirLog(const std::string& texto) {
   return tratado;
 }
 
-void TDFeEngine::GerarErro(const std::string& mensagem, const std::exception* causa) {
+void TDFeEngine::GerarErro(const std::string &mensagem, const std::exception *causa) {
   std::string texto = mensagem;
-  if (causa) texto += "\r\n" + std::string(causa->what());
-  if (EmitirLog(msg::k_prefixo_erro_log + texto)) return;
+  if (causa)
+    texto += "\r\n" + std::string(causa->what());
+  if (EmitirLog(msg::k_prefixo_erro_log + texto))
+    return;
   throw EDFeException(texto);
 }
 
-bool TDFeEngine::SalvarArquivoXml(const std::string& nome, const std::string& xml,
-                                  const std::string& pasta, ConteudoUtf8 utf8) {
+bool TDFeEngine::SalvarArquivoXml(const std::string &nome, const std::string &xml,
+                                  const std::string &pasta, ConteudoUtf8 utf8) {
   try {
     const fs::path caminho(nome);
-    if (caminho.filename().empty()) throw EDFeException(msg::k_nome_arquivo_nao_informado);
+    if (caminho.filename().empty())
+      throw EDFeException(msg::k_nome_arquivo_nao_informado);
     std::string destino = caminho.parent_path().string();
-    if (destino.empty()) destino = pasta;
-    if (destino.empty()) destino = Configuracoes().Arquivos().PathSalvar();
+    if (destino.empty())
+      destino = pasta;
+    if (destino.empty())
+      destino = Configuracoes().Arquivos().PathSalvar();
     destino = PathComSeparador(destino);
 
     const std::string texto = util::replace_all(xml, "<-><->", "");
@@ -103,28 +114,33 @@ bool TDFeEngine::SalvarArquivoXml(const std::string& nome, const std::string& xm
     fs::create_directories(destino);
     GravarArquivoAtomico(fs::path(destino) / caminho.filename(), conteudo);
     return true;
-  } catch (const std::exception& e) {
+  } catch (const std::exception &e) {
     GerarErro(msg::k_erro_ao_salvar, &e);
     return false;
   }
 }
 
-std::string TDFeEngine::MontarCaminho(const std::string& base, const std::string& literal,
-                                      const std::string& cnpj, const std::string& ie,
-                                      util::TDateTime data, const std::string& modeloDescr) {
-  TArquivosConf& arquivos = Configuracoes().Arquivos();
+std::string TDFeEngine::MontarCaminho(const std::string &base, const std::string &literal,
+                                      const std::string &cnpj, const std::string &ie,
+                                      util::TDateTime data, const std::string &modeloDescr) {
+  TArquivosConf &arquivos = Configuracoes().Arquivos();
   std::string caminho = util::trim(base);
-  if (caminho.empty()) caminho = arquivos.PathSalvar();
+  if (caminho.empty())
+    caminho = arquivos.PathSalvar();
 
-  auto& ordem = arquivos.OrdenacaoPath();
+  auto &ordem = arquivos.OrdenacaoPath();
   if (ordem.empty()) {
     using O = TOrdenacaoPathItem;
-    if (arquivos.SepararPorCNPJ()) ordem.push_back(O::opCNPJ);
-    if (arquivos.SepararPorIE()) ordem.push_back(O::opIE);
-    if (arquivos.SepararPorModelo()) ordem.push_back(O::opModelo);
+    if (arquivos.SepararPorCNPJ())
+      ordem.push_back(O::opCNPJ);
+    if (arquivos.SepararPorIE())
+      ordem.push_back(O::opIE);
+    if (arquivos.SepararPorModelo())
+      ordem.push_back(O::opModelo);
     if (arquivos.SepararPorAno() || arquivos.SepararPorMes() || arquivos.SepararPorDia())
       ordem.push_back(O::opData);
-    if (arquivos.AdicionarLiteral()) ordem.push_back(O::opLiteral);
+    if (arquivos.AdicionarLiteral())
+      ordem.push_back(O::opLiteral);
   }
 
   for (const TOrdenacaoPathItem nivel : ordem) {
@@ -142,17 +158,22 @@ std::string TDFeEngine::MontarCaminho(const std::string& base, const std::string
     case TOrdenacaoPathItem::opData: {
       const auto d = util::DecodeDateTime(data == 0 ? util::Now() : data);
       const std::string ano = std::to_string(d.year);
-      if (arquivos.SepararPorAno()) juntar(caminho, ano);
+      if (arquivos.SepararPorAno())
+        juntar(caminho, ano);
       if (arquivos.SepararPorMes()) {
-        juntar(caminho, arquivos.SepararPorAno() ? dois_digitos(d.month) : ano + dois_digitos(d.month));
-        if (arquivos.SepararPorDia()) juntar(caminho, dois_digitos(d.day));
+        juntar(caminho,
+               arquivos.SepararPorAno() ? dois_digitos(d.month) : ano + dois_digitos(d.month));
+        if (arquivos.SepararPorDia())
+          juntar(caminho, dois_digitos(d.day));
       }
       break;
     }
     case TOrdenacaoPathItem::opLiteral: {
       std::string atual = caminho;
-      while (!atual.empty() && atual.back() == '/') atual.pop_back();
-      if (!literal.empty() && !atual.ends_with(literal)) juntar(caminho, literal);
+      while (!atual.empty() && atual.back() == '/')
+        atual.pop_back();
+      if (!literal.empty() && !atual.ends_with(literal))
+        juntar(caminho, literal);
       break;
     }
     }
@@ -163,9 +184,9 @@ std::string TDFeEngine::MontarCaminho(const std::string& base, const std::string
   return caminho;
 }
 
-std::string TDFeEngine::CaminhoEvento(const std::string& tipoEvento, const std::string& cnpj,
-                                      const std::string& ie, util::TDateTime data) {
-  const TArquivosConf& arquivos = Configuracoes().Arquivos();
+std::string TDFeEngine::CaminhoEvento(const std::string &tipoEvento, const std::string &cnpj,
+                                      const std::string &ie, util::TDateTime data) {
+  const TArquivosConf &arquivos = Configuracoes().Arquivos();
   std::string caminho = MontarCaminho(arquivos.PathEvento(), "Evento", cnpj, ie, data, "");
   if (arquivos.AdicionarLiteral() && !tipoEvento.empty()) {
     caminho = PathComSeparador(caminho + tipoEvento);

@@ -13,7 +13,7 @@
 namespace dfe {
 namespace {
 
-[[noreturn]] void falha(const std::string& o_que, const std::filesystem::path& p) {
+[[noreturn]] void falha(const std::string &o_que, const std::filesystem::path &p) {
   throw std::system_error(errno, std::generic_category(), o_que + " " + p.string());
 }
 
@@ -22,10 +22,11 @@ class Descritor {
 public:
   explicit Descritor(int fd) : m_fd(fd) {}
   ~Descritor() {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_fd >= 0)
+      ::close(m_fd);
   }
-  Descritor(const Descritor&) = delete;
-  Descritor& operator=(const Descritor&) = delete;
+  Descritor(const Descritor &) = delete;
+  Descritor &operator=(const Descritor &) = delete;
   int get() const { return m_fd; }
   // Closes now, reporting the result (a delayed write error shows up here).
   int fechar() {
@@ -43,10 +44,11 @@ class Temporario {
 public:
   explicit Temporario(std::filesystem::path p) : m_path(std::move(p)) {}
   ~Temporario() {
-    if (!m_path.empty()) ::unlink(m_path.c_str());
+    if (!m_path.empty())
+      ::unlink(m_path.c_str());
   }
-  Temporario(const Temporario&) = delete;
-  Temporario& operator=(const Temporario&) = delete;
+  Temporario(const Temporario &) = delete;
+  Temporario &operator=(const Temporario &) = delete;
   void entregue() { m_path.clear(); }
 
 private:
@@ -57,7 +59,7 @@ std::atomic<unsigned> g_sequencia{0};
 
 } // namespace
 
-void GravarArquivoAtomico(const std::filesystem::path& destino, std::string_view conteudo) {
+void GravarArquivoAtomico(const std::filesystem::path &destino, std::string_view conteudo) {
   std::filesystem::path temp;
   int fd = -1;
   // Exclusive creation, so concurrent writers never share a temporary file.
@@ -65,24 +67,29 @@ void GravarArquivoAtomico(const std::filesystem::path& destino, std::string_view
     temp = destino;
     temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(g_sequencia++);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && (errno != EEXIST || tentativa > 100)) falha(msg::k_nao_foi_possivel_criar, temp);
+    if (fd < 0 && (errno != EEXIST || tentativa > 100))
+      falha(msg::k_nao_foi_possivel_criar, temp);
   }
   Descritor arquivo(fd);
   Temporario guarda(temp);
-  const char* p = conteudo.data();
+  const char *p = conteudo.data();
   std::size_t resta = conteudo.size();
   while (resta > 0) {
     const ssize_t n = ::write(arquivo.get(), p, resta);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       falha(msg::k_nao_foi_possivel_gravar, temp);
     }
     p += n;
     resta -= static_cast<std::size_t>(n);
   }
-  if (::fsync(arquivo.get()) != 0) falha(msg::k_nao_foi_possivel_gravar, temp);
-  if (arquivo.fechar() != 0) falha(msg::k_nao_foi_possivel_gravar, temp);
-  if (std::rename(temp.c_str(), destino.c_str()) != 0) falha(msg::k_nao_foi_possivel_substituir, destino);
+  if (::fsync(arquivo.get()) != 0)
+    falha(msg::k_nao_foi_possivel_gravar, temp);
+  if (arquivo.fechar() != 0)
+    falha(msg::k_nao_foi_possivel_gravar, temp);
+  if (std::rename(temp.c_str(), destino.c_str()) != 0)
+    falha(msg::k_nao_foi_possivel_substituir, destino);
   guarda.entregue();
 }
 

@@ -21,33 +21,41 @@ std::string chave_do_momento() {
   return buf;
 }
 
-void apagar(std::string& s) {
-  volatile char* p = s.data();
-  for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
+void apagar(std::string &s) {
+  volatile char *p = s.data();
+  for (std::size_t i = 0; i < s.size(); ++i)
+    p[i] = 0;
   s.clear();
 }
 
 } // namespace
 
-TSenhaOculta::~TSenhaOculta() { apagar(m_oculta); }
+TSenhaOculta::~TSenhaOculta() {
+  apagar(m_oculta);
+}
 
 std::string TSenhaOculta::combinar(std::string_view texto, std::string_view chave) {
   std::string r(texto);
-  if (chave.empty()) return r;
+  if (chave.empty())
+    return r;
   for (std::size_t i = 0; i < r.size(); ++i) {
     const char k = chave[i % chave.size()];
-    if (r[i] != k) r[i] = static_cast<char>(r[i] ^ k);
+    if (r[i] != k)
+      r[i] = static_cast<char>(r[i] ^ k);
   }
   return r;
 }
 
-std::string TSenhaOculta::Get() const { return combinar(m_oculta, m_chave); }
+std::string TSenhaOculta::Get() const {
+  return combinar(m_oculta, m_chave);
+}
 
 bool TSenhaOculta::Set(std::string_view senha) {
   std::string atual = Get();
   const bool igual = atual == senha;
   apagar(atual);
-  if (igual) return false;
+  if (igual)
+    return false;
   apagar(m_oculta);
   m_chave = chave_do_momento();
   m_oculta = combinar(senha, m_chave);

@@ -8,7 +8,15 @@ namespace dfe {
 
 // Emission form; codes "1".."9" in enumeration order.
 enum class TTipoEmissao {
-  teNormal, teContingencia, teSCAN, teDPEC, teFSDA, teSVCAN, teSVCRS, teSVCSP, teOffLine
+  teNormal,
+  teContingencia,
+  teSCAN,
+  teDPEC,
+  teFSDA,
+  teSVCAN,
+  teSVCRS,
+  teSVCSP,
+  teOffLine
 };
 
 // Environment; codes "1" (production) and "2" (homologation).
@@ -36,12 +44,12 @@ std::string_view Codigo(TVersaoNFe v);
 
 // The value whose layout code is `codigo` (exact match). False, and `out`
 // unchanged, when no value has that code.
-bool DeCodigo(std::string_view codigo, TTipoEmissao& out);
-bool DeCodigo(std::string_view codigo, TTipoAmbiente& out);
-bool DeCodigo(std::string_view codigo, TModeloCTe& out);
-bool DeCodigo(std::string_view codigo, TVersaoCTe& out);
-bool DeCodigo(std::string_view codigo, TVersaoMDFe& out);
-bool DeCodigo(std::string_view codigo, TModeloNFe& out);
-bool DeCodigo(std::string_view codigo, TVersaoNFe& out);
+bool DeCodigo(std::string_view codigo, TTipoEmissao &out);
+bool DeCodigo(std::string_view codigo, TTipoAmbiente &out);
+bool DeCodigo(std::string_view codigo, TModeloCTe &out);
+bool DeCodigo(std::string_view codigo, TVersaoCTe &out);
+bool DeCodigo(std::string_view codigo, TVersaoMDFe &out);
+bool DeCodigo(std::string_view codigo, TModeloNFe &out);
+bool DeCodigo(std::string_view codigo, TVersaoNFe &out);
 
 } // namespace dfe

@@ -15,12 +15,17 @@ constexpr TComando k_comandos_documento[] = {
 
 } // namespace
 
-std::span<const TComando> ComandosLinha() { return k_comandos_linha; }
-std::span<const TComando> ComandosDocumento() { return k_comandos_documento; }
+std::span<const TComando> ComandosLinha() {
+  return k_comandos_linha;
+}
+std::span<const TComando> ComandosDocumento() {
+  return k_comandos_documento;
+}
 
 THandler BuscarComando(std::span<const TComando> tabela, std::string_view nome) {
-  for (const auto& c : tabela)
-    if (c.nome == nome) return c.handler;
+  for (const auto &c : tabela)
+    if (c.nome == nome)
+      return c.handler;
   return nullptr;
 }
 

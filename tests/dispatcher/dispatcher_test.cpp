@@ -4,6 +4,7 @@
 #include "dfe/mdfe/mdfe_engine.hpp"
 #include "dfe/nfe/nfe_engine.hpp"
 #include "dispatcher/commands.hpp"
+#include "dispatcher/documento_fiscal.hpp"
 #include "dispatcher/exceptions.hpp"
 #include "dispatcher_fixture.hpp"
 
@@ -19,17 +20,17 @@ using Fields = std::vector<dispatcher::TFieldResponse::Field>;
 
 TEST_F(DispatcherTest, BannerNamesEmitterCertificateAndEnvironment) {
   const struct {
-    const char* why;
-    const char* token;
-    const char* serie;
+    const char *why;
+    const char *token;
+    const char *serie;
     std::uint8_t ambiente;
-    const char* banner;
+    const char *banner;
   } k_cases[] = {
       {"all parts", "0001", "AB12", 1, "Emissor: 0001 Certificado: AB12 Ambiente: Homologacao\n"},
       {"no token, production", "", "AB12", 0, "Certificado: AB12 Ambiente: Producao\n"},
       {"nothing but the environment", "", "", 1, "Ambiente: Homologacao\n"},
   };
-  for (const auto& c : k_cases) {
+  for (const auto &c : k_cases) {
     SCOPED_TRACE(c.why);
     log.str("");
     conf->token = c.token;
@@ -71,26 +72,29 @@ TEST_F(DispatcherTest, FailuresBecomeFieldsAfterWhatTheHandlerSet) {
   using dispatcher::EFalhaValidacao;
   using dispatcher::ERejeicaoSefaz;
   const struct {
-    const char* why;
+    const char *why;
     std::function<void()> fail;
     Fields fields;
-    const char* logged;
+    const char *logged;
   } k_cases[] = {
       {"validation: cStat -1 and the validator's detail",
        [] { throw EFalhaValidacao("Falha ao validar mCTe id 0", "cvc-elt.1: bad"); },
-       {{"cStat", "-1"}, {"Protocolo", "1"}, {"xMotivo", "cvc-elt.1: bad"}}, ""},
+       {{"cStat", "-1"}, {"Protocolo", "1"}, {"xMotivo", "cvc-elt.1: bad"}},
+       ""},
       {"rejection: SEFAZ's cStat replaces the handler's in place",
        [] { throw ERejeicaoSefaz(204, "Duplicidade de CT-e"); },
-       {{"cStat", "204"}, {"Protocolo", "1"}, {"xMotivo", "Duplicidade de CT-e"}}, ""},
+       {{"cStat", "204"}, {"Protocolo", "1"}, {"xMotivo", "Duplicidade de CT-e"}},
+       ""},
       {"other: logged at ERROR and reported as Error",
        [] { throw dfe::EDFeException("falhou"); },
-       {{"cStat", "100"}, {"Protocolo", "1"}, {"Error", "falhou"}}, "falhou\n"},
+       {{"cStat", "100"}, {"Protocolo", "1"}, {"Error", "falhou"}},
+       "falhou\n"},
       {"missing argument",
        [] { dispatcher::TEntradaComando::DeLista({"consulta-nfe"}).Argumento(1); },
        {{"cStat", "100"}, {"Protocolo", "1"}, {"Error", "List index out of bounds (1)"}},
        "List index out of bounds (1)\n"},
   };
-  for (const auto& c : k_cases) {
+  for (const auto &c : k_cases) {
     SCOPED_TRACE(c.why);
     log.str("");
     test::TestResponse r;
@@ -102,6 +106,16 @@ TEST_F(DispatcherTest, FailuresBecomeFieldsAfterWhatTheHandlerSet) {
     EXPECT_EQ(r.Fields(), c.fields);
     EXPECT_EQ(log.str(), c.logged);
   }
+}
+
+TEST(DispatcherExceptions, CarryTheirDesignNames) {
+  EXPECT_EQ(dfe::ClassNameOf(dispatcher::EFalhaValidacao("m", "d")), "EFalhaValidacao");
+  EXPECT_EQ(dfe::ClassNameOf(dispatcher::ERejeicaoSefaz(204, "m")), "ERejeicaoSefaz");
+  dispatcher::TDocumentoFiscal doc(R"(<infCte Id="CTe1">)");
+  doc.SetId(7);
+  const dispatcher::EFalhaValidacao e(doc, "detalhe");
+  EXPECT_STREQ(e.what(), "Falha ao validar mCTe id 7");
+  EXPECT_EQ(e.Detalhe, "detalhe");
 }
 
 TEST_F(DispatcherTest, CreatesEmitterAndEventFolders) {
@@ -130,16 +144,16 @@ TEST_F(DispatcherTest, EmptyTokenSharesTheXmlFolder) {
 
 TEST_F(DispatcherTest, RefusesTokenOrSerialThatIsNotAPlainPathComponent) {
   const struct {
-    const char* why;
+    const char *why;
     std::string token;
     std::string serie;
   } k_cases[] = {
-      {"parent token", "..", ""},         {"current token", ".", ""},
-      {"token with slash", "a/b", ""},    {"token with backslash", "a\\b", ""},
-      {"token with colon", "c:x", ""},    {"token with NUL", std::string("..\0x", 4), ""},
-      {"parent serial", "0001", ".."},    {"serial with slash", "0001", "../../etc/x"},
+      {"parent token", "..", ""},      {"current token", ".", ""},
+      {"token with slash", "a/b", ""}, {"token with backslash", "a\\b", ""},
+      {"token with colon", "c:x", ""}, {"token with NUL", std::string("..\0x", 4), ""},
+      {"parent serial", "0001", ".."}, {"serial with slash", "0001", "../../etc/x"},
   };
-  for (const auto& c : k_cases) {
+  for (const auto &c : k_cases) {
     SCOPED_TRACE(c.why);
     conf->token = c.token;
     conf->serie = c.serie;
@@ -150,27 +164,28 @@ TEST_F(DispatcherTest, RefusesTokenOrSerialThatIsNotAPlainPathComponent) {
 
 TEST_F(DispatcherTest, CertificateFilePrecedence) {
   const struct {
-    const char* why;
-    std::vector<const char*> files;
-    const char* arquivo;
-    const char* numeroSerie;
+    const char *why;
+    std::vector<const char *> files;
+    const char *arquivo;
+    const char *numeroSerie;
   } k_cases[] = {
       {"serial file wins over token file", {"AB12.pfx", "0001.pfx"}, "./certificados/AB12.pfx", ""},
       {"token file when no serial file", {"0001.pfx"}, "./certificados/0001.pfx", ""},
       {"store serial when no file", {}, "", "AB12"},
   };
-  for (const auto& c : k_cases) {
+  for (const auto &c : k_cases) {
     SCOPED_TRACE(c.why);
     fs::remove_all("certificados");
-    for (const char* f : c.files) dir.write(std::string("certificados/") + f, "pfx");
+    for (const char *f : c.files)
+      dir.write(std::string("certificados/") + f, "pfx");
     conf->token = "0001";
     conf->serie = "AB12";
     conf->senha = "1234";
     TDispatcher d(conf, resp);
-    for (dfe::TDFeEngine* e : {static_cast<dfe::TDFeEngine*>(&d.CTe()),
-                               static_cast<dfe::TDFeEngine*>(&d.MDFe()),
-                               static_cast<dfe::TDFeEngine*>(&d.NFe())}) {
-      const auto& cert = e->Configuracoes().Certificados();
+    for (dfe::TDFeEngine *e :
+         {static_cast<dfe::TDFeEngine *>(&d.CTe()), static_cast<dfe::TDFeEngine *>(&d.MDFe()),
+          static_cast<dfe::TDFeEngine *>(&d.NFe())}) {
+      const auto &cert = e->Configuracoes().Certificados();
       EXPECT_EQ(cert.ArquivoPFX(), c.arquivo);
       EXPECT_EQ(cert.NumeroSerie(), c.numeroSerie);
       EXPECT_EQ(cert.Senha(), "1234");
@@ -182,8 +197,8 @@ TEST_F(DispatcherTest, CertificateFilePrecedence) {
 TEST_F(DispatcherTest, EmissionTypeSelectsTheEnginesForm) {
   using dfe::TTipoEmissao;
   const struct {
-    const char* why;
-    const char* tipo;
+    const char *why;
+    const char *tipo;
     TTipoEmissao forma;
   } k_cases[] = {
       {"normal", "NORMAL", TTipoEmissao::teNormal},
@@ -191,7 +206,7 @@ TEST_F(DispatcherTest, EmissionTypeSelectsTheEnginesForm) {
       {"contingency with accent, any case", "CONTINGÊNCIA", TTipoEmissao::teSVCRS},
       {"anything else keeps the default", "SCAN", TTipoEmissao::teNormal},
   };
-  for (const auto& c : k_cases) {
+  for (const auto &c : k_cases) {
     SCOPED_TRACE(c.why);
     conf->tipoEmissao = c.tipo;
     TDispatcher d(conf, resp);
@@ -205,7 +220,7 @@ TEST_F(DispatcherTest, EnginesTakeTheFixedAndPerCallSettings) {
   conf->uf = "PR";
   conf->ambiente = 0;
   TDispatcher d(conf, resp);
-  auto& cte = d.CTe().Configuracoes();
+  auto &cte = d.CTe().Configuracoes();
   EXPECT_EQ(cte.WebServices().UF(), "PR");
   EXPECT_EQ(cte.WebServices().UFCodigo(), 41);
   EXPECT_EQ(cte.WebServices().Ambiente(), dfe::TTipoAmbiente::taProducao);

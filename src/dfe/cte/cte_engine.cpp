@@ -2,7 +2,9 @@
 
 namespace dfe::cte {
 
-TCTeEngine::TCTeEngine() { Inicializar(std::make_unique<TConfiguracoesCTe>(SSL())); }
+TCTeEngine::TCTeEngine() {
+  Inicializar(std::make_unique<TConfiguracoesCTe>(SSL()));
+}
 
 TCTeEngine::~TCTeEngine() = default;
 
@@ -17,10 +19,12 @@ std::string TCTeEngine::NomeModeloDFe() const {
   }
 }
 
-std::string TCTeEngine::NamespaceDFe() const { return "http://www.portalfiscal.inf.br/cte"; }
+std::string TCTeEngine::NamespaceDFe() const {
+  return "http://www.portalfiscal.inf.br/cte";
+}
 
-std::string TCTeEngine::CaminhoCTe(util::TDateTime data, const std::string& cnpj,
-                                   const std::string& ie, int modelo) {
+std::string TCTeEngine::CaminhoCTe(util::TDateTime data, const std::string &cnpj,
+                                   const std::string &ie, int modelo) {
   std::string literal;
   switch (modelo) {
   case 57:
@@ -38,7 +42,7 @@ std::string TCTeEngine::CaminhoCTe(util::TDateTime data, const std::string& cnpj
   return MontarCaminho(Configuracoes().Arquivos().PathCTe(), literal, cnpj, ie, data, literal);
 }
 
-std::string TCTeEngine::CaminhoInutilizacao(const std::string& cnpj, const std::string& ie) {
+std::string TCTeEngine::CaminhoInutilizacao(const std::string &cnpj, const std::string &ie) {
   return MontarCaminho(Configuracoes().Arquivos().PathInu(), "Inu", cnpj, ie, 0, "");
 }
 

@@ -2,16 +2,22 @@
 
 namespace dfe::mdfe {
 
-TMDFeEngine::TMDFeEngine() { Inicializar(std::make_unique<TConfiguracoesMDFe>(SSL())); }
+TMDFeEngine::TMDFeEngine() {
+  Inicializar(std::make_unique<TConfiguracoesMDFe>(SSL()));
+}
 
 TMDFeEngine::~TMDFeEngine() = default;
 
-std::string TMDFeEngine::NomeModeloDFe() const { return "MDFe"; }
+std::string TMDFeEngine::NomeModeloDFe() const {
+  return "MDFe";
+}
 
-std::string TMDFeEngine::NamespaceDFe() const { return "http://www.portalfiscal.inf.br/mdfe"; }
+std::string TMDFeEngine::NamespaceDFe() const {
+  return "http://www.portalfiscal.inf.br/mdfe";
+}
 
-std::string TMDFeEngine::CaminhoMDFe(util::TDateTime data, const std::string& cnpj,
-                                     const std::string& ie) {
+std::string TMDFeEngine::CaminhoMDFe(util::TDateTime data, const std::string &cnpj,
+                                     const std::string &ie) {
   return MontarCaminho(Configuracoes().Arquivos().PathMDFe(), "MDFe", cnpj, ie, data, "MDFe");
 }
 

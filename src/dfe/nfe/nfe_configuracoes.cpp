@@ -2,8 +2,9 @@
 
 namespace dfe::nfe {
 
-TConfiguracoesNFe::TConfiguracoesNFe(TDFeSSL& ssl) : TConfiguracoes(ssl, "NFe") {
-  Inicializar(std::make_unique<TGeralConfNFe>(ssl), std::make_unique<TArquivosConfNFe>(WebServices()));
+TConfiguracoesNFe::TConfiguracoesNFe(TDFeSSL &ssl) : TConfiguracoes(ssl, "NFe") {
+  Inicializar(std::make_unique<TGeralConfNFe>(ssl),
+              std::make_unique<TArquivosConfNFe>(WebServices()));
   WebServices().SetNomeRecurso("NFeServicos");
 }
 
