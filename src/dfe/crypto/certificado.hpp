@@ -1,0 +1,67 @@
+#pragma once
+// One certificate's data as the engines see it, and the rules that take the
+// holder's name, CNPJ and issuing authority out of the certificate.
+
+#include "util/datetime.hpp"
+
+#include <openssl/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dfe::crypto {
+
+enum class TSSLTipoCertificado { tpcDesconhecido, tpcA1, tpcA3 };
+
+// Digest of XML signatures and of signed hashes.
+enum class TSSLDgst { dgstMD2, dgstMD4, dgstMD5, dgstRMD160, dgstSHA, dgstSHA1, dgstSHA256, dgstSHA512 };
+
+// "tpcDesconhecido", "tpcA1", "tpcA3".
+std::string_view nome_tipo_certificado(TSSLTipoCertificado tipo);
+// "dgstMD5", "dgstSHA1", ...
+std::string_view nome_digest(TSSLDgst dgst);
+
+struct TDadosCertificado {
+  std::string NumeroSerie;      // every byte of the serial, upper-case hex
+  std::string ImpressaoDigital; // SHA-1 of the DER, upper-case hex
+  std::string SubjectName;      // "C=BR, O=..., CN=..." in encoded order
+  std::string Razao;
+  std::string CNPJ; // 14-digit CNPJ or 11-digit CPF
+  std::string IssuerName;
+  std::string Certificadora;
+  util::TDateTime Vencimento = 0; // notAfter, local time
+  TSSLTipoCertificado Tipo = TSSLTipoCertificado::tpcDesconhecido;
+  std::string CertificadoBase64; // DER in Base64, no line breaks
+
+  void Clear() { *this = TDadosCertificado{}; }
+};
+
+using TListaCertificados = std::vector<TDadosCertificado>;
+
+// Fills every field but `Tipo` (left tpcDesconhecido) from `cert`.
+TDadosCertificado ler_dados_certificado(X509* cert);
+
+// Subject or issuer as "type=value" pairs with Windows' short names, in the
+// order of the encoding, joined by ", "; values with separators are quoted.
+std::string nome_x500(const X509_NAME* name);
+
+// The holder name in a subject: after the first "CN=" up to the next ":",
+// else up to the next ",", else to the end.
+std::string razao_do_subject(std::string_view subject);
+// The CNPJ or CPF after the ":" that follows "CN=": the digits among the next
+// 14 characters, kept only when they form a valid CNPJ or CPF.
+std::string cnpj_do_subject(std::string_view subject);
+// The issuing authority: after the first "CN=" up to "RFB", else up to the
+// next ",", else to the end, trimmed.
+std::string certificadora_do_issuer(std::string_view issuer);
+
+// Check digits of a 14-digit CNPJ / 11-digit CPF (texts of digits only);
+// sequences of one repeated digit are refused.
+bool cnpj_valido(std::string_view digits);
+bool cpf_valido(std::string_view digits);
+
+// Upper-case hexadecimal of `bytes`.
+std::string hex_upper(std::string_view bytes);
+
+} // namespace dfe::crypto
