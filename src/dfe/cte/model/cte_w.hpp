@@ -1,0 +1,39 @@
+#pragma once
+// TCTeW: writes a TCTe as the XML of its layout (CT-e 57 or CT-e OS 67,
+// layout 3.00): access key and Id, cteProc wrapper with the protocol,
+// infCTeSupl with the QR text in CDATA, the signature element.
+
+#include "dfe/cte/model/generated/cte_model.hpp"
+#include "dfe/xml/gerador.hpp"
+
+namespace dfe::cte {
+
+using dfe::xml::TTagAssinatura;
+
+class TCTeW {
+public:
+  explicit TCTeW(TCTe& cte);
+
+  dfe::xml::TGerador Gerador;
+  TTagAssinatura GerarTagAssinatura = TTagAssinatura::taSomenteSeAssinada;
+  dfe::xml::TTimeZoneConf TimeZoneConf;
+  bool NormatizarMunicipios = false;
+  std::string PathArquivoMunicipios;
+  bool ValidarInscricoes = false;
+  bool ValidarListaServicos = false;
+  int IdCSRT = 0;
+  std::string CSRT;
+
+  // Recomputes the access key (drawing cCT when 0, storing cDV and cCT back),
+  // the Id, and writes the whole document into Gerador. True when no alert
+  // was raised; alerts never stop the generation. Throws std::runtime_error
+  // for a layout version other than 2.00/3.00 or a model other than 57/67.
+  bool GerarXml();
+
+  const std::string& Xml() const { return Gerador.ArquivoFormatoXML(); }
+
+private:
+  TCTe& m_cte;
+};
+
+} // namespace dfe::cte

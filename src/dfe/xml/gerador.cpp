@@ -1,0 +1,428 @@
+#include "dfe/xml/gerador.hpp"
+
+#include "dfe/xml/messages_gerador.hpp"
+#include "util/codepage.hpp"
+#include "util/text.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace dfe::xml {
+namespace {
+
+constexpr std::string_view k_placeholders[] = {"%TAGNIVEL%", "%TAG%", "%ID%", "%DESCRICAO%", "%MSG%"};
+
+std::string two(int v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", v);
+  return buf;
+}
+
+std::string four(int v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04d", v);
+  return buf;
+}
+
+int casas(TTipoCampo t) {
+  switch (t) {
+  case TTipoCampo::tcDe2: return 2;
+  case TTipoCampo::tcDe3: return 3;
+  case TTipoCampo::tcDe4: return 4;
+  case TTipoCampo::tcDe5: return 5;
+  case TTipoCampo::tcDe6: return 6;
+  case TTipoCampo::tcDe8: return 8;
+  case TTipoCampo::tcDe10: return 10;
+  default: return -1;
+  }
+}
+
+std::size_t code_points(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+bool mod11_ok(const std::string& d, std::size_t len, bool cpf) {
+  int sum = 0;
+  if (cpf) {
+    for (std::size_t i = 0; i < len; ++i) sum += (d[i] - '0') * static_cast<int>(len + 1 - i);
+    const int r = (sum * 10) % 11;
+    return (r == 10 ? 0 : r) == d[len] - '0';
+  }
+  int w = 2;
+  for (std::size_t i = len; i-- > 0;) {
+    sum += (d[i] - '0') * w;
+    w = w == 9 ? 2 : w + 1;
+  }
+  const int r = sum % 11;
+  return (r < 2 ? 0 : 11 - r) == d[len] - '0';
+}
+
+bool documento_valido(std::string_view valor, bool cpf) {
+  const std::string d = util::digits_of(valor);
+  const std::size_t size = cpf ? 11 : 14;
+  if (d.size() != size || d != valor) return false;
+  if (d.find_first_not_of(d[0]) == std::string::npos) return false;
+  return mod11_ok(d, size - 2, cpf) && mod11_ok(d, size - 1, cpf);
+}
+
+// Plain letter for each Latin-1 code point 0xC0..0xFF (0 = keep).
+constexpr char k_sem_acento[64] = {
+    'A', 'A', 'A', 'A', 'A', 'A', 'A', 'C', 'E', 'E', 'E', 'E', 'I', 'I', 'I', 'I',
+    'D', 'N', 'O', 'O', 'O', 'O', 'O', 0,   'O', 'U', 'U', 'U', 'U', 'Y', 0,   0,
+    'a', 'a', 'a', 'a', 'a', 'a', 'a', 'c', 'e', 'e', 'e', 'e', 'i', 'i', 'i', 'i',
+    'o', 'n', 'o', 'o', 'o', 'o', 'o', 0,   'o', 'u', 'u', 'u', 'u', 'y', 0,   'y'};
+
+} // namespace
+
+std::string RemoverAcentos(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const unsigned char c = static_cast<unsigned char>(utf8[pos]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++pos;
+      continue;
+    }
+    const std::size_t start = pos;
+    const char32_t cp = util::next_code_point(utf8, pos);
+    if (cp >= 0xC0 && cp <= 0xFF && k_sem_acento[cp - 0xC0] != 0)
+      out += k_sem_acento[cp - 0xC0];
+    else
+      out.append(utf8.substr(start, pos - start));
+  }
+  return out;
+}
+
+void TGerador::LimparArquivo() {
+  m_saida.clear();
+  ListaDeAlertas.clear();
+  m_nivel.clear();
+  m_identacao = 0;
+}
+
+void TGerador::Quebra() {
+  if (!Opcoes.IdentarXML) return;
+  if (!m_saida.empty()) m_saida += "\r\n";
+  m_saida.append(static_cast<std::size_t>(std::max(0, m_identacao * Opcoes.TamanhoIdentacao)), ' ');
+}
+
+void TGerador::wGrupo(std::string_view tag, std::string_view /*id*/, bool identar) {
+  tag = util::trim_view(tag);
+  const bool fecha = !tag.empty() && tag.front() == '/';
+  const std::string_view nome = fecha ? tag.substr(1) : tag.substr(0, tag.find(' '));
+  if (fecha) {
+    if (identar && m_identacao > 0) --m_identacao;
+    if (!m_nivel.empty()) m_nivel.pop_back();
+  } else {
+    const std::string marcado = "|" + std::string(nome) + "|";
+    m_nivel.push_back(TagsIgnoradasNivel.find(marcado) == std::string::npos ? std::string(nome) : std::string{});
+  }
+  if (!Opcoes.SomenteValidar) {
+    Quebra();
+    m_saida += fecha ? "</" : "<";
+    m_saida += Prefixo;
+    m_saida += fecha ? tag.substr(1) : tag;
+    m_saida += '>';
+  }
+  if (!fecha && identar) ++m_identacao;
+}
+
+void TGerador::AbrirGrupo(std::string_view tag,
+                          std::initializer_list<std::pair<std::string_view, std::string_view>> atributos) {
+  std::string text(tag);
+  for (const auto& [nome, valor] : atributos) {
+    if (util::trim_view(valor).empty()) continue;
+    text.append(" ").append(nome).append("=\"").append(Filtrar(valor)).append("\"");
+  }
+  wGrupo(text);
+}
+
+std::string TGerador::Nivel() const {
+  std::string out;
+  for (const auto& n : m_nivel)
+    if (!n.empty()) out.append("<").append(n).append(">");
+  return out;
+}
+
+void TGerador::wAlerta(std::string_view id, std::string_view tag, std::string_view descricao,
+                       std::string_view mensagem) {
+  if (mensagem.empty()) return;
+  std::string texto = Opcoes.FormatoAlerta;
+  bool has = false;
+  for (auto p : k_placeholders) has = has || texto.find(p) != std::string::npos;
+  if (!has) texto = msg::k_formato_alerta_padrao;
+  texto = util::replace_all(texto, "%TAGNIVEL%", Nivel());
+  texto = util::replace_all(texto, "%TAG%", util::trim(tag));
+  texto = util::replace_all(texto, "%ID%", util::trim(id));
+  texto = util::replace_all(texto, "%DESCRICAO%", util::trim(descricao));
+  texto = util::replace_all(texto, "%MSG%", mensagem);
+  ListaDeAlertas.push_back(std::move(texto));
+}
+
+void TGerador::wTexto(std::string_view texto) {
+  if (!Opcoes.SomenteValidar) m_saida += texto;
+}
+
+std::string TGerador::Filtrar(std::string_view valor) const {
+  std::string s = Opcoes.RetirarAcentos ? RemoverAcentos(valor) : std::string(valor);
+  std::string out;
+  out.reserve(s.size() + 16);
+  bool blank = false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+      out += Opcoes.QuebraLinha;
+      blank = false;
+      continue;
+    }
+    if (c == ' ' && Opcoes.RetirarEspacos) {
+      if (blank) continue;
+      blank = true;
+      out += ' ';
+      continue;
+    }
+    blank = false;
+    switch (c) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '"': out += "&quot;"; break;
+    case '\'': out += "&#39;"; break;
+    default: out += c;
+    }
+  }
+  return util::trim(out);
+}
+
+void TGerador::Emitir(std::string_view tag, std::string_view texto, bool vazio, int ocorrencias, bool parse,
+                      std::string_view atributo) {
+  if (Opcoes.SomenteValidar) return;
+  if (vazio) {
+    if (ocorrencias != 1) return;
+    Quebra();
+    std::string abre = Prefixo + std::string(tag);
+    if (!atributo.empty()) abre.append(" ").append(atributo);
+    if (Opcoes.TagVaziaNoFormatoResumido)
+      m_saida.append("<").append(abre).append("/>");
+    else
+      m_saida.append("<").append(abre).append("></").append(Prefixo).append(tag).append(">");
+    return;
+  }
+  Quebra();
+  m_saida.append("<").append(Prefixo).append(tag);
+  if (!atributo.empty()) m_saida.append(" ").append(atributo);
+  m_saida += '>';
+  if (parse)
+    m_saida += Filtrar(texto);
+  else
+    m_saida += texto;
+  m_saida.append("</").append(Prefixo).append(tag).append(">");
+}
+
+void TGerador::Campo(const TCampo& c, std::string_view texto, bool vazioNumerico, bool parse) {
+  if (c.Ocorrencias < 0) return;
+  std::string valor;
+  bool invalido = false;
+  switch (c.Tipo) {
+  case TTipoCampo::tcStrOrig: valor = std::string(texto); break;
+  case TTipoCampo::tcEsp: {
+    valor = util::trim(texto);
+    if (!valor.empty()) valor = util::pad_left(valor, static_cast<std::size_t>(std::max(0, c.Min)));
+    break;
+  }
+  case TTipoCampo::tcNum:
+    valor = util::trim(texto);
+    invalido = !valor.empty() && !util::only_digits(valor);
+    break;
+  case TTipoCampo::tcCNPJ:
+  case TTipoCampo::tcCPF:
+    valor = util::trim(texto);
+    invalido = !valor.empty() && !documento_valido(valor, c.Tipo == TTipoCampo::tcCPF);
+    break;
+  default: valor = parse ? util::trim(texto) : std::string(texto); break;
+  }
+  const bool vazio = vazioNumerico || valor.empty();
+  // A mandatory element left empty, or a value outside the layout's lengths.
+  const std::size_t len = code_points(valor);
+  std::string alerta;
+  if (c.Ocorrencias == 1 && valor.empty() && c.Min > 0) {
+    alerta = msg::k_nenhum_valor;
+  } else if (!vazio || c.Ocorrencias == 1) {
+    int extra = casas(c.Tipo) > 0 ? 1 : 0;
+    if (c.Max > 0 && len > static_cast<std::size_t>(c.Max + extra))
+      alerta = std::string(msg::k_tamanho_maior) + " [" + valor + "]";
+    else if (!valor.empty() && len < static_cast<std::size_t>(c.Min))
+      alerta = std::string(msg::k_tamanho_menor) + " [" + valor + "]";
+  }
+  if (alerta.empty() && invalido) alerta = std::string(msg::k_conteudo_invalido) + " [" + valor + "]";
+  wAlerta(c.ID, c.Tag, c.Descricao, alerta);
+  Emitir(c.Tag, valor, vazio, c.Ocorrencias, parse, "");
+}
+
+void TGerador::wCampo(TTipoCampo tipo, std::string_view id, std::string_view tag, int min, int max, int ocorrencias,
+                      std::string_view valor, std::string_view descricao, bool parse, std::string_view atributo) {
+  if (ocorrencias < 0) return;
+  const std::string sid(util::trim(id)), stag = Prefixo.empty() ? util::trim(tag) : util::trim(tag);
+  const std::string sdesc(descricao);
+  const TCampo c{sid.c_str(), stag.c_str(), min, max, ocorrencias, tipo, sdesc.c_str()};
+  if (atributo.empty()) {
+    Campo(c, valor, false, parse);
+    return;
+  }
+  // Fields with an attribute: the same rules, the attribute in the opening tag.
+  std::string texto = parse ? util::trim(valor) : std::string(valor);
+  if (ocorrencias == 1 && texto.empty() && min > 0) wAlerta(sid, stag, sdesc, msg::k_nenhum_valor);
+  Emitir(stag, texto, texto.empty(), ocorrencias, parse, util::trim(atributo));
+}
+
+void TGerador::wCampo(const TCampo& c, long long valor) {
+  std::string texto = std::to_string(valor);
+  if (c.Min > 0) texto = util::pad_left(texto, static_cast<std::size_t>(c.Min));
+  Campo(c, texto, valor == 0 && c.Ocorrencias == 0);
+}
+
+void TGerador::wCampo(const TCampo& c, bool valor) { Campo(c, valor ? "true" : "false", false); }
+
+void TGerador::wCampo(const TCampo& c, double valor) {
+  const int n = casas(c.Tipo);
+  if (n >= 0) {
+    if (!std::isfinite(valor)) valor = 0;
+    char buf[64];
+    if (Opcoes.SuprimirDecimais && std::floor(valor) == valor)
+      std::snprintf(buf, sizeof buf, "%.0f", valor);
+    else
+      std::snprintf(buf, sizeof buf, "%.*f", n, valor);
+    std::string texto = buf;
+    if (texto == "-0" || texto.find_first_not_of("-0.") == std::string::npos) {
+      if (texto.front() == '-') texto.erase(0, 1);
+    }
+    if (Opcoes.DecimalChar != '.') {
+      const auto dot = texto.find('.');
+      if (dot != std::string::npos) texto[dot] = Opcoes.DecimalChar;
+    }
+    const bool zero = std::fabs(valor) < 0.5 * std::pow(10.0, -n);
+    Campo(c, texto, zero && c.Ocorrencias == 0);
+    return;
+  }
+  const util::DateTimeParts d = util::DecodeDateTime(valor);
+  const std::string data = four(d.year) + "-" + two(d.month) + "-" + two(d.day);
+  const std::string hora = two(d.hour) + ":" + two(d.minute) + ":" + two(d.second);
+  const bool data_zero = std::floor(valor) == 0;
+  switch (c.Tipo) {
+  case TTipoCampo::tcDat: Campo(c, data_zero ? "" : data, data_zero); break;
+  case TTipoCampo::tcDatVcto:
+    Campo(c, data_zero ? "" : two(d.day) + "/" + two(d.month) + "/" + four(d.year), data_zero);
+    break;
+  case TTipoCampo::tcHor: {
+    const bool zero = d.hour == 0 && d.minute == 0 && d.second == 0;
+    Campo(c, zero ? "" : hora, zero);
+    break;
+  }
+  case TTipoCampo::tcDatHor:
+  case TTipoCampo::tcDatHorUTC: {
+    const bool zero = valor == 0;
+    std::string texto = data + "T" + hora;
+    if (c.Tipo == TTipoCampo::tcDatHorUTC) texto += FusoHorario;
+    Campo(c, zero ? "" : texto, zero);
+    break;
+  }
+  default: {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.10g", valor);
+    Campo(c, buf, valor == 0 && c.Ocorrencias == 0);
+  }
+  }
+}
+
+void TGerador::wCampoCNPJCPF(std::string_view idCNPJ, std::string_view idCPF, std::string_view valor,
+                             int ocorrencias) {
+  const std::string d = util::digits_of(valor);
+  const std::string sCNPJ(idCNPJ), sCPF(idCPF);
+  if (d.empty() || d.size() > 11) {
+    const TCampo c{sCNPJ.c_str(), "CNPJ", 14, 14, ocorrencias, TTipoCampo::tcCNPJ, "CNPJ"};
+    Campo(c, d.empty() ? "" : util::pad_left(d, 14), false);
+  } else {
+    const TCampo c{sCPF.c_str(), "CPF", 11, 11, ocorrencias, TTipoCampo::tcCPF, "CPF"};
+    Campo(c, util::pad_left(d, 11), false);
+  }
+}
+
+// --- Signature ---------------------------------------------------------------
+
+bool TSignature::Completa() const {
+  return !util::trim_view(DigestValue).empty() && !util::trim_view(SignatureValue).empty() &&
+         !util::trim_view(X509Certificate).empty();
+}
+
+bool TSignature::Vazia() const {
+  return util::trim_view(DigestValue).empty() && util::trim_view(SignatureValue).empty() &&
+         util::trim_view(X509Certificate).empty();
+}
+
+namespace {
+// Base64 values may come wrapped in lines; the element holds them without blanks.
+std::string sem_brancos(std::string_view s) {
+  std::string out;
+  for (char c : s)
+    if (c != ' ' && c != '\r' && c != '\n' && c != '\t') out += c;
+  return out;
+}
+} // namespace
+
+void GerarSignature(TGerador& g, const TSignature& s) {
+  // clang-format off
+  constexpr TCampo k_digest{"XS17", "DigestValue", 1, 999, 1, TTipoCampo::tcStr, "Digest Value (Hash SHA-1 - Base64)"};
+  constexpr TCampo k_valor{"XS18", "SignatureValue", 1, 999, 1, TTipoCampo::tcStr, "Signature Value"};
+  constexpr TCampo k_cert{"XS21", "X509Certificate", 1, 999, 1, TTipoCampo::tcStr, "X509 Certificate"};
+  // clang-format on
+  g.wGrupo(R"(Signature xmlns="http://www.w3.org/2000/09/xmldsig#")", "XS01");
+  g.wGrupo("SignedInfo", "XS02");
+  g.wTexto(R"(<CanonicalizationMethod Algorithm="http://www.w3.org/TR/2001/REC-xml-c14n-20010315"/>)");
+  g.wTexto(R"(<SignatureMethod Algorithm="http://www.w3.org/2000/09/xmldsig#rsa-sha1"/>)");
+  g.wGrupo("Reference URI=\"" + g.Filtrar(s.URI) + "\"", "XS06");
+  g.wGrupo("Transforms", "XS07");
+  g.wTexto(R"(<Transform Algorithm="http://www.w3.org/2000/09/xmldsig#enveloped-signature"/>)");
+  g.wTexto(R"(<Transform Algorithm="http://www.w3.org/TR/2001/REC-xml-c14n-20010315"/>)");
+  g.wGrupo("/Transforms");
+  g.wTexto(R"(<DigestMethod Algorithm="http://www.w3.org/2000/09/xmldsig#sha1"/>)");
+  g.wCampo(k_digest, sem_brancos(s.DigestValue));
+  g.wGrupo("/Reference");
+  g.wGrupo("/SignedInfo");
+  g.wCampo(k_valor, sem_brancos(s.SignatureValue));
+  g.wGrupo("KeyInfo", "XS19");
+  g.wGrupo("X509Data", "XS20");
+  g.wCampo(k_cert, sem_brancos(s.X509Certificate));
+  g.wGrupo("/X509Data");
+  g.wGrupo("/KeyInfo");
+  g.wGrupo("/Signature");
+}
+
+// --- Time zone ---------------------------------------------------------------
+
+std::string FusoHorario(const TTimeZoneConf& conf, int cUF) {
+  if (conf.ModoDeteccao == TModoFuso::tzManual) return util::trim(conf.TimeZoneStr);
+  if (conf.ModoDeteccao == TModoFuso::tzPorUF) {
+    switch (cUF) {
+    case 12: return "-05:00";                                     // AC
+    case 13: case 14: case 11: case 51: case 50: return "-04:00"; // AM RR RO MT MS
+    default: return "-03:00";
+    }
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  long off = local.tm_gmtoff / 60;
+  const char sign = off < 0 ? '-' : '+';
+  if (off < 0) off = -off;
+  return std::string(1, sign) + two(static_cast<int>(off / 60)) + ":" + two(static_cast<int>(off % 60));
+}
+
+} // namespace dfe::xml

@@ -1,0 +1,15 @@
+#pragma once
+// Texts of the XML generator's alerts and of the document readers.
+
+namespace dfe::xml::msg {
+
+inline constexpr const char* k_nenhum_valor = "Nenhum valor informado";
+inline constexpr const char* k_tamanho_menor = "Tamanho menor que o mínimo permitido";
+inline constexpr const char* k_tamanho_maior = "Tamanho maior que o máximo permitido";
+inline constexpr const char* k_conteudo_invalido = "Conteúdo inválido";
+inline constexpr const char* k_formato_alerta_padrao = "TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.";
+inline constexpr const char* k_sem_atributo_id = "Não encontrei o atributo: Id";
+inline constexpr const char* k_sem_atributo_versao = "Não encontrei o atributo: versao";
+inline constexpr const char* k_xml_invalido = "Não foi possível interpretar o XML";
+
+} // namespace dfe::xml::msg
