@@ -13,7 +13,7 @@ class TCTeR {
 public:
   explicit TCTeR(TCTe& cte) : m_cte(cte) {}
 
-  // Reads `xml` into the model. Throws EDFeException "Não encontrei o
+  // Reads `xml` into the model. Throws ECTeException "Não encontrei o
   // atributo: Id" when infCte has no Id digits, "Não encontrei o atributo:
   // versao" when its version is not a number, and std::runtime_error when the
   // text cannot be parsed at all. Missing or unknown elements keep defaults.

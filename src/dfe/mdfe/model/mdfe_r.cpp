@@ -29,9 +29,9 @@ bool TMDFeR::LerXml(std::string_view xml) {
   TLeitor l(xml);
   const TNo inf = l.Procurar("infMDFe");
   const std::string id = l.Atributo(inf, "Id");
-  if (util::digits_of(id).empty()) throw EDFeException(xml::msg::k_sem_atributo_id);
+  if (util::digits_of(id).empty()) throw EMDFeException(xml::msg::k_sem_atributo_id);
   double ver = 0;
-  if (!xml::ParaNumero(l.Atributo(inf, "versao"), ver)) throw EDFeException(xml::msg::k_sem_atributo_versao);
+  if (!xml::ParaNumero(l.Atributo(inf, "versao"), ver)) throw EMDFeException(xml::msg::k_sem_atributo_versao);
 
   m_mdfe = TMDFe{};
   m_mdfe.infMDFe.Id = id;
