@@ -1,0 +1,48 @@
+#pragma once
+// The HTTP face of the program: the route table, the service routes, the
+// generic command route and the server start.
+
+#include "http/router.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace http {
+
+struct THttpServerOptions {
+  std::string bind_address = "127.0.0.1"; // "0.0.0.0" for every interface
+  int port = 8080;
+};
+
+// Registers the routes on `router`, in matching order.
+void RegisterRoutes(THTTPRouter& router);
+
+// Registers the routes on GlobalRouter, runs a THTTPApplication on the given
+// address and port until "/stop", and returns. Throws when the address cannot
+// be bound or requests are still busy when the server stops.
+void StartHttpServer(const THttpServerOptions& options = {});
+
+// "none=none" followed by the value of each query parameter, in order, so the
+// first value is argument 1 of the dispatcher's command-line table.
+std::vector<std::string> QueryArguments(const TNameValueList& query_params);
+
+// True for the commands whose request body is the document: "transmite-cte",
+// "consulta-cte", "transmite-mdfe", "cancela-mdfe", "consulta-mdfe", "encerra-mdfe".
+bool IsDocumentCommand(std::string_view command);
+
+// "/test": "ok -> " followed by the emitter token.
+void HandleTest(TRequest& request, TResponse& response);
+// "/stop": "stopping", and the running application stops. Only from a loopback
+// client; any other gets 403 and the server keeps running.
+void HandleStop(TRequest& request, TResponse& response);
+// "/info": six lines of host information.
+void HandleInfo(TRequest& request, TResponse& response);
+// "/xml/:arquivo": the stored file xml/<token>/<arquivo> as "application/xml".
+// Throws (500) when the file cannot be opened, and for a token or name that
+// is not a plain file name.
+void HandleXml(TRequest& request, TResponse& response);
+// "*": the dispatcher command named by the path, answered as JSON.
+void HandleCommand(TRequest& request, TResponse& response);
+
+} // namespace http

@@ -1,0 +1,61 @@
+#include "http/api.hpp"
+
+#include "http/application.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace http {
+
+namespace {
+
+// Matching order. The document routes of the DACTE, DAMDFE, cancellation and
+// correction letter join this table, between "/xml/:arquivo" and "*", as their
+// handlers are built.
+// clang-format off
+const std::array<std::pair<const char*, void (*)(TRequest&, TResponse&)>, 5> k_routes = {{
+  {"/test",         HandleTest},
+  {"/stop",         HandleStop},
+  {"/info",         HandleInfo},
+  {"/xml/:arquivo", HandleXml},
+  {"*",             HandleCommand},
+}};
+
+constexpr std::string_view k_document_commands[] = {
+  "transmite-cte", "consulta-cte", "transmite-mdfe", "cancela-mdfe", "consulta-mdfe", "encerra-mdfe",
+};
+// clang-format on
+
+} // namespace
+
+void RegisterRoutes(THTTPRouter& router) {
+  for (const auto& [pattern, handler] : k_routes) router.AddRoute(pattern, handler);
+}
+
+void StartHttpServer(const THttpServerOptions& options) {
+  if (GlobalRouter().Count() == 0) RegisterRoutes(GlobalRouter());
+  THTTPApplication application(GlobalRouter());
+  application.SetBindAddress(options.bind_address);
+  application.SetPort(options.port);
+  HttpApplication.store(&application);
+  try {
+    application.Run();
+  } catch (...) {
+    HttpApplication.store(nullptr);
+    throw;
+  }
+  HttpApplication.store(nullptr);
+}
+
+std::vector<std::string> QueryArguments(const TNameValueList& query_params) {
+  std::vector<std::string> args{"none=none"};
+  for (const auto& param : query_params) args.push_back(param.second);
+  return args;
+}
+
+bool IsDocumentCommand(std::string_view command) {
+  return std::find(std::begin(k_document_commands), std::end(k_document_commands), command) !=
+         std::end(k_document_commands);
+}
+
+} // namespace http

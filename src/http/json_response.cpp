@@ -1,0 +1,89 @@
+#include "http/json_response.hpp"
+
+#include "util/codepage.hpp"
+#include "util/text.hpp"
+
+#include <fmt/format.h>
+
+namespace http {
+
+namespace {
+
+// Code points 192..255 in order: what each becomes.
+constexpr std::string_view k_sem_acento = "AAAAAAACEEEEIIIIDNOOOOOx0UUUUYbBaaaaaaaceeeeiiiionooooo/0uuuuyby";
+
+char remover_acento(char32_t cp) {
+  if (cp >= 192 && cp <= 255) return k_sem_acento[cp - 192];
+  if (cp == 8 || cp == 10 || cp == 13 || (cp >= 32 && cp <= 126)) return static_cast<char>(cp);
+  return ' ';
+}
+
+void append_unicode_escape(std::string& out, char32_t cp) {
+  if (cp > 0xFFFF) {
+    cp -= 0x10000;
+    out += fmt::format("\\u{:04x}\\u{:04x}", 0xD800 + (cp >> 10), 0xDC00 + (cp & 0x3FF));
+  } else {
+    out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
+  }
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  out += '"';
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t cp = util::next_code_point(text, pos);
+    switch (cp) {
+    case '\b': out += "\\b"; break;
+    case '\t': out += "\\t"; break;
+    case '\n': out += "\\n"; break;
+    case '\f': out += "\\f"; break;
+    case '\r': out += "\\r"; break;
+    case '"': out += "\\\""; break;
+    case '/': out += "\\/"; break;
+    case '\\': out += "\\\\"; break;
+    default:
+      if (cp < 32 || cp > 127)
+        append_unicode_escape(out, cp);
+      else
+        out += static_cast<char>(cp);
+    }
+  }
+  out += '"';
+}
+
+std::string json_key(std::string_view name) {
+  std::string key = util::lower_ascii(RemoverAcentos(name));
+  for (auto& c : key)
+    if (c == ' ') c = '_';
+  return key;
+}
+
+} // namespace
+
+std::string RemoverAcentos(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) out += remover_acento(util::next_code_point(text, pos));
+  return out;
+}
+
+std::string BuildJson(const std::vector<dispatcher::TFieldResponse::Field>& fields) {
+  std::string json = "{";
+  for (const auto& [name, value] : fields) {
+    if (json.size() > 1) json += ',';
+    append_json_string(json, json_key(name));
+    json += ':';
+    append_json_string(json, value);
+  }
+  json += '}';
+  return json;
+}
+
+TJsonResponse::TJsonResponse(TResponse& response) : m_response(response) {}
+
+void TJsonResponse::Send() {
+  m_response.SetContentType("application/json");
+  if (Has("Error")) m_response.SetStatus(500);
+  m_response.SetText(BuildJson(Fields()));
+}
+
+} // namespace http

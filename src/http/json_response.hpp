@@ -1,0 +1,37 @@
+#pragma once
+// The dispatcher's output over HTTP: the fields as one flat JSON object.
+
+#include "dispatcher/response.hpp"
+#include "http/response.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace http {
+
+// Letters with accents become plain letters (À..Å → A, Ç → C, ñ → n, ß → B,
+// ÷ → /, ø → 0, ...); then every character other than backspace, LF, CR and
+// the printable ASCII range 32..126 becomes a blank. One output character per
+// input character, so the result is ASCII.
+std::string RemoverAcentos(std::string_view text);
+
+// One JSON object on one line, every value a string, in field order. Keys are
+// the names through RemoverAcentos, lower-cased, blanks as "_". Escapes:
+// \b \t \n \f \r, \" \/ \\, other characters below 32 or above 127 as \u
+// with four lower-case hexadecimal digits ("ã" → \u00e3). Pure ASCII.
+std::string BuildJson(const std::vector<dispatcher::TFieldResponse::Field>& fields);
+
+class TJsonResponse : public dispatcher::TFieldResponse {
+public:
+  // Keeps `response` (not owned), which must outlive this object's Send calls.
+  explicit TJsonResponse(TResponse& response);
+  // Content type "application/json", status 500 when a field "Error" (any
+  // case) exists, and the JSON of every field as the body text.
+  void Send() override;
+
+private:
+  TResponse& m_response;
+};
+
+} // namespace http

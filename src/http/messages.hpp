@@ -1,0 +1,45 @@
+#pragma once
+// Every user-visible text of the HTTP service, once.
+
+#include <string_view>
+
+namespace http::messages {
+
+// Run loop and access log.
+inline constexpr std::string_view k_servidor_iniciado = "Servidor HTTP iniciado na porta {}";
+inline constexpr std::string_view k_linha_acesso = "{} {} {} {}";
+inline constexpr std::string_view k_comando = "Comando: ";
+
+// Server software and the header every response carries.
+inline constexpr std::string_view k_server_software = "Varnel Web Server/1.0";
+
+// Failures of the per-connection loop (logged; the client gets no response).
+inline constexpr std::string_view k_erro_linha_pedido = "Error in parsing command.";
+inline constexpr std::string_view k_erro_autorizacao = "Unsupported authorization scheme.";
+inline constexpr std::string_view k_erro_conexao = "Erro na conexão HTTP com {}: {}";
+inline constexpr std::string_view k_erro_accept = "Erro ao aceitar conexão HTTP: {}";
+// Deactivation found request threads still busy after the grace period.
+// A handler threw something that is not an exception object.
+inline constexpr std::string_view k_erro_desconhecido = "Erro desconhecido";
+inline constexpr std::string_view k_terminate_timeout = "Terminate Thread Timeout";
+
+// Size bounds.
+inline constexpr std::string_view k_corpo_muito_grande = "Corpo da requisição excede o limite de {} bytes";
+inline constexpr std::string_view k_cabecalho_muito_grande = "Cabeçalho da requisição excede o limite de {} bytes";
+
+// Service routes.
+inline constexpr std::string_view k_test_ok = "ok -> ";
+inline constexpr std::string_view k_stopping = "stopping";
+inline constexpr std::string_view k_stop_somente_local = "O comando stop só é aceito a partir da própria máquina";
+inline constexpr std::string_view k_info_computer_name = "Computer Name: ";
+inline constexpr std::string_view k_info_os_version = "OS Version: ";
+inline constexpr std::string_view k_info_total_memory = "Total Memory: ";
+inline constexpr std::string_view k_info_free_memory = "Free Memory: ";
+inline constexpr std::string_view k_info_disk_size = "Disk Size: ";
+inline constexpr std::string_view k_info_disk_free = "Disk Free: ";
+inline constexpr std::string_view k_erro_memoria = "Não foi possível ler a memória do sistema: {}";
+
+// "/xml/:arquivo".
+inline constexpr std::string_view k_erro_abrir_arquivo = "Não foi possível abrir o arquivo \"{}\": {}";
+
+} // namespace http::messages

@@ -1,0 +1,359 @@
+#include "http/server.hpp"
+
+#include "http/messages.hpp"
+#include "http/url.hpp"
+#include "http/worker_pool.hpp"
+#include "util/text.hpp"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <spdlog/spdlog.h>
+
+#include <array>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <unordered_map>
+
+namespace http {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = net::ip::tcp;
+
+namespace {
+
+constexpr std::array k_accepted_methods = {"GET", "POST", "HEAD", "PUT", "DELETE"};
+// How long a connection answered before its request was read whole keeps
+// draining what the client still sends, so that closing does not reset the
+// connection before the client has read the answer.
+constexpr auto k_linger = std::chrono::seconds(2);
+
+bool accepted_method(const std::string& method) {
+  for (const char* m : k_accepted_methods)
+    if (method == m) return true;
+  return false;
+}
+
+// "Basic" (any case) is the only scheme taken; its credentials are not used.
+bool accepted_authorization(std::string_view value) {
+  value = util::trim_view(value);
+  return util::iequals(value.substr(0, value.find(' ')), "Basic");
+}
+
+std::string client_address(const tcp::socket& socket) {
+  boost::system::error_code ec;
+  auto address = socket.remote_endpoint(ec).address();
+  if (ec) return {};
+  if (address.is_v6() && address.to_v6().is_v4_mapped())
+    address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
+  return address.to_string();
+}
+
+} // namespace
+
+class TSession;
+using tcp_executor = beast::tcp_stream::executor_type;
+
+struct THTTPServer::Core {
+  Core(THttpRequestHandler h, TServerLimits l) : handler(std::move(h)), limits(l) {}
+
+  net::io_context ioc;
+  tcp::acceptor acceptor{net::make_strand(ioc)};
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
+  std::vector<std::thread> io_threads;
+  THttpRequestHandler handler;
+  TServerLimits limits;
+  TWorkerPool pool;
+
+  std::mutex mutex;
+  std::condition_variable sessions_changed;
+  std::unordered_map<TSession*, std::weak_ptr<TSession>> sessions;
+  bool stopping = false;
+
+  void accept(const std::shared_ptr<Core>& self);
+};
+
+class TSession : public std::enable_shared_from_this<TSession> {
+public:
+  TSession(std::shared_ptr<THTTPServer::Core> core, tcp::socket socket)
+      : m_core(std::move(core)), m_stream(std::move(socket)) {}
+
+  ~TSession() {
+    std::lock_guard lock(m_core->mutex);
+    m_core->sessions.erase(this);
+    m_core->sessions_changed.notify_all();
+  }
+
+  void start() {
+    {
+      std::lock_guard lock(m_core->mutex);
+      if (m_core->stopping) return close();
+      m_core->sessions.emplace(this, weak_from_this());
+    }
+    m_info.remote_ip = client_address(m_stream.socket());
+    m_parser.emplace();
+    m_parser->header_limit(static_cast<std::uint32_t>(m_core->limits.max_header_bytes));
+    m_parser->body_limit(m_core->limits.max_body_bytes);
+    m_stream.expires_after(m_core->limits.read_timeout);
+    bhttp::async_read_header(m_stream, m_buffer, *m_parser,
+                             beast::bind_front_handler(&TSession::on_header, shared_from_this()));
+  }
+
+  tcp_executor executor() { return m_stream.get_executor(); }
+
+  // Closes the connection when its request is still being read (the server stops).
+  void abort_if_reading() {
+    if (m_phase == Phase::reading || m_phase == Phase::lingering) close();
+  }
+
+private:
+  enum class Phase { reading, handling, writing, lingering };
+
+  void on_header(beast::error_code ec, std::size_t) {
+    if (ec) return on_read_error(ec);
+    auto& req = m_parser->get();
+    m_info.method = util::upper_ascii(req.method_string());
+    if (!accepted_method(m_info.method)) return drop(m_info.method);
+    const auto auth = req.find(bhttp::field::authorization);
+    if (auth != req.end() && !accepted_authorization(auth->value()))
+      return drop(messages::k_erro_autorizacao);
+
+    if (!m_parser->is_done())
+      return bhttp::async_read(m_stream, m_buffer, *m_parser,
+                               beast::bind_front_handler(&TSession::on_body, shared_from_this()));
+    if (m_info.method == "POST" && !m_parser->content_length() && !m_parser->chunked()) {
+      // A POST without Content-Length carries its body until the client closes.
+      m_info.body = beast::buffers_to_string(m_buffer.data());
+      m_buffer.consume(m_buffer.size());
+      return read_until_close();
+    }
+    dispatch();
+  }
+
+  void on_body(beast::error_code ec, std::size_t) {
+    if (ec) return on_read_error(ec);
+    m_info.body = std::move(m_parser->get().body());
+    dispatch();
+  }
+
+  void read_until_close() {
+    if (m_info.body.size() > m_core->limits.max_body_bytes) return reply_too_large(bhttp::status::payload_too_large);
+    m_stream.async_read_some(m_buffer.prepare(64 * 1024), [self = shared_from_this()](beast::error_code ec,
+                                                                                      std::size_t n) {
+      self->m_buffer.commit(n);
+      self->m_info.body += beast::buffers_to_string(self->m_buffer.data());
+      self->m_buffer.consume(self->m_buffer.size());
+      if (ec == net::error::eof) return self->dispatch();
+      if (ec) return self->on_read_error(ec);
+      self->read_until_close();
+    });
+  }
+
+  void on_read_error(beast::error_code ec) {
+    if (ec == bhttp::error::body_limit) return reply_too_large(bhttp::status::payload_too_large);
+    if (ec == bhttp::error::header_limit) return reply_too_large(bhttp::status::request_header_fields_too_large);
+    if (ec == net::error::eof || ec == bhttp::error::end_of_stream || ec == net::error::operation_aborted)
+      return close();
+    drop(ec.message());
+  }
+
+  // Ends the connection without a response.
+  void drop(std::string_view why) {
+    spdlog::debug(fmt::format(messages::k_erro_conexao, m_info.remote_ip, why));
+    close();
+  }
+
+  void close() {
+    beast::error_code ec;
+    m_stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+    m_stream.socket().close(ec);
+  }
+
+  void dispatch() {
+    m_phase = Phase::handling;
+    m_stream.expires_never();
+    SplitTarget(m_parser->get().target(), m_info.path, m_info.query_params);
+    m_info.target = std::string(m_parser->get().target());
+    for (const auto& field : m_parser->get())
+      m_info.raw_headers.push_back(std::string(field.name_string()) + ": " + std::string(field.value()));
+    m_core->pool.Submit([self = shared_from_this()] { self->handle(); });
+  }
+
+  // On a pool thread: runs the handler and prepares the answer.
+  void handle() {
+    THttpResponseInfo out;
+    try {
+      m_core->handler(m_info, out);
+    } catch (const std::exception& e) {
+      out.status = 500;
+      out.content_stream.reset();
+      out.content_text = e.what();
+    } catch (...) {
+      out.status = 500;
+      out.content_stream.reset();
+      out.content_text = std::string(messages::k_erro_desconhecido);
+    }
+    prepare(out);
+    net::post(m_stream.get_executor(), [self = shared_from_this()] { self->write(); });
+  }
+
+  void reply_too_large(bhttp::status status) {
+    const bool body = status == bhttp::status::payload_too_large;
+    THttpResponseInfo out;
+    out.status = static_cast<int>(status);
+    out.content_type = "text/plain";
+    out.content_text =
+        body ? fmt::format(messages::k_corpo_muito_grande, m_core->limits.max_body_bytes)
+             : fmt::format(messages::k_cabecalho_muito_grande, m_core->limits.max_header_bytes);
+    m_linger = true;
+    prepare(out);
+    write();
+  }
+
+  void prepare(THttpResponseInfo& out) {
+    m_response.version(11);
+    m_response.result(static_cast<unsigned>(out.status));
+    m_response.set(bhttp::field::server, messages::k_server_software);
+    if (!out.content_type.empty()) m_response.set(bhttp::field::content_type, out.content_type);
+    out.SetCustomHeader("Access-Control-Allow-Origin", "*");
+    for (const auto& [name, value] : out.custom_headers) m_response.set(name, value);
+    m_response.set(bhttp::field::connection, "close");
+    std::string body;
+    if (out.content_text) {
+      body = std::move(*out.content_text);
+    } else if (out.content_stream) {
+      out.content_stream->seekg(0);
+      std::ostringstream copy;
+      copy << out.content_stream->rdbuf();
+      body = std::move(copy).str();
+    }
+    m_response.set(bhttp::field::content_length, std::to_string(body.size()));
+    if (m_info.method != "HEAD") m_response.body() = std::move(body);
+  }
+
+  void write() {
+    m_phase = Phase::writing;
+    m_stream.expires_after(m_core->limits.write_timeout);
+    bhttp::async_write(m_stream, m_response, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec || !self->m_linger) return self->close();
+      self->linger();
+    });
+  }
+
+  void linger() {
+    m_phase = Phase::lingering;
+    beast::error_code ec;
+    m_stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    m_stream.expires_after(k_linger);
+    drain();
+  }
+
+  void drain() {
+    m_buffer.consume(m_buffer.size());
+    m_stream.async_read_some(m_buffer.prepare(64 * 1024), [self = shared_from_this()](beast::error_code ec,
+                                                                                      std::size_t) {
+      if (ec) return self->close();
+      self->drain();
+    });
+  }
+
+  std::shared_ptr<THTTPServer::Core> m_core;
+  beast::tcp_stream m_stream;
+  beast::flat_buffer m_buffer;
+  std::optional<bhttp::request_parser<bhttp::string_body>> m_parser;
+  THttpRequestInfo m_info;
+  bhttp::response<bhttp::string_body> m_response;
+  Phase m_phase = Phase::reading;
+  bool m_linger = false;
+};
+
+void THTTPServer::Core::accept(const std::shared_ptr<Core>& self) {
+  acceptor.async_accept(net::make_strand(ioc), [self](beast::error_code ec, tcp::socket socket) {
+    if (!self->acceptor.is_open()) return;
+    if (!ec) {
+      std::make_shared<TSession>(self, std::move(socket))->start();
+      return self->accept(self);
+    }
+    if (ec == net::error::operation_aborted) return;
+    // Out of descriptors and the like: report, breathe, and go on accepting.
+    spdlog::error(fmt::format(messages::k_erro_accept, ec.message()));
+    auto timer = std::make_shared<net::steady_timer>(self->acceptor.get_executor(), std::chrono::milliseconds(100));
+    timer->async_wait([self, timer](beast::error_code) {
+      if (self->acceptor.is_open()) self->accept(self);
+    });
+  });
+}
+
+THTTPServer::THTTPServer(THttpRequestHandler handler, TServerLimits limits)
+    : m_handler(std::move(handler)), m_limits(limits) {}
+
+THTTPServer::~THTTPServer() {
+  if (!m_core) return;
+  try {
+    Deactivate(std::chrono::milliseconds(0));
+  } catch (const std::exception&) {
+    // Handlers still running keep what they use alive; nothing to wait for here.
+  }
+}
+
+void THTTPServer::Activate() {
+  if (m_core) return;
+  auto core = std::make_shared<Core>(m_handler, m_limits);
+  const tcp::endpoint endpoint(net::ip::make_address(m_bind_address), m_port);
+  core->acceptor.open(endpoint.protocol());
+  core->acceptor.set_option(net::socket_base::reuse_address(true));
+  core->acceptor.bind(endpoint);
+  core->acceptor.listen(net::socket_base::max_listen_connections);
+  m_port = core->acceptor.local_endpoint().port();
+  core->work.emplace(core->ioc.get_executor());
+  core->accept(core);
+  const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+  for (unsigned i = 0; i < threads; ++i) core->io_threads.emplace_back([ioc = &core->ioc] { ioc->run(); });
+  m_core = std::move(core);
+}
+
+void THTTPServer::Deactivate(std::chrono::milliseconds grace) {
+  if (!m_core) return;
+  auto core = std::move(m_core);
+  net::dispatch(core->acceptor.get_executor(), [core] {
+    beast::error_code ec;
+    core->acceptor.close(ec);
+  });
+  std::vector<std::shared_ptr<TSession>> open;
+  {
+    std::lock_guard lock(core->mutex);
+    core->stopping = true;
+    for (auto& [_, weak] : core->sessions)
+      if (auto s = weak.lock()) open.push_back(std::move(s));
+  }
+  for (auto& s : open) {
+    auto executor = s->executor();
+    net::post(executor, [s = std::move(s)] { s->abort_if_reading(); });
+  }
+  open.clear();
+  bool drained;
+  {
+    std::unique_lock lock(core->mutex);
+    drained = core->sessions_changed.wait_for(lock, grace, [&] { return core->sessions.empty(); });
+  }
+  // Drained: the io threads finish what is left (the aborted accept) and return.
+  // Otherwise they are stopped, and busy handlers find the loop gone.
+  core->work.reset();
+  if (!drained) core->ioc.stop();
+  for (auto& t : core->io_threads) t.join();
+  core->io_threads.clear();
+  if (!drained) throw std::runtime_error(std::string(messages::k_terminate_timeout));
+}
+
+} // namespace http

@@ -1,0 +1,77 @@
+#include "http_client.hpp"
+
+#include "util/text.hpp"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+namespace test {
+
+namespace net = boost::asio;
+namespace bhttp = boost::beast::http;
+using tcp = net::ip::tcp;
+
+std::string HttpAnswer::header(const std::string& name) const {
+  for (const auto& [n, v] : headers)
+    if (util::iequals(n, name)) return v;
+  return {};
+}
+
+std::size_t HttpAnswer::header_count(const std::string& name) const {
+  std::size_t count = 0;
+  for (const auto& h : headers)
+    if (util::iequals(h.first, name)) ++count;
+  return count;
+}
+
+HttpAnswer roundtrip(std::uint16_t port, const std::string& request, HalfClose half_close) {
+  net::io_context ioc;
+  tcp::socket socket(ioc);
+  socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+  timeval limit{20, 0};
+  setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  boost::system::error_code ec;
+  net::write(socket, net::buffer(request), ec);
+  if (half_close == HalfClose::yes) socket.shutdown(tcp::socket::shutdown_send, ec);
+
+  std::string raw;
+  char chunk[16384];
+  for (;;) {
+    const auto n = socket.read_some(net::buffer(chunk), ec);
+    raw.append(chunk, n);
+    if (ec) break;
+  }
+  HttpAnswer answer;
+  if (raw.empty()) return answer;
+  answer.answered = true;
+  bhttp::response_parser<bhttp::string_body> parser;
+  parser.eager(true);
+  parser.skip(request.rfind("HEAD", 0) == 0);
+  parser.put(net::buffer(raw), ec);
+  if (!parser.is_done()) parser.put_eof(ec);
+  const auto& res = parser.get();
+  answer.status = static_cast<int>(res.result_int());
+  for (const auto& field : res) answer.headers.emplace_back(field.name_string(), field.value());
+  answer.body = res.body();
+  return answer;
+}
+
+std::string request_text(const std::string& method, const std::string& target,
+                         const std::vector<std::string>& headers, const std::string& body) {
+  std::string text = method + " " + target + " HTTP/1.1\r\nHost: localhost\r\n";
+  for (const auto& h : headers) text += h + "\r\n";
+  if (!body.empty()) text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  return text + "\r\n" + body;
+}
+
+HttpAnswer get(std::uint16_t port, const std::string& target, const std::vector<std::string>& headers) {
+  return roundtrip(port, request_text("GET", target, headers));
+}
+
+} // namespace test

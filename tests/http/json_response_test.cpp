@@ -1,0 +1,160 @@
+#include "http/header_config.hpp"
+#include "http/json_response.hpp"
+#include "util/codepage.hpp"
+
+#include <gtest/gtest.h>
+
+namespace http {
+namespace {
+
+std::string utf8_of(char32_t cp) {
+  std::string s;
+  util::append_utf8(s, cp);
+  return s;
+}
+
+// What each Latin-1 code becomes, written as the ranges of the rule.
+char expected_without_accent(unsigned code) {
+  const struct {
+    unsigned first, last;
+    char to;
+  } k_ranges[] = {
+      {192, 198, 'A'}, {199, 199, 'C'}, {200, 203, 'E'}, {204, 207, 'I'}, {208, 208, 'D'}, {209, 209, 'N'},
+      {210, 214, 'O'}, {215, 215, 'x'}, {216, 216, '0'}, {217, 220, 'U'}, {221, 221, 'Y'}, {222, 222, 'b'},
+      {223, 223, 'B'}, {224, 230, 'a'}, {231, 231, 'c'}, {232, 235, 'e'}, {236, 239, 'i'}, {240, 240, 'o'},
+      {241, 241, 'n'}, {242, 246, 'o'}, {247, 247, '/'}, {248, 248, '0'}, {249, 252, 'u'}, {253, 253, 'y'},
+      {254, 254, 'b'}, {255, 255, 'y'},
+  };
+  for (const auto& r : k_ranges)
+    if (code >= r.first && code <= r.last) return r.to;
+  if (code == 8 || code == 10 || code == 13 || (code >= 32 && code <= 126)) return static_cast<char>(code);
+  return ' ';
+}
+
+TEST(RemoverAcentos, WholeLatin1Range) {
+  for (unsigned code = 0; code <= 255; ++code) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(RemoverAcentos(utf8_of(code)), std::string(1, expected_without_accent(code)));
+  }
+}
+
+TEST(RemoverAcentos, OneCharacterPerCharacterBeyondLatin1) {
+  EXPECT_EQ(RemoverAcentos("S\xC3\xA3o Jos\xC3\xA9"), "Sao Jose");
+  EXPECT_EQ(RemoverAcentos("\xE2\x82\xAC 1"), "  1") << "euro sign is outside Latin-1";
+  EXPECT_EQ(RemoverAcentos("a\xE3o"), "aao") << "a stray Windows-1252 byte counts as its Latin-1 letter";
+}
+
+TEST(BuildJson, KeysAndEscapes) {
+  using Fields = std::vector<dispatcher::TFieldResponse::Field>;
+  const struct {
+    const char* why;
+    Fields fields;
+    const char* json;
+  } k_cases[] = {
+      {"no fields", {}, "{}"},
+      {"keys lower-cased, values strings", {{"cStat", "100"}, {"xMotivo", "Autorizado"}},
+       R"({"cstat":"100","xmotivo":"Autorizado"})"},
+      {"blank in key becomes underscore", {{"SSL Lib", "TDFeOpenSSL"}}, R"({"ssl_lib":"TDFeOpenSSL"})"},
+      {"accents removed from keys only", {{"Situa\xC3\xA7\xC3\xA3o", "Situa\xC3\xA7\xC3\xA3o"}},
+       R"({"situacao":"Situa\u00e7\u00e3o"})"},
+      {"named escapes", {{"v", "\b\t\n\f\r"}}, R"({"v":"\b\t\n\f\r"})"},
+      {"quote, slash, backslash", {{"v", "a\"b/c\\d"}}, R"({"v":"a\"b\/c\\d"})"},
+      {"other control characters", {{"v", std::string("\x01\x1f", 2)}}, R"({"v":"\u0001\u001f"})"},
+      {"DEL passes", {{"v", "\x7f"}}, "{\"v\":\"\x7f\"}"},
+      {"beyond Latin-1 by code point", {{"v", "\xE2\x82\xAC"}}, R"({"v":"\u20ac"})"},
+      {"beyond the BMP as a surrogate pair", {{"v", "\xF0\x9F\x98\x80"}}, R"({"v":"\ud83d\ude00"})"},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(BuildJson(c.fields), c.json);
+  }
+}
+
+TEST(JsonResponse, SendWritesJsonAndStatus500OnError) {
+  THttpResponseInfo out;
+  TResponse response(out);
+  TJsonResponse json(response);
+  json.SetValue("cStat", "100");
+  json.SetValue("Nome", "a\r\nb");
+  json.Send();
+  response.Flush();
+  EXPECT_EQ(out.status, 200);
+  EXPECT_EQ(out.content_type, "application/json");
+  EXPECT_EQ(out.content_text, "{\"cstat\":\"100\",\"nome\":\"a\\r\\nb\"}\r\n");
+
+  json.SetValue("error", "falhou");
+  json.Send();
+  response.Flush();
+  EXPECT_EQ(out.status, 500) << "an Error field in any case";
+  EXPECT_EQ(out.content_text, "{\"cstat\":\"100\",\"nome\":\"a\\r\\nb\",\"error\":\"falhou\"}\r\n");
+}
+
+TEST(JsonResponse, FieldRulesSeenInTheJson) {
+  THttpResponseInfo out;
+  TResponse response(out);
+  TJsonResponse json(response);
+  json.SetValue("xMotivo", "primeiro");
+  json.SetInteger("cStat", 1);
+  json.SetValue("XMOTIVO", "ultimo");
+  json.SetValue("Vazio", "x");
+  json.SetValue("vazio", "");
+  json.SetValue("vazio", "");
+  json.Send();
+  response.Flush();
+  EXPECT_EQ(out.content_text, "{\"xmotivo\":\"ultimo\",\"cstat\":\"1\"}\r\n")
+      << "first position, last value, empty removes";
+}
+
+TEST(HttpHeaderConfig, ReadsTheXHeaders) {
+  const THttpHeaderConfig none(TNameValueList{});
+  EXPECT_EQ(none.GetVersaoProtocolo(), 0);
+  EXPECT_EQ(none.GetTokenEmissor(), "");
+  EXPECT_EQ(none.GetUF(), "MT");
+  EXPECT_EQ(none.GetNumeroSerieCertificado(), "");
+  EXPECT_EQ(none.GetSenhaCertificado(), "");
+  EXPECT_EQ(none.GetTipoEmissao(), "Normal");
+  EXPECT_EQ(none.GetAmbiente(), 0);
+  EXPECT_NE(none.GetUrlApi().find("/v1/"), std::string::npos);
+
+  const THttpHeaderConfig all(TNameValueList{{"x-versao-protocolo", "2"},
+                                             {"X-Token-Emissor", "0001"},
+                                             {"X-UF-Emissor", "SP"},
+                                             {"X-Serie-Certificado", "AB12"},
+                                             {"X-Senha-Certificado", "1234"},
+                                             {"X-Tipo-Emissao", "7"},
+                                             {"X-Tipo-Ambiente", "2"},
+                                             {"X-Token-Emissor", "segundo"}});
+  EXPECT_EQ(all.GetVersaoProtocolo(), 2);
+  EXPECT_EQ(all.GetTokenEmissor(), "0001");
+  EXPECT_EQ(all.GetUF(), "SP");
+  EXPECT_EQ(all.GetNumeroSerieCertificado(), "AB12");
+  EXPECT_EQ(all.GetSenhaCertificado(), "1234");
+  EXPECT_EQ(all.GetTipoEmissao(), "Contingencia");
+  EXPECT_EQ(all.GetAmbiente(), 1);
+}
+
+TEST(HttpHeaderConfig, CodesOfEmissionTypeEnvironmentAndVersion) {
+  const struct {
+    const char* header;
+    const char* value;
+    const char* tipo_emissao;
+    int ambiente;
+    int versao;
+  } k_cases[] = {
+      {"X-Tipo-Emissao", "1", "Normal", 0, 0},       {"X-Tipo-Emissao", "6", "Normal", 0, 0},
+      {"X-Tipo-Emissao", "8", "Normal", 0, 0},       {"X-Tipo-Emissao", "9", "Contingencia", 0, 0},
+      {"X-Tipo-Emissao", "10", "Normal", 0, 0},      {"X-Tipo-Ambiente", "1", "Normal", 0, 0},
+      {"X-Tipo-Ambiente", "3", "Normal", 0, 0},      {"X-Versao-Protocolo", "abc", "Normal", 0, 0},
+      {"X-Versao-Protocolo", "2x", "Normal", 0, 0},  {"X-Versao-Protocolo", "12", "Normal", 0, 12},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(std::string(c.header) + "=" + c.value);
+    const THttpHeaderConfig config(TNameValueList{{c.header, c.value}});
+    EXPECT_EQ(config.GetTipoEmissao(), c.tipo_emissao);
+    EXPECT_EQ(config.GetAmbiente(), c.ambiente);
+    EXPECT_EQ(config.GetVersaoProtocolo(), c.versao);
+  }
+}
+
+} // namespace
+} // namespace http

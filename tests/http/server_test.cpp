@@ -1,0 +1,186 @@
+#include "server_fixture.hpp"
+
+#include <condition_variable>
+#include <stdexcept>
+
+namespace http {
+namespace {
+
+using test::roundtrip;
+using test::HalfClose;
+using test::request_text;
+
+class ServerTest : public ServerFixture {
+protected:
+  void SetUp() override {
+    ServerFixture::SetUp();
+    router.AddRoute("/echo", [](TRequest& req, TResponse& res) {
+      std::string text = req.GetMethod() + " " + req.GetPath() + " [" + req.GetBody() + "]";
+      for (const auto& [n, v] : req.GetQueryParams()) text += " " + n + "=" + v;
+      res.SetText(text);
+    });
+    router.AddRoute("/falha", [](TRequest&, TResponse& res) {
+      res.SetStatus(201);
+      throw std::runtime_error("falhou aqui");
+    });
+  }
+};
+
+TEST_F(ServerTest, FiveMethodsReachTheRouterOthersGetNoResponse) {
+  start();
+  const struct {
+    const char* method;
+    bool answered;
+    const char* body;
+  } k_cases[] = {
+      {"GET", true, "GET /echo []\r\n"},   {"POST", true, "POST /echo []\r\n"},
+      {"PUT", true, "PUT /echo []\r\n"},   {"DELETE", true, "DELETE /echo []\r\n"},
+      {"HEAD", true, ""},                  {"get", true, "GET /echo []\r\n"},
+      {"OPTIONS", false, ""},              {"PATCH", false, ""},
+      {"TRACE", false, ""},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.method);
+    const auto answer = roundtrip(port, request_text(c.method, "/echo"), HalfClose::yes);
+    EXPECT_EQ(answer.answered, c.answered);
+    EXPECT_EQ(answer.body, c.body);
+  }
+  const auto head = roundtrip(port, request_text("HEAD", "/echo"));
+  EXPECT_EQ(head.header("Content-Length"), "15") << "HEAD announces the body it does not send";
+}
+
+TEST_F(ServerTest, AuthorizationOnlyWithBasicScheme) {
+  start();
+  const struct {
+    const char* header;
+    bool answered;
+  } k_cases[] = {
+      {"Authorization: Basic dXNlcjpzZW5oYQ==", true},
+      {"Authorization: basic xyz", true},
+      {"Authorization: Bearer abc.def", false},
+      {"Authorization: Digest username=\"a\"", false},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.header);
+    EXPECT_EQ(test::get(port, "/echo", {c.header}).answered, c.answered);
+  }
+}
+
+TEST_F(ServerTest, EveryAnswerCarriesServerOriginAndClose) {
+  start({.max_header_bytes = 64 * 1024, .max_body_bytes = 16});
+  const struct {
+    const char* why;
+    std::string request;
+    int status;
+  } k_cases[] = {
+      {"handled", request_text("GET", "/echo"), 200},
+      {"no route and no catch-all", request_text("GET", "/nada"), 404},
+      {"handler threw", request_text("GET", "/falha"), 500},
+      {"body too large", request_text("POST", "/echo", {}, std::string(17, 'x')), 413},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    const auto answer = roundtrip(port, c.request);
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.header("Server"), "Varnel Web Server/1.0");
+    EXPECT_EQ(answer.header("Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(answer.header_count("Access-Control-Allow-Origin"), 1u);
+    EXPECT_EQ(answer.header("Connection"), "close");
+  }
+}
+
+TEST_F(ServerTest, ThrowingHandlerGives500WithMessageAndNoAccessLine) {
+  start();
+  const auto failed = test::get(port, "/falha");
+  EXPECT_EQ(failed.status, 500);
+  EXPECT_EQ(failed.body, "falhou aqui");
+  EXPECT_EQ(failed.header("Content-Type"), "text/plain");
+  EXPECT_EQ(test::get(port, "/echo%0D%0Afalso?x=1").status, 200);
+  const std::string lines = log();
+  EXPECT_EQ(lines.find("/falha"), std::string::npos);
+  EXPECT_NE(lines.find("127.0.0.1 GET /echo  falso 200\n"), std::string::npos)
+      << "line breaks of the decoded path never split the access line: " << lines;
+}
+
+TEST_F(ServerTest, BodyByContentLengthOrUntilCloseNeverAsParameters) {
+  start();
+  const auto sized = roundtrip(port, request_text("PUT", "/echo?a=1", {}, "corpo"));
+  EXPECT_EQ(sized.body, "PUT /echo [corpo] a=1\r\n");
+
+  const auto form = roundtrip(port, request_text("POST", "/echo", {"Content-Type: application/x-www-form-urlencoded"},
+                                                "b=2&c=3"));
+  EXPECT_EQ(form.body, "POST /echo [b=2&c=3]\r\n") << "a form body adds no query parameters";
+
+  const auto until_close =
+      roundtrip(port, "POST /echo HTTP/1.1\r\nHost: x\r\n\r\nate o fim", HalfClose::yes);
+  EXPECT_EQ(until_close.body, "POST /echo [ate o fim]\r\n");
+
+  const auto get_without_length = roundtrip(port, "GET /echo HTTP/1.1\r\nHost: x\r\n\r\n", HalfClose::yes);
+  EXPECT_EQ(get_without_length.body, "GET /echo []\r\n") << "only POST reads until the client closes";
+}
+
+TEST_F(ServerTest, PathAndQueryAreDecoded) {
+  start();
+  const auto answer = test::get(port, "/echo/a%20b+c?b=2&a=%41+x&sem&&z=%00%zz");
+  EXPECT_EQ(answer.body, "GET /echo/a b c [] b=2 a=A x sem= z=\r\n");
+}
+
+TEST_F(ServerTest, SizeBoundsAndSilentClients) {
+  start({.max_header_bytes = 1024, .max_body_bytes = 1000, .read_timeout = std::chrono::milliseconds(300)});
+  EXPECT_EQ(roundtrip(port, request_text("POST", "/echo", {}, std::string(1001, 'x'))).status, 413);
+  EXPECT_EQ(roundtrip(port, request_text("POST", "/echo", {}, std::string(1000, 'x'))).status, 200);
+  EXPECT_EQ(roundtrip(port, "POST /echo HTTP/1.1\r\n\r\n" + std::string(5000, 'x'), HalfClose::yes).status, 413)
+      << "the bound holds for a body read until the client closes";
+  EXPECT_EQ(test::get(port, "/echo", {"X-Grande: " + std::string(2000, 'h')}).status, 431);
+  EXPECT_FALSE(roundtrip(port, "").answered) << "a client that sends nothing is dropped";
+  EXPECT_FALSE(roundtrip(port, "GET /echo HTTP/1.1\r\nHost: x\r\n").answered) << "nor one that stops halfway";
+  EXPECT_FALSE(roundtrip(port, "lixo\r\n\r\n").answered) << "a request line that does not parse";
+}
+
+TEST_F(ServerTest, SlowRequestsAreServedAtTheSameTime) {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  int count = 0;
+  // Each request waits for the other one: served one after the other, both
+  // would answer "sozinho" after the wait.
+  router.AddRoute("/lento", [&](TRequest&, TResponse& res) {
+    std::unique_lock lock(mutex);
+    ++count;
+    arrived.notify_all();
+    const bool together = arrived.wait_for(lock, std::chrono::seconds(20), [&] { return count >= 2; });
+    res.SetText(together ? "juntos" : "sozinho");
+  });
+  start();
+  test::HttpAnswer first;
+  std::thread other([&] { first = test::get(port, "/lento"); });
+  const auto second = test::get(port, "/lento");
+  other.join();
+  EXPECT_EQ(first.body, "juntos\r\n");
+  EXPECT_EQ(second.body, "juntos\r\n");
+}
+
+TEST_F(ServerTest, RunLogsStartAndStopsOnTerminate) {
+  router.AddRoute("/parar", [this](TRequest&, TResponse& res) {
+    res.SetText("stopping");
+    m_app->Terminate();
+  });
+  start();
+  EXPECT_EQ(test::get(port, "/parar").body, "stopping\r\n");
+  wait_stopped();
+  EXPECT_NE(log().find("Servidor HTTP iniciado na porta " + std::to_string(port)), std::string::npos);
+  EXPECT_THROW(test::get(port, "/echo"), std::exception) << "no longer listening";
+}
+
+TEST(Server, BindFailureLeavesActivate) {
+  THTTPServer first([](const THttpRequestInfo&, THttpResponseInfo&) {});
+  first.SetDefaultPort(0);
+  first.Activate();
+  THTTPServer second([](const THttpRequestInfo&, THttpResponseInfo&) {});
+  second.SetDefaultPort(first.GetDefaultPort());
+  EXPECT_THROW(second.Activate(), std::runtime_error);
+  second.SetBindAddress("nao-e-endereco");
+  EXPECT_THROW(second.Activate(), std::runtime_error);
+}
+
+} // namespace
+} // namespace http

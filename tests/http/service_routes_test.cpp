@@ -1,0 +1,132 @@
+#include "http/api.hpp"
+#include "server_fixture.hpp"
+
+#include "support/test_support.hpp"
+
+#include <filesystem>
+
+namespace http {
+namespace {
+
+class ServiceRoutesTest : public ServerFixture {
+protected:
+  void SetUp() override {
+    ServerFixture::SetUp();
+    router.AddRoute("/test", HandleTest);
+    router.AddRoute("/stop", HandleStop);
+    router.AddRoute("/info", HandleInfo);
+    router.AddRoute("/xml/:arquivo", HandleXml);
+    start();
+  }
+};
+
+TEST_F(ServiceRoutesTest, TestAnswersTheToken) {
+  const auto without = test::get(port, "/test");
+  EXPECT_EQ(without.status, 200);
+  EXPECT_EQ(without.header("Content-Type"), "text/plain");
+  EXPECT_EQ(without.body, "ok -> \r\n");
+  EXPECT_EQ(test::get(port, "/testing", {"X-Token-Emissor: 0001"}).body, "ok -> 0001\r\n");
+}
+
+TEST_F(ServiceRoutesTest, StopFromLoopbackAnswersAndStops) {
+  const auto answer = test::get(port, "/stop");
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.body, "stopping\r\n");
+  wait_stopped();
+}
+
+TEST(ServiceRoutes, StopFromAnotherAddressIsForbidden) {
+  THTTPRouter router;
+  THTTPApplication app(router);
+  HttpApplication.store(&app);
+  for (const char* ip : {"192.0.2.7", "10.1.2.3", "2001:db8::1", ""}) {
+    SCOPED_TRACE(ip);
+    THttpRequestInfo info;
+    info.remote_ip = ip;
+    info.path = "/stop";
+    TRequest request(info);
+    THttpResponseInfo out;
+    TResponse response(out);
+    HandleStop(request, response);
+    EXPECT_EQ(out.status, 403);
+  }
+  EXPECT_FALSE(app.StopRequested());
+  HttpApplication.store(nullptr);
+}
+
+TEST_F(ServiceRoutesTest, InfoWritesSixLines) {
+  const auto answer = test::get(port, "/info");
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.header("Content-Type"), "text/plain");
+  std::istringstream lines(answer.body);
+  std::string line;
+  for (const char* prefix : {"Computer Name: ", "OS Version: ", "Total Memory: ", "Free Memory: ", "Disk Size: ",
+                             "Disk Free: "}) {
+    ASSERT_TRUE(std::getline(lines, line));
+    SCOPED_TRACE(line);
+    EXPECT_EQ(line.rfind(prefix, 0), 0u);
+    EXPECT_EQ(line.back(), '\r');
+    const std::string name = prefix;
+    if (name.find("Memory") != std::string::npos || name.find("Disk") != std::string::npos) {
+      EXPECT_GT(std::stoll(line.substr(name.size())), 0);
+    }
+  }
+  EXPECT_FALSE(std::getline(lines, line));
+}
+
+class XmlRouteTest : public ServiceRoutesTest {
+protected:
+  void SetUp() override {
+    ServiceRoutesTest::SetUp();
+    m_previous = std::filesystem::current_path();
+    dir.write("xml/0001/a.b-c_d.xml", "<a>\r\n\xC3\xA7</a>");
+    dir.write("xml/raiz.xml", "<raiz/>");
+    dir.write("xml/0001/eventos/e.xml", "<e/>");
+    dir.write("segredo.xml", "<segredo/>");
+    std::filesystem::current_path(dir.path());
+  }
+  void TearDown() override {
+    std::filesystem::current_path(m_previous);
+    ServiceRoutesTest::TearDown();
+  }
+
+  test::TempDir dir;
+
+private:
+  std::filesystem::path m_previous;
+};
+
+TEST_F(XmlRouteTest, ServesTheTokensFileByteForByte) {
+  const auto answer = test::get(port, "/xml/a.b-c_d.xml", {"X-Token-Emissor: 0001"});
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.header("Content-Type"), "application/xml");
+  EXPECT_EQ(answer.body, "<a>\r\n\xC3\xA7</a>");
+  EXPECT_EQ(test::get(port, "/xml/raiz.xml").body, "<raiz/>") << "no token: the xml folder itself";
+}
+
+TEST_F(XmlRouteTest, AnythingButAPlainFileInTheTokensFolderIs500) {
+  const struct {
+    const char* why;
+    const char* target;
+    const char* token;
+  } k_cases[] = {
+      {"missing file", "/xml/nao.xml", "X-Token-Emissor: 0001"},
+      {"token climbs out", "/xml/segredo.xml", "X-Token-Emissor: .."},
+      {"token with a backslash", "/xml/a.b-c_d.xml", "X-Token-Emissor: 0001\\"},
+      {"token with a slash", "/xml/segredo.xml", "X-Token-Emissor: 0001/../.."},
+      {"token with a colon", "/xml/raiz.xml", "X-Token-Emissor: c:"},
+      {"token is a dot", "/xml/raiz.xml", "X-Token-Emissor: ."},
+      {"name climbs out", "/xml/..", "X-Token-Emissor: 0001"},
+      {"a folder", "/xml/eventos", "X-Token-Emissor: 0001"},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    const auto answer = test::get(port, c.target, {c.token});
+    EXPECT_EQ(answer.status, 500);
+    EXPECT_EQ(answer.header("Content-Type"), "text/plain");
+    EXPECT_EQ(answer.body.find('<'), std::string::npos);
+  }
+}
+
+} // namespace
+} // namespace http
