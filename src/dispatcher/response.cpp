@@ -14,7 +14,7 @@ void TFieldResponse::SetValue(const std::string& name, const std::string& value)
     return;
   }
   if (it != m_fields.end())
-    *it = Field(name, value); // keeps its place, under the name used last
+    it->second = value;
   else
     m_fields.emplace_back(name, value);
 }

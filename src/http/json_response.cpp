@@ -80,10 +80,20 @@ std::string BuildJson(const std::vector<dispatcher::TFieldResponse::Field>& fiel
 
 TJsonResponse::TJsonResponse(TResponse& response) : m_response(response) {}
 
+void TJsonResponse::SetValue(const std::string& name, const std::string& value) {
+  TFieldResponse::SetValue(name, value);
+  if (!value.empty()) m_last_names[util::fold_case(name)] = name;
+}
+
 void TJsonResponse::Send() {
   m_response.SetContentType("application/json");
   if (Has("Error")) m_response.SetStatus(500);
-  m_response.SetText(BuildJson(Fields()));
+  auto fields = Fields();
+  for (auto& field : fields) {
+    const auto last = m_last_names.find(util::fold_case(field.first));
+    if (last != m_last_names.end()) field.first = last->second;
+  }
+  m_response.SetText(BuildJson(fields));
 }
 
 } // namespace http

@@ -4,6 +4,7 @@
 #include "dispatcher/response.hpp"
 #include "http/response.hpp"
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,12 +27,16 @@ class TJsonResponse : public dispatcher::TFieldResponse {
 public:
   // Keeps `response` (not owned), which must outlive this object's Send calls.
   explicit TJsonResponse(TResponse& response);
+  // As the contract says; besides, the JSON key of a field comes from the
+  // name it was set under last ("xMotivo" then "XMOTIVO" gives the key of XMOTIVO).
+  void SetValue(const std::string& name, const std::string& value) override;
   // Content type "application/json", status 500 when a field "Error" (any
   // case) exists, and the JSON of every field as the body text.
   void Send() override;
 
 private:
   TResponse& m_response;
+  std::map<std::string, std::string> m_last_names; // case-folded name -> name as set last
 };
 
 } // namespace http

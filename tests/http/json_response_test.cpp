@@ -103,6 +103,13 @@ TEST(JsonResponse, FieldRulesSeenInTheJson) {
   response.Flush();
   EXPECT_EQ(out.content_text, "{\"xmotivo\":\"ultimo\",\"cstat\":\"1\"}\r\n")
       << "first position, last value, empty removes";
+
+  json.SetValue("Situa\xC3\xA7\xC3\xA3o", "a");
+  json.SetValue("SITUA\xC3\x87\xC3\x83O", "b");
+  json.Send();
+  response.Flush();
+  EXPECT_EQ(out.content_text, "{\"xmotivo\":\"ultimo\",\"cstat\":\"1\",\"situacao\":\"b\"}\r\n")
+      << "the key comes from the name used last";
 }
 
 TEST(HttpHeaderConfig, ReadsTheXHeaders) {
