@@ -8,4 +8,7 @@ namespace app::messages {
 // First of the two lines written for an invalid option (the parser's message follows).
 inline constexpr std::string_view k_argumento_invalido = "Argumento inválido!";
 
+// "--port" that is not a number from 0 to 65535; %s is the value given.
+inline constexpr std::string_view k_porta_invalida = "Porta inválida: \"%s\"";
+
 } // namespace app::messages

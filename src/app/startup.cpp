@@ -4,8 +4,12 @@
 #include "app/messages.hpp"
 #include "app/process_libraries.hpp"
 #include "cli/cli_handler.hpp"
+#include "http/api.hpp"
+#include "util/text.hpp"
 
 #include <cxxabi.h>
+
+#include <charconv>
 
 #include <cstdlib>
 #include <iostream>
@@ -36,6 +40,8 @@ constexpr Option k_options[] = {
   {"--cli",         TakesValue::no,  nullptr},         // accepted; the console is the default
   {"--server",      TakesValue::no,  nullptr},         // run the HTTP service
   {"--hide",        TakesValue::no,  nullptr},         // accepted; there is no window to hide
+  {"--bind",        TakesValue::yes, "127.0.0.1"},     // HTTP service address; 0.0.0.0 for all
+  {"--port",        TakesValue::yes, "8080"},          // HTTP service port
 };
 // clang-format on
 
@@ -44,14 +50,20 @@ struct FrontEnd {
   void (*run)(const cli::TParseResult&);
 };
 
-[[noreturn]] void http_server_missing(const cli::TParseResult&) {
-  throw std::runtime_error("the HTTP service is not part of this build");
+// The HTTP service on "bind" and "port" until "/stop".
+void run_http_server(const cli::TParseResult& args) {
+  const std::string port = args.GetValue("port");
+  int number = -1;
+  const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
+  if (ec != std::errc{} || end != port.data() + port.size() || number < 0 || number > 65535)
+    throw std::invalid_argument(util::replace_all(std::string(messages::k_porta_invalida), "%s", port));
+  http::StartHttpServer({args.GetValue("bind"), number});
 }
 
 // The first front end whose switch was given runs; without any, the console.
 // clang-format off
 constexpr FrontEnd k_front_ends[] = {
-  {"server", http_server_missing},
+  {"server", run_http_server},
   {"",       cli::RunCommandLine},   // the default: one command
 };
 // clang-format on

@@ -20,6 +20,8 @@ inline constexpr std::string_view k_usage[] = {
   "  --config-file = <filename>",
   "  --log-file    = <filename>",
   "  --server",
+  "  --bind        = <address>   (--server: 127.0.0.1; 0.0.0.0 for all interfaces)",
+  "  --port        = <port>      (--server: 8080)",
   "",
   "Comandos gerais:",
   "  versao",

@@ -30,9 +30,6 @@ int decimal_or_zero(std::string_view text) {
   return (ec == std::errc{} && end == text.data() + text.size()) ? value : 0;
 }
 
-// The maker's web API; the settings file has the same default for [Dados] URL_API.
-constexpr std::string_view k_url_api = "http://api.varnel.com.br/v1/";
-
 } // namespace
 
 THttpHeaderConfig::THttpHeaderConfig(const TNameValueList& headers)
@@ -44,7 +41,8 @@ THttpHeaderConfig::THttpHeaderConfig(const TNameValueList& headers)
       m_tipo_emissao(tipo_emissao(FindValue(headers, "X-Tipo-Emissao"))),
       m_ambiente(FindValue(headers, "X-Tipo-Ambiente") == "2" ? 1 : 0) {}
 
-std::string THttpHeaderConfig::GetUrlApi() const { return std::string(k_url_api); }
+// The same base address as the settings file's default.
+std::string THttpHeaderConfig::GetUrlApi() const { return config::TConfiguracoes::k_url_api_padrao; }
 
 std::string THttpHeaderConfig::GetUF() const { return m_uf.empty() ? "MT" : m_uf; }
 

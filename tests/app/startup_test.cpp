@@ -38,6 +38,15 @@ TEST(Startup, DeclaresTheSixOptions) {
   EXPECT_EQ(r.Args, std::vector<std::string>{"versao"});
 }
 
+TEST(Startup, HttpServiceListensOnLoopback8080UnlessTold) {
+  cli::TParseResult defaults = parse({"--server"});
+  EXPECT_EQ(defaults.GetValue("bind"), "127.0.0.1");
+  EXPECT_EQ(defaults.GetValue("port"), "8080");
+  cli::TParseResult given = parse({"--server", "--bind=0.0.0.0", "--port", "9090"});
+  EXPECT_EQ(given.GetValue("bind"), "0.0.0.0");
+  EXPECT_EQ(given.GetValue("port"), "9090");
+}
+
 namespace outer::inner {
 struct EDFeException : std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -34,7 +34,7 @@ TEST(StartupE2E, NoCommandPrintsTheUsageAndTouchesNothing) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
     auto lines = lines_of(r.out);
-    ASSERT_EQ(lines.size(), 36u);
+    ASSERT_EQ(lines.size(), 38u);
     EXPECT_EQ(lines[0], "Nenhum argumento informado!");
     EXPECT_EQ(lines[2], "Opções:");
     EXPECT_EQ(lines[3], "  --config-file = <filename>");
