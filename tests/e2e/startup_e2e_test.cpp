@@ -38,7 +38,7 @@ TEST(StartupE2E, NoCommandPrintsTheUsageAndTouchesNothing) {
     EXPECT_EQ(lines[0], "Nenhum argumento informado!");
     EXPECT_EQ(lines[2], "Opções:");
     EXPECT_EQ(lines[3], "  --config-file = <filename>");
-    EXPECT_EQ(lines[35], "  gera-damdfe-xml <Arquivo XML>");
+    EXPECT_EQ(lines[37], "  gera-damdfe-xml <Arquivo XML>");
     EXPECT_TRUE(fs::is_empty(cwd.path()));
   }
 }
