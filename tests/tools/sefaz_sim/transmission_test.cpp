@@ -1,0 +1,336 @@
+// sefaz-sim's state-changing services: batch submission and receipt query,
+// events, CT-e voiding, open manifests, and the "still processing" and
+// protocol-rejection profiles.
+
+#include "tools/sefaz_sim/sim_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace fs = std::filesystem;
+using namespace simtest;
+
+namespace {
+
+const std::string k_ns_cte = "http://www.portalfiscal.inf.br/cte";
+const std::string k_ns_mdfe = "http://www.portalfiscal.inf.br/mdfe";
+const std::string k_wsdl_cte = "http://www.portalfiscal.inf.br/cte/wsdl/";
+const std::string k_wsdl_mdfe = "http://www.portalfiscal.inf.br/mdfe/wsdl/";
+
+fs::path schema(const std::string& relative) { return test::shared_dir() / "schemas" / relative; }
+fs::path sample(const std::string& relative) { return test::shared_dir() / "samples" / relative; }
+
+// A signed CT-e (key below) and the processed CT-e and MDF-e of the samples.
+const std::string k_signed_cte_key = "41191022545265000108570260000000091993403666";
+const fs::path k_signed_cte = "derived/cte-rodoviario-assinado-normalizado-reassinado.xml";
+const std::string k_proc_cte_key = "41181028796029000140570260000000081486169211";
+const std::string k_proc_cte_nprot = "141180000090673";
+const fs::path k_proc_cte = "derived/cte-rodoviario-procCTe-homologacao-normalizado-reassinado.xml";
+const std::string k_mdfe_key = "24201201243220000109580010000010891973448530";
+const fs::path k_proc_mdfe = "derived/mdfe-rodoviario-procMDFe-homologacao-normalizado-reassinado.xml";
+
+std::string cte_request(const std::string& service, const std::string& payload, const std::string& cUF = "41") {
+  return envelope("cteCabecMsg", k_wsdl_cte + service, cUF, "cteDadosMsg", payload);
+}
+std::string mdfe_request(const std::string& service, const std::string& payload, const std::string& cUF = "24") {
+  return envelope("mdfeCabecMsg", k_wsdl_mdfe + service, cUF, "mdfeDadosMsg", payload);
+}
+
+std::string enviCTe(const std::string& cte) {
+  return "<enviCTe xmlns=\"" + k_ns_cte + "\" versao=\"3.00\"><idLote>1</idLote>" + cte + "</enviCTe>";
+}
+std::string consReciCTe(const std::string& nRec) {
+  return "<consReciCTe xmlns=\"" + k_ns_cte + "\" versao=\"3.00\"><tpAmb>2</tpAmb><nRec>" + nRec + "</nRec></consReciCTe>";
+}
+std::string consSitCTe(const std::string& key) {
+  return "<consSitCTe xmlns=\"" + k_ns_cte + "\" versao=\"3.00\"><tpAmb>2</tpAmb><xServ>CONSULTAR</xServ><chCTe>" + key +
+         "</chCTe></consSitCTe>";
+}
+
+class SimTransmission : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    s_dir = std::make_unique<test::TempDir>();
+    s_pki = std::make_unique<Pki>(s_dir->path() / "pki");
+  }
+  static void TearDownTestSuite() {
+    s_pki.reset();
+    s_dir.reset();
+  }
+  static const Pki& pki() { return *s_pki; }
+  fs::path state() const { return m_dir.path() / "state"; }
+
+  // A cancellation (110111) or correction letter (110110) of a CT-e, signed.
+  std::string cte_event(const std::string& key, const std::string& type, const std::string& detail,
+                        const std::string& author, int seq = 1) const {
+    const std::string id = "ID" + type + key + (seq < 10 ? "0" : "") + std::to_string(seq);
+    return sign(pki(),
+                "<eventoCTe xmlns=\"" + k_ns_cte + "\" versao=\"3.00\"><infEvento Id=\"" + id + "\"><cOrgao>" +
+                    key.substr(0, 2) + "</cOrgao><tpAmb>2</tpAmb><CNPJ>" + author + "</CNPJ><chCTe>" + key +
+                    "</chCTe><dhEvento>2026-12-15T10:00:00-03:00</dhEvento><tpEvento>" + type + "</tpEvento><nSeqEvento>" +
+                    std::to_string(seq) + "</nSeqEvento><detEvento versaoEvento=\"3.00\">" + detail +
+                    "</detEvento></infEvento>" + signature_template(id) + "</eventoCTe>",
+                k_ns_cte, "infEvento", id);
+  }
+  static std::string cancellation(const std::string& nProt) {
+    return "<evCancCTe><descEvento>Cancelamento</descEvento><nProt>" + nProt +
+           "</nProt><xJust>Cancelamento de teste do simulador</xJust></evCancCTe>";
+  }
+
+  test::TempDir m_dir;
+
+private:
+  static std::unique_ptr<test::TempDir> s_dir;
+  static std::unique_ptr<Pki> s_pki;
+};
+std::unique_ptr<test::TempDir> SimTransmission::s_dir;
+std::unique_ptr<Pki> SimTransmission::s_pki;
+
+std::string signed_cte() {
+  std::string cte = test::read_file(sample(k_signed_cte));
+  return cte.substr(cte.find("<CTe"));
+}
+
+TEST_F(SimTransmission, CteBatchIsAuthorisedOnceAndAnsweredThroughTheReceipt) {
+  SimProcess sim(pki(), state());
+  const auto submit = [&](const std::string& cte) {
+    return post(pki(), sim.url("/cte/CTeRecepcao"), cte_request("CteRecepcao", enviCTe(cte)));
+  };
+  const auto query = [&](const std::string& nRec) {
+    return post(pki(), sim.url("/cte/CTeRetRecepcao"), cte_request("CteRetRecepcao", consReciCTe(nRec)));
+  };
+  std::string errors;
+
+  const auto sent = submit(signed_cte());
+  const std::string lot = element_xml(sent.body, "retEnviCte");
+  ASSERT_EQ(element_text(lot, "cStat"), "103") << sent.body;
+  const std::string nRec = element_text(lot, "nRec");
+  EXPECT_EQ(nRec.size(), 15u);
+  EXPECT_TRUE(validates(lot, schema("CTe/retEnviCTe_v3.00.xsd"), &errors)) << errors;
+
+  const auto answered = query(nRec);
+  const std::string result = element_xml(answered.body, "retConsReciCTe");
+  EXPECT_EQ(element_text(result, "cStat"), "104");
+  const std::string prot = element_xml(result, "protCTe");
+  EXPECT_EQ(element_text(prot, "cStat"), "100");
+  EXPECT_EQ(element_text(prot, "chCTe"), k_signed_cte_key);
+  EXPECT_EQ(element_text(prot, "nProt").size(), 15u);
+  EXPECT_EQ(element_text(prot, "digVal"), element_text(signed_cte(), "DigestValue"));
+  EXPECT_TRUE(validates(result, schema("CTe/retConsReciCTe_v3.00.xsd"), &errors)) << errors;
+
+  const auto situation = post(pki(), sim.url("/cte/CTeConsultaProtocolo"), cte_request("CteConsulta", consSitCTe(k_signed_cte_key)));
+  EXPECT_EQ(element_text(situation.body, "cStat"), "100");
+  EXPECT_EQ(element_text(element_xml(situation.body, "protCTe"), "nProt"), element_text(prot, "nProt"));
+
+  // The same document again, and a copy changed after signing.
+  const struct {
+    const char* why;
+    std::string cte, cStat;
+  } refused[] = {
+      {"duplicate", signed_cte(), "204"},
+      {"changed after signing", [] {
+         std::string cte = signed_cte();
+         cte.replace(cte.find("<tpImp>1</tpImp>"), 16, "<tpImp>2</tpImp>");
+         return cte;
+       }(), "297"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.why);
+    const auto again = query(element_text(submit(r.cte).body, "nRec"));
+    EXPECT_EQ(element_text(element_xml(again.body, "protCTe"), "cStat"), r.cStat) << again.body;
+    EXPECT_TRUE(element_text(element_xml(again.body, "protCTe"), "nProt").empty());
+  }
+
+  // A lot that fails the schema is refused at once, without a receipt.
+  const auto invalid = submit("<CTe/>");
+  EXPECT_EQ(element_text(invalid.body, "cStat"), "215");
+  EXPECT_TRUE(element_text(invalid.body, "nRec").empty());
+  EXPECT_EQ(element_text(query("419999999999999").body, "cStat"), "106");
+}
+
+TEST_F(SimTransmission, CteCancellationChangesTheSituation) {
+  SimProcess sim(pki(), state(), {"--seed", sample(k_proc_cte).string()});
+  const auto send = [&](const std::string& event) {
+    return post(pki(), sim.url("/cte/CTeRecepcaoEvento"), cte_request("CteRecepcaoEvento", event));
+  };
+  const std::string author = "28796029000140";
+  const struct {
+    const char* why;
+    std::string event, cStat;
+  } cases[] = {
+      {"protocol of another document", cte_event(k_proc_cte_key, "110111", cancellation("141180000000001"), author), "222"},
+      {"author other than the emitter", cte_event(k_proc_cte_key, "110111", cancellation(k_proc_cte_nprot), "11222333000181"), "632"},
+      {"detail that fails its schema", cte_event(k_proc_cte_key, "110111", "<evCancCTe><descEvento>X</descEvento></evCancCTe>", author), "630"},
+      {"cancellation", cte_event(k_proc_cte_key, "110111", cancellation(k_proc_cte_nprot), author), "135"},
+      {"the same event again", cte_event(k_proc_cte_key, "110111", cancellation(k_proc_cte_nprot), author), "631"},
+      {"correction letter of a cancelled CT-e",
+       cte_event(k_proc_cte_key, "110110",
+                 "<evCCeCTe><descEvento>Carta de Correcao</descEvento><infCorrecao><grupoAlterado>ide</grupoAlterado>"
+                 "<campoAlterado>natOp</campoAlterado><valorAlterado>Outra</valorAlterado></infCorrecao><xCondUso>A Carta "
+                 "de Correcao e disciplinada pelo Art. 58-B do CONVENIO/SINIEF 06/89: Fica permitida a utilizacao de carta "
+                 "de correcao, para regularizacao de erro ocorrido na emissao de documentos fiscais relativos a prestacao de "
+                 "servico de transporte, desde que o erro nao esteja relacionado com: I - as variaveis que determinam o valor "
+                 "do imposto tais como: base de calculo, aliquota, diferenca de preco, quantidade, valor da prestacao;II - a "
+                 "correcao de dados cadastrais que implique mudanca do emitente, tomador, remetente ou do destinatario;III - a "
+                 "data de emissao ou de saida.</xCondUso></evCCeCTe>",
+                 author),
+       "218"},
+  };
+  std::string registered;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto r = send(c.event);
+    const std::string answer = element_xml(r.body, "retEventoCTe");
+    EXPECT_EQ(element_text(answer, "cStat"), c.cStat) << r.body;
+    std::string errors;
+    EXPECT_TRUE(validates(answer, schema("CTe/retEventoCTe_v3.00.xsd"), &errors)) << errors << answer;
+    if (c.cStat == "135") registered = answer;
+  }
+  EXPECT_EQ(element_text(registered, "tpEvento"), "110111");
+  EXPECT_EQ(element_text(registered, "nProt").size(), 15u);
+
+  // The situation now reports the cancellation and carries the event with its answer.
+  const auto situation =
+      post(pki(), sim.url("/cte/CTeConsultaProtocolo"), cte_request("CteConsulta", consSitCTe(k_proc_cte_key)));
+  EXPECT_EQ(element_text(situation.body, "cStat"), "101");
+  EXPECT_EQ(element_text(element_xml(situation.body, "protCTe"), "cStat"), "100");
+  const std::string proc = element_xml(situation.body, "procEventoCTe");
+  EXPECT_EQ(element_text(element_xml(proc, "retEventoCTe"), "nProt"), element_text(registered, "nProt"));
+  std::string errors;
+  EXPECT_TRUE(validates(proc, schema("CTe/procEventoCTe_v3.00.xsd"), &errors)) << errors << proc;
+
+  // An event whose signature does not match its content.
+  std::string tampered = cte_event(k_proc_cte_key, "110111", cancellation(k_proc_cte_nprot), author, 2);
+  tampered.replace(tampered.find("de teste"), 8, "de TESTE");
+  EXPECT_EQ(element_text(send(tampered).body, "cStat"), "297");
+}
+
+TEST_F(SimTransmission, CteVoidingOfNumberRanges) {
+  SimProcess sim(pki(), state(), {"--seed", sample(k_proc_cte).string()});
+  const std::string cnpj = "28796029000140";
+  const auto voiding = [&](int first, int last) {
+    const auto nine = [](int n) {
+      std::string s = std::to_string(n);
+      return std::string(9 - s.size(), '0') + s;
+    };
+    const std::string id = "ID41" + cnpj + "57026" + nine(first) + nine(last);
+    const std::string inut = sign(pki(),
+                                  "<inutCTe xmlns=\"" + k_ns_cte + "\" versao=\"3.00\"><infInut Id=\"" + id +
+                                      "\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ><cUF>41</cUF><ano>26</ano><CNPJ>" + cnpj +
+                                      "</CNPJ><mod>57</mod><serie>26</serie><nCTIni>" + std::to_string(first) +
+                                      "</nCTIni><nCTFin>" + std::to_string(last) +
+                                      "</nCTFin><xJust>Numeracao pulada por falha do sistema</xJust></infInut>" +
+                                      signature_template(id) + "</inutCTe>",
+                                  k_ns_cte, "infInut", id);
+    return element_xml(post(pki(), sim.url("/cte/CTeInutilizacao"), cte_request("CteInutilizacao", inut)).body,
+                       "retInutCTe");
+  };
+  const struct {
+    const char* why;
+    int first, last;
+    std::string cStat;
+  } cases[] = {
+      {"free range", 100, 110, "102"},
+      {"the same range again", 100, 110, "682"},
+      {"overlapping a voided range", 105, 120, "256"},
+      {"holding an authorised number", 5, 9, "241"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string answer = voiding(c.first, c.last);
+    EXPECT_EQ(element_text(answer, "cStat"), c.cStat) << answer;
+    EXPECT_EQ(element_text(answer, "nProt").empty(), c.cStat != "102");
+    std::string errors;
+    EXPECT_TRUE(validates(answer, schema("CTe/retInutCTe_v3.00.xsd"), &errors)) << errors << answer;
+  }
+}
+
+TEST_F(SimTransmission, MdfeAuthorisedClosedAndNoLongerOpen) {
+  SimProcess sim(pki(), state());
+  std::string mdfe = element_xml(test::read_file(sample(k_proc_mdfe)), "MDFe");
+  const auto sent = post(pki(), sim.url("/mdfe/MDFeRecepcao"),
+                         mdfe_request("MDFeRecepcao", "<enviMDFe xmlns=\"" + k_ns_mdfe +
+                                                          "\" versao=\"3.00\"><idLote>7</idLote>" + mdfe + "</enviMDFe>"));
+  ASSERT_EQ(element_text(sent.body, "cStat"), "103") << sent.body;
+  const auto receipt = post(pki(), sim.url("/mdfe/MDFeRetRecepcao"),
+                            mdfe_request("MDFeRetRecepcao", "<consReciMDFe xmlns=\"" + k_ns_mdfe +
+                                                                "\" versao=\"3.00\"><tpAmb>2</tpAmb><nRec>" +
+                                                                element_text(sent.body, "nRec") + "</nRec></consReciMDFe>"));
+  const std::string prot = element_xml(receipt.body, "protMDFe");
+  ASSERT_EQ(element_text(prot, "cStat"), "100") << receipt.body;
+  std::string errors;
+  EXPECT_TRUE(validates(element_xml(receipt.body, "retConsReciMDFe"), schema("MDFe/retConsReciMDFe_v3.00.xsd"), &errors))
+      << errors;
+
+  const auto open = [&] {
+    const auto r = post(pki(), sim.url("/mdfe/MDFeConsNaoEnc"),
+                        mdfe_request("MDFeConsNaoEnc", "<consMDFeNaoEnc xmlns=\"" + k_ns_mdfe +
+                                                           "\" versao=\"3.00\"><tpAmb>2</tpAmb><xServ>CONSULTAR NÃO "
+                                                           "ENCERRADOS</xServ><CNPJ>01243220000109</CNPJ></consMDFeNaoEnc>"));
+    std::string e;
+    EXPECT_TRUE(validates(element_xml(r.body, "retConsMDFeNaoEnc"), schema("MDFe/retConsMDFeNaoEnc_v3.00.xsd"), &e)) << e;
+    return r.body;
+  };
+  const std::string before = open();
+  EXPECT_EQ(element_text(before, "cStat"), "111");
+  EXPECT_EQ(element_text(element_xml(before, "infMDFe"), "chMDFe"), k_mdfe_key);
+
+  const std::string id = "ID110112" + k_mdfe_key + "01";
+  const std::string closing = sign(
+      pki(),
+      "<eventoMDFe xmlns=\"" + k_ns_mdfe + "\" versao=\"3.00\"><infEvento Id=\"" + id +
+          "\"><cOrgao>24</cOrgao><tpAmb>2</tpAmb><CNPJ>01243220000109</CNPJ><chMDFe>" + k_mdfe_key +
+          "</chMDFe><dhEvento>2026-12-15T10:00:00-03:00</dhEvento><tpEvento>110112</tpEvento><nSeqEvento>1</nSeqEvento>"
+          "<detEvento versaoEvento=\"3.00\"><evEncMDFe><descEvento>Encerramento</descEvento><nProt>" +
+          element_text(prot, "nProt") +
+          "</nProt><dtEnc>2026-12-15</dtEnc><cUF>24</cUF><cMun>2408102</cMun></evEncMDFe></detEvento></infEvento>" +
+          signature_template(id) + "</eventoMDFe>",
+      k_ns_mdfe, "infEvento", id);
+  const auto closed = post(pki(), sim.url("/mdfe/MDFeRecepcaoEvento"), mdfe_request("MDFeRecepcaoEvento", closing));
+  const std::string answer = element_xml(closed.body, "retEventoMDFe");
+  EXPECT_EQ(element_text(answer, "cStat"), "135") << closed.body;
+  EXPECT_TRUE(validates(answer, schema("MDFe/retEventoMDFe_v3.00.xsd"), &errors)) << errors;
+
+  const auto situation =
+      post(pki(), sim.url("/mdfe/MDFeConsultaProtocolo"),
+           mdfe_request("MDFeConsulta", "<consSitMDFe xmlns=\"" + k_ns_mdfe + "\" versao=\"3.00\"><tpAmb>2</tpAmb>"
+                                        "<xServ>CONSULTAR</xServ><chMDFe>" + k_mdfe_key + "</chMDFe></consSitMDFe>"));
+  EXPECT_EQ(element_text(situation.body, "cStat"), "132");
+  EXPECT_FALSE(element_xml(situation.body, "procEventoMDFe").empty());
+  const std::string after = open();
+  EXPECT_EQ(element_text(after, "cStat"), "112");
+  EXPECT_TRUE(element_xml(after, "infMDFe").empty());
+}
+
+TEST_F(SimTransmission, ProcessingAndProtocolRejectionProfiles) {
+  const auto run = [&](const std::vector<std::string>& options, int queries) {
+    test::TempDir dir;
+    SimProcess sim(pki(), dir.path() / "state", options);
+    const auto sent = post(pki(), sim.url("/cte/CTeRecepcao"), cte_request("CteRecepcao", enviCTe(signed_cte())));
+    std::vector<std::string> answers;
+    for (int i = 0; i < queries; ++i)
+      answers.push_back(post(pki(), sim.url("/cte/CTeRetRecepcao"),
+                             cte_request("CteRetRecepcao", consReciCTe(element_text(sent.body, "nRec"))))
+                            .body);
+    answers.push_back(
+        post(pki(), sim.url("/cte/CTeConsultaProtocolo"), cte_request("CteConsulta", consSitCTe(k_signed_cte_key))).body);
+    return answers;
+  };
+
+  const auto processing = run({"--profile", "processing", "--pending", "2"}, 3);
+  EXPECT_EQ(element_text(processing[0], "cStat"), "105");
+  EXPECT_EQ(element_text(processing[1], "cStat"), "105");
+  EXPECT_TRUE(element_xml(processing[1], "protCTe").empty());
+  EXPECT_EQ(element_text(processing[2], "cStat"), "104");
+  EXPECT_EQ(element_text(element_xml(processing[2], "protCTe"), "cStat"), "100");
+
+  const auto rejected = run({"--profile", "protocol-reject"}, 1);
+  EXPECT_EQ(element_text(rejected[0], "cStat"), "104");
+  const std::string prot = element_xml(rejected[0], "protCTe");
+  EXPECT_EQ(element_text(prot, "cStat").substr(0, 1), "2") << prot;
+  EXPECT_TRUE(element_text(prot, "nProt").empty());
+  EXPECT_EQ(element_text(rejected[1], "cStat"), "217") << "a rejected document is not authorised";
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+#pragma once
+// Texts the simulator puts in its answers: the status codes and reasons of the
+// published CT-e, MDF-e and NF-e manuals, and the simulator's own texts.
+
+#include <string_view>
+
+namespace sim::msg {
+
+// --- Status codes and reasons shared by the three models -------------------
+inline constexpr std::string_view k_107 = "Serviço em Operação";
+inline constexpr std::string_view k_111_cad = "Consulta cadastro com uma ocorrência";
+inline constexpr std::string_view k_135_cte = "Evento registrado e vinculado a CT-e";
+inline constexpr std::string_view k_135_mdfe = "Evento registrado e vinculado a MDF-e";
+inline constexpr std::string_view k_215 = "Rejeição: Falha no schema XML";
+inline constexpr std::string_view k_236 = "Rejeição: Chave de Acesso com dígito verificador inválido";
+inline constexpr std::string_view k_239 = "Rejeição: Cabeçalho - Versão do arquivo XML não suportada";
+inline constexpr std::string_view k_243 = "Rejeição: XML Mal Formado";
+inline constexpr std::string_view k_258 = "Rejeição: CNPJ da consulta inválido";
+inline constexpr std::string_view k_263 = "Rejeição: CPF da consulta inválido";
+inline constexpr std::string_view k_297 = "Rejeição: Assinatura difere do calculado";
+inline constexpr std::string_view k_298 = "Rejeição: Assinatura difere do padrão do Projeto";
+inline constexpr std::string_view k_593 = "Rejeição: Chave de acesso inválida (Mês = 0 ou Mês > 12)";
+inline constexpr std::string_view k_594 = "Rejeição: Chave de acesso inválida (CNPJ zerado ou digito inválido)";
+inline constexpr std::string_view k_610 = "Rejeição: Chave de acesso inválida (UF inválida)";
+inline constexpr std::string_view k_628 =
+    "Rejeição: Erro Atributo ID do evento não corresponde à concatenação dos campos (“ID” + tpEvento + "
+    "chave + nSeqEvento)";
+inline constexpr std::string_view k_629 = "Rejeição: O tpEvento informado inválido";
+inline constexpr std::string_view k_630 = "Rejeição: Falha no Schema XML específico para o evento";
+inline constexpr std::string_view k_631 = "Rejeição: Duplicidade de evento";
+inline constexpr std::string_view k_999 = "Rejeição: Erro não catalogado";
+// 242 / 409 / 411 name the model's header element between these pieces.
+inline constexpr std::string_view k_242_a = "Rejeição: Elemento ";
+inline constexpr std::string_view k_409_a = "Rejeição: Campo cUF inexistente no elemento ";
+inline constexpr std::string_view k_411_a = "Rejeição: Campo versaoDados inexistente no elemento ";
+inline constexpr std::string_view k_header_b = " do SOAP Header";
+inline constexpr std::string_view k_242_b = " inexistente no SOAP Header";
+
+// --- CT-e ---------------------------------------------------------------------
+inline constexpr std::string_view k_cte_100 = "Autorizado o uso do CT-e";
+inline constexpr std::string_view k_cte_101 = "Cancelamento de CT-e homologado";
+inline constexpr std::string_view k_cte_102 = "Inutilização de número homologado";
+inline constexpr std::string_view k_cte_103 = "Lote recebido com sucesso";
+inline constexpr std::string_view k_cte_104 = "Lote processado";
+inline constexpr std::string_view k_cte_105 = "Lote em processamento";
+inline constexpr std::string_view k_cte_106 = "Lote não localizado";
+inline constexpr std::string_view k_cte_204 = "Rejeição: Duplicidade de CT-e";
+inline constexpr std::string_view k_cte_206 = "Rejeição: Número de CT-e já está inutilizado na Base de dados da SEFAZ";
+inline constexpr std::string_view k_cte_213 =
+    "Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital";
+inline constexpr std::string_view k_cte_217 = "Rejeição: CT-e não consta na base de dados da SEFAZ";
+inline constexpr std::string_view k_cte_218 = "Rejeição: CT-e já está cancelado na base de dados da SEFAZ";
+inline constexpr std::string_view k_cte_222 = "Rejeição: Protocolo de Autorização de Uso difere do cadastrado";
+inline constexpr std::string_view k_cte_224 = "Rejeição: A faixa inicial é maior que a faixa final";
+inline constexpr std::string_view k_cte_225 = "Rejeição: Falha no Schema XML do CT-e";
+inline constexpr std::string_view k_cte_227 = "Rejeição: Erro na composição do Campo ID";
+inline constexpr std::string_view k_cte_241 = "Rejeição: Um número da faixa já foi utilizado";
+inline constexpr std::string_view k_cte_256 =
+    "Rejeição: Um número de CT-e da faixa está inutilizado na Base de dados da SEFAZ";
+inline constexpr std::string_view k_cte_580 = "Rejeição: Falha no Schema XML específico para o modal";
+inline constexpr std::string_view k_cte_595 = "Rejeição: Chave de acesso inválida (modelo diferente de 57 ou 67)";
+inline constexpr std::string_view k_cte_632 = "Rejeição: O autor do evento diverge do emissor do CT-e";
+inline constexpr std::string_view k_cte_682 =
+    "Rejeição: Já existe pedido de inutilização com a mesma faixa de inutilização";
+
+// --- MDF-e --------------------------------------------------------------------
+inline constexpr std::string_view k_mdfe_100 = "Autorizado o uso do MDF-e";
+inline constexpr std::string_view k_mdfe_101 = "Cancelamento de MDF-e homologado";
+inline constexpr std::string_view k_mdfe_103 = "Arquivo recebido com sucesso";
+inline constexpr std::string_view k_mdfe_104 = "Arquivo processado";
+inline constexpr std::string_view k_mdfe_105 = "Arquivo em processamento";
+inline constexpr std::string_view k_mdfe_106 = "Arquivo não localizado";
+inline constexpr std::string_view k_mdfe_111_naoenc = "Consulta Não Encerrados localizou MDF-e nessa situação";
+inline constexpr std::string_view k_mdfe_112_naoenc = "Consulta Não Encerrados não localizou MDF-e nessa situação";
+inline constexpr std::string_view k_mdfe_132 = "Encerramento de MDF-e homologado";
+inline constexpr std::string_view k_mdfe_204 = "Rejeição: Duplicidade de MDF-e";
+inline constexpr std::string_view k_mdfe_213 =
+    "Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital";
+inline constexpr std::string_view k_mdfe_217 = "Rejeição: MDF-e não consta na base de dados da SEFAZ";
+inline constexpr std::string_view k_mdfe_218 = "Rejeição: MDF-e já está cancelado na base de dados da SEFAZ.";
+inline constexpr std::string_view k_mdfe_222 = "Rejeição: Protocolo de Autorização de Uso difere do cadastrado";
+inline constexpr std::string_view k_mdfe_225 = "Rejeição: Falha no Schema XML do MDF-e";
+inline constexpr std::string_view k_mdfe_227 = "Rejeição: Erro na composição do Campo ID";
+inline constexpr std::string_view k_mdfe_580 = "Rejeição: Falha no Schema XML específico para o modal";
+inline constexpr std::string_view k_mdfe_591 = "Rejeição: Chave de acesso inválida (UF inválida)";
+inline constexpr std::string_view k_mdfe_595 = "Rejeição: Chave de acesso inválida (modelo diferente de 58)";
+inline constexpr std::string_view k_mdfe_609 = "Rejeição: MDF-e já está encerrado na base de dados da SEFAZ";
+inline constexpr std::string_view k_mdfe_632 = "Rejeição: O autor do evento diverge do emissor do MDF-e";
+
+// --- NF-e ---------------------------------------------------------------------
+inline constexpr std::string_view k_nfe_217 = "Rejeição: NF-e não consta na base de dados da SEFAZ";
+inline constexpr std::string_view k_nfe_595 = "Rejeição: Chave de acesso inválida (modelo diferente de 55 ou 65)";
+
+// --- Event descriptions (xEvento of the event answers) ------------------------
+inline constexpr std::string_view k_ev_cancelamento = "Cancelamento";
+inline constexpr std::string_view k_ev_cce = "Carta de Correcao";
+inline constexpr std::string_view k_ev_epec = "EPEC";
+inline constexpr std::string_view k_ev_multimodal = "Registro Multimodal";
+inline constexpr std::string_view k_ev_desacordo = "Prestacao do Servico em Desacordo";
+inline constexpr std::string_view k_ev_gtv = "Informacoes da GTV";
+inline constexpr std::string_view k_ev_ce = "Comprovante de Entrega do CT-e";
+inline constexpr std::string_view k_ev_canc_ce = "Cancelamento do Comprovante de Entrega do CT-e";
+inline constexpr std::string_view k_ev_encerramento = "Encerramento";
+inline constexpr std::string_view k_ev_condutor = "Inclusao Condutor";
+inline constexpr std::string_view k_ev_dfe = "Inclusao DF-e";
+inline constexpr std::string_view k_ev_pagto = "Pagamento Operacao MDF-e";
+inline constexpr std::string_view k_ev_confirma = "Confirmacao Servico Transporte";
+inline constexpr std::string_view k_ev_alt_pagto = "Alteracao Pagamento Servico MDFe";
+
+// --- The registry record the simulator answers with ---------------------------
+inline constexpr std::string_view k_cad_xNome = "CONTRIBUINTE SIMULADO LTDA";
+inline constexpr std::string_view k_cad_xLgr = "RUA DAS FLORES";
+inline constexpr std::string_view k_cad_xBairro = "CENTRO";
+inline constexpr std::string_view k_cad_xMun = "SAO PAULO";
+// CNPJ of the record when the query names only a state registration.
+inline constexpr std::string_view k_cad_CNPJ = "11222333000181";
+inline constexpr std::string_view k_cad_xRegApur = "NORMAL - REGIME PERIÓDICO DE APURAÇÃO";
+
+// --- SOAP faults ----------------------------------------------------------------
+inline constexpr std::string_view k_fault_internal = "Erro interno do servidor (perfil de falha do simulador)";
+inline constexpr std::string_view k_fault_not_soap = "A mensagem não é um envelope SOAP 1.2";
+inline constexpr std::string_view k_fault_operation = "Operação não reconhecida para este serviço: ";
+inline constexpr std::string_view k_fault_not_found = "Serviço inexistente: ";
+inline constexpr std::string_view k_fault_too_large = "Mensagem excede o tamanho máximo";
+
+} // namespace sim::msg

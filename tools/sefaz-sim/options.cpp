@@ -1,0 +1,75 @@
+#include "options.hpp"
+
+#include <cstdlib>
+
+namespace sim {
+
+const char* const k_usage =
+    "usage: sefaz-sim --cert FILE --key FILE --ca FILE --state DIR [options]\n"
+    "  --port N           port on 127.0.0.1 (0, the default, picks a free one); the port\n"
+    "                     is printed alone on the first line of standard output\n"
+    "  --cert FILE        server certificate chain (PEM)\n"
+    "  --key FILE         server private key (PEM)\n"
+    "  --ca FILE          CA certificates whose client certificates are accepted (PEM)\n"
+    "  --state DIR        folder where authorised documents, events, receipts and voided\n"
+    "                     ranges are kept across restarts\n"
+    "  --schemas DIR      official schemas (folders CTe, MDFe, NFe); default ../shared/schemas\n"
+    "  --profile NAME     normal (default), slow, http500, garbage, drop, reject,\n"
+    "                     processing, protocol-reject\n"
+    "  --delay-ms N       wait of the slow profile (default 5000)\n"
+    "  --pending K        receipt queries answered 105 by the processing profile (default 2)\n"
+    "  --seed FILE        register a cteProc, mdfeProc, nfeProc, procEventoCTe or\n"
+    "                     procEventoMDFe as authorised (repeatable)\n"
+    "Paths: /cte/CTeStatusServico /cte/CTeConsultaProtocolo /cte/CTeRecepcao\n"
+    "       /cte/CTeRetRecepcao /cte/CTeRecepcaoEvento /cte/CTeInutilizacao\n"
+    "       /mdfe/MDFeStatusServico /mdfe/MDFeConsultaProtocolo /mdfe/MDFeRecepcao\n"
+    "       /mdfe/MDFeRetRecepcao /mdfe/MDFeRecepcaoEvento /mdfe/MDFeConsNaoEnc\n"
+    "       /nfe/NFeStatusServico4 /nfe/NFeConsultaProtocolo4 /nfe/CadConsultaCadastro4\n";
+
+namespace {
+
+int to_int(const std::string& option, const std::string& value, int max) {
+  char* end = nullptr;
+  const long n = std::strtol(value.c_str(), &end, 10);
+  if (value.empty() || *end != '\0' || n < 0 || n > max) throw UsageError("invalid value for " + option + ": " + value);
+  return static_cast<int>(n);
+}
+
+} // namespace
+
+Options parse_options(int argc, char** argv, const std::filesystem::path& default_schemas) {
+  Options o;
+  o.simulator.schemas = default_schemas;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--help" || option == "-h") {
+      o.help = true;
+      continue;
+    }
+    if (i + 1 >= argc) throw UsageError("missing value for " + option);
+    const std::string value = argv[++i];
+    if (option == "--port") o.port = static_cast<unsigned short>(to_int(option, value, 65535));
+    else if (option == "--cert") o.tls.cert = value;
+    else if (option == "--key") o.tls.key = value;
+    else if (option == "--ca") o.tls.ca = value;
+    else if (option == "--state") o.simulator.state = value;
+    else if (option == "--schemas") o.simulator.schemas = value;
+    else if (option == "--delay-ms") o.simulator.delay_ms = to_int(option, value, 600000);
+    else if (option == "--pending") o.simulator.pending = to_int(option, value, 1000);
+    else if (option == "--seed") o.seeds.emplace_back(value);
+    else if (option == "--profile") {
+      try {
+        o.simulator.profile = profile_from_name(value);
+      } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+      }
+    } else
+      throw UsageError("unknown option: " + option);
+  }
+  if (o.help) return o;
+  if (o.tls.cert.empty() || o.tls.key.empty() || o.tls.ca.empty()) throw UsageError("--cert, --key and --ca are required");
+  if (o.simulator.state.empty()) throw UsageError("--state is required");
+  return o;
+}
+
+} // namespace sim

@@ -1,0 +1,112 @@
+// Query services: service status, document situation and taxpayer registry.
+
+#include "messages.hpp"
+#include "service_context.hpp"
+
+namespace sim {
+
+namespace {
+
+// clang-format off
+struct SituationLayout { Model model; const char* answer; const char* key; const char* models; std::string_view unknown; };
+constexpr SituationLayout k_situation[] = {
+  {Model::cte,  "retConsSitCTe",  "chCTe",  "57,67", msg::k_cte_217},
+  {Model::mdfe, "retConsSitMDFe", "chMDFe", "58",    msg::k_mdfe_217},
+  {Model::nfe,  "retConsSitNFe",  "chNFe",  "55,65", msg::k_nfe_217},
+};
+// clang-format on
+
+const SituationLayout& situation_layout(Model model) {
+  for (const auto& l : k_situation)
+    if (l.model == model) return l;
+  return k_situation[0];
+}
+
+} // namespace
+
+std::string Simulator::status(Context& c, int cStat, std::string_view xMotivo) {
+  const char* root = c.spec.model == Model::cte    ? "retConsStatServCte"
+                     : c.spec.model == Model::mdfe ? "retConsStatServMDFe"
+                                                   : "retConsStatServ";
+  std::string out = open_root(root, c.versao, c.spec.model);
+  out += el("tpAmb", c.tpAmb) + el("verAplic", ver_aplic()) + el("cStat", std::to_string(cStat)) +
+         el("xMotivo", xMotivo) + el("cUF", c.cUF) + el("dhRecbto", now_brasilia());
+  if (cStat == 107) out += el("tMed", "1");
+  return out + "</" + root + ">";
+}
+
+std::string Simulator::situation(Context& c) {
+  const auto& layout = situation_layout(c.spec.model);
+  const std::string key = child_text(c.root, layout.key);
+  if (const auto fault = check_access_key(key, layout.models); fault != KeyFault::none) {
+    const auto [cStat, xMotivo] = key_rejection(c.spec.model, fault);
+    return situation_answer(c, cStat, xMotivo, nullptr);
+  }
+  c.cUF = key.substr(0, 2);
+  std::optional<DocumentRecord> doc;
+  {
+    std::lock_guard lock(m_state_mutex);
+    doc = m_state.document(key);
+  }
+  if (!doc || doc->modelo != c.spec.model) return situation_answer(c, 217, layout.unknown, nullptr);
+  return situation_answer(c, doc->cStat, doc->xMotivo, &*doc);
+}
+
+std::string Simulator::situation_answer(Context& c, int cStat, std::string_view xMotivo, const DocumentRecord* doc) {
+  const auto& layout = situation_layout(c.spec.model);
+  std::string out = open_root(layout.answer, c.versao, c.spec.model);
+  out += el("tpAmb", c.tpAmb) + el("verAplic", ver_aplic()) + el("cStat", std::to_string(cStat)) +
+         el("xMotivo", xMotivo) + el("cUF", c.cUF);
+  if (c.spec.model == Model::nfe) {
+    // The NF-e answer also dates itself and repeats the key asked.
+    out += el("dhRecbto", now_brasilia()) + el("chNFe", pad_digits(child_text(c.root, "chNFe"), 44).substr(0, 44));
+  }
+  if (doc) {
+    out += doc->protocolo;
+    for (const auto& e : doc->eventos) out += e;
+  }
+  return out + "</" + layout.answer + ">";
+}
+
+std::string Simulator::registry(Context& c) {
+  xmlNode* info = child(c.root, "infCons");
+  const std::string cnpj = child_text(info, "CNPJ");
+  const std::string cpf = child_text(info, "CPF");
+  if (!cnpj.empty() && !is_valid_cnpj(pad_digits(cnpj, 14))) return registry_answer(c, 258, msg::k_258, false);
+  if (!cpf.empty() && !is_valid_cpf(pad_digits(cpf, 11))) return registry_answer(c, 263, msg::k_263, false);
+  return registry_answer(c, 111, msg::k_111_cad, true);
+}
+
+std::string Simulator::registry_answer(Context& c, int cStat, std::string_view xMotivo, bool with_record) {
+  xmlNode* info = child(c.root, "infCons");
+  std::string uf = child_text(info, "UF");
+  const int uf_code = state_code(uf);
+  if (uf.empty()) uf = "SP";
+  const std::string ie = child_text(info, "IE");
+  const std::string cnpj = child_text(info, "CNPJ");
+  const std::string cpf = child_text(info, "CPF");
+  std::string asked;
+  if (!ie.empty()) asked = el("IE", ie);
+  else if (!cnpj.empty()) asked = el("CNPJ", cnpj);
+  else if (!cpf.empty()) asked = el("CPF", cpf);
+  else asked = el("IE", "ISENTO");
+
+  std::string out = open_root("retConsCad", c.versao, Model::nfe) + "<infCons>";
+  out += el("verAplic", ver_aplic()) + el("cStat", std::to_string(cStat)) + el("xMotivo", xMotivo) + el("UF", uf) +
+         asked + el("dhCons", now_brasilia()) + el("cUF", uf_code ? std::to_string(uf_code) : c.cUF);
+  if (with_record) {
+    // One enabled taxpayer, named after what was asked.
+    const std::string record_ie = !ie.empty() ? ie : pad_digits(cnpj.empty() ? cpf : cnpj, 14).substr(2, 12);
+    out += "<infCad>" + el("IE", record_ie);
+    if (!cpf.empty() && cnpj.empty()) out += el("CPF", cpf);
+    else out += el("CNPJ", cnpj.empty() ? std::string(msg::k_cad_CNPJ) : cnpj);
+    out += el("UF", uf_code ? uf : "SP") + el("cSit", "1") + el("indCredNFe", "1") + el("indCredCTe", "4") +
+           el("xNome", msg::k_cad_xNome) + el("xRegApur", msg::k_cad_xRegApur) + el("CNAE", "4930202") +
+           el("dIniAtiv", "2010-01-04") + el("dUltSit", "2010-01-04") + "<ender>" + el("xLgr", msg::k_cad_xLgr) +
+           el("nro", "100") + el("xBairro", msg::k_cad_xBairro) + el("cMun", "3550308") + el("xMun", msg::k_cad_xMun) +
+           el("CEP", "01001000") + "</ender></infCad>";
+  }
+  return out + "</infCons></retConsCad>";
+}
+
+} // namespace sim

@@ -1,0 +1,372 @@
+#include "simulator.hpp"
+
+#include "messages.hpp"
+#include "service_context.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace sim {
+
+namespace {
+
+using Spec = Simulator::ServiceSpec;
+using K = ServiceKind;
+
+// One row per web service. The paths are the simulator's own; the demo and the
+// tests write them into the replacement address tables.
+// clang-format off
+const Spec k_services[] = {
+  {"/cte/CTeStatusServico", Model::cte, K::status,
+   "http://www.portalfiscal.inf.br/cte/wsdl/CteStatusServico", "cteCabecMsg", "cteDadosMsg",
+   "cteStatusServicoCTResult", "consStatServCte", "CTe/consStatServCTe_v", "3.00"},
+  {"/cte/CTeConsultaProtocolo", Model::cte, K::situation,
+   "http://www.portalfiscal.inf.br/cte/wsdl/CteConsulta", "cteCabecMsg", "cteDadosMsg",
+   "cteConsultaCTResult", "consSitCTe", "CTe/consSitCTe_v", "3.00"},
+  {"/cte/CTeRecepcao", Model::cte, K::submission,
+   "http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcao", "cteCabecMsg", "cteDadosMsg",
+   "cteRecepcaoLoteResult", "enviCTe", "CTe/enviCTe_v", "3.00"},
+  {"/cte/CTeRetRecepcao", Model::cte, K::receipt,
+   "http://www.portalfiscal.inf.br/cte/wsdl/CteRetRecepcao", "cteCabecMsg", "cteDadosMsg",
+   "cteRetRecepcaoResult", "consReciCTe", "CTe/consReciCTe_v", "3.00"},
+  {"/cte/CTeRecepcaoEvento", Model::cte, K::event,
+   "http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcaoEvento", "cteCabecMsg", "cteDadosMsg",
+   "cteRecepcaoEventoResult", "eventoCTe", "CTe/eventoCTe_v", "3.00"},
+  {"/cte/CTeInutilizacao", Model::cte, K::voiding,
+   "http://www.portalfiscal.inf.br/cte/wsdl/CteInutilizacao", "cteCabecMsg", "cteDadosMsg",
+   "cteInutilizacaoCTResult", "inutCTe", "CTe/inutCTe_v", "3.00"},
+  {"/mdfe/MDFeStatusServico", Model::mdfe, K::status,
+   "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico", "mdfeCabecMsg", "mdfeDadosMsg",
+   "mdfeStatusServicoMDFResult", "consStatServMDFe", "MDFe/consStatServMDFe_v", "3.00"},
+  {"/mdfe/MDFeConsultaProtocolo", Model::mdfe, K::situation,
+   "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeConsulta", "mdfeCabecMsg", "mdfeDadosMsg",
+   "mdfeConsultaMDFResult", "consSitMDFe", "MDFe/consSitMDFe_v", "3.00"},
+  {"/mdfe/MDFeRecepcao", Model::mdfe, K::submission,
+   "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcao", "mdfeCabecMsg", "mdfeDadosMsg",
+   "mdfeRecepcaoLoteResult", "enviMDFe", "MDFe/enviMDFe_v", "3.00"},
+  {"/mdfe/MDFeRetRecepcao", Model::mdfe, K::receipt,
+   "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRetRecepcao", "mdfeCabecMsg", "mdfeDadosMsg",
+   "mdfeRetRecepcaoResult", "consReciMDFe", "MDFe/consReciMDFe_v", "3.00"},
+  {"/mdfe/MDFeRecepcaoEvento", Model::mdfe, K::event,
+   "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoEvento", "mdfeCabecMsg", "mdfeDadosMsg",
+   "mdfeRecepcaoEventoResult", "eventoMDFe", "MDFe/eventoMDFe_v", "3.00"},
+  {"/mdfe/MDFeConsNaoEnc", Model::mdfe, K::open_manifests,
+   "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeConsNaoEnc", "mdfeCabecMsg", "mdfeDadosMsg",
+   "mdfeConsNaoEncResult", "consMDFeNaoEnc", "MDFe/consMDFeNaoEnc_v", "3.00"},
+  {"/nfe/NFeStatusServico4", Model::nfe, K::status,
+   "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4", "", "nfeDadosMsg",
+   "nfeResultMsg", "consStatServ", "NFe/consStatServ_v", "4.00"},
+  {"/nfe/NFeConsultaProtocolo4", Model::nfe, K::situation,
+   "http://www.portalfiscal.inf.br/nfe/wsdl/NFeConsultaProtocolo4", "", "nfeDadosMsg",
+   "nfeResultMsg", "consSitNFe", "NFe/consSitNFe_v", "4.00"},
+  {"/nfe/CadConsultaCadastro4", Model::nfe, K::registry,
+   "http://www.portalfiscal.inf.br/nfe/wsdl/CadConsultaCadastro4", "", "nfeDadosMsg",
+   "nfeResultMsg", "ConsCad", "NFe/consCad_v", "2.00"},
+};
+// clang-format on
+
+// clang-format off
+constexpr std::pair<std::string_view, Profile> k_profiles[] = {
+  {"normal", Profile::normal},   {"slow", Profile::slow},     {"http500", Profile::http500},
+  {"garbage", Profile::garbage}, {"drop", Profile::drop},     {"reject", Profile::reject},
+  {"processing", Profile::processing}, {"protocol-reject", Profile::protocol_reject},
+};
+// clang-format on
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+const Spec* find_service(std::string_view path) {
+  const auto query = path.find('?');
+  if (query != std::string_view::npos) path = path.substr(0, query);
+  for (const auto& spec : k_services)
+    if (iequals(spec.path, path)) return &spec;
+  return nullptr;
+}
+
+HttpAnswer fault(int status, bool sender, const std::string& reason) {
+  HttpAnswer answer;
+  answer.status = status;
+  answer.body = soap_fault(sender, reason);
+  answer.note = "fault: " + reason;
+  return answer;
+}
+
+bool is_digits(const std::string& s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string first_cStat(const std::string& payload) {
+  const auto open = payload.find("<cStat>");
+  if (open == std::string::npos) return {};
+  const auto close = payload.find("</cStat>", open);
+  return payload.substr(open + 7, close - open - 7);
+}
+
+} // namespace
+
+// --- Helpers shared by the service files ----------------------------------------
+
+const char* layout_ns(Model model) {
+  switch (model) {
+  case Model::cte: return k_ns_cte;
+  case Model::mdfe: return k_ns_mdfe;
+  case Model::nfe: return k_ns_nfe;
+  }
+  return k_ns_cte;
+}
+
+std::string ver_aplic() { return std::string("SEFAZSIM_") + SEFAZ_SIM_VERSION; }
+
+std::string reason_with_detail(std::string_view prefix, const std::string& errors) {
+  std::string line;
+  for (char c : errors) line += (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
+  std::string out(prefix);
+  if (!line.empty()) out += " [" + line + "]";
+  if (out.size() > 255) {
+    // Cut on a character boundary of the UTF-8 text.
+    size_t cut = 254;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out = out.substr(0, cut) + "]";
+  }
+  return out;
+}
+
+std::pair<int, std::string_view> key_rejection(Model model, KeyFault fault) {
+  switch (fault) {
+  case KeyFault::none: break;
+  case KeyFault::check_digit: return {236, msg::k_236};
+  case KeyFault::state: return model == Model::mdfe ? std::pair{591, msg::k_mdfe_591} : std::pair{610, msg::k_610};
+  case KeyFault::month: return {593, msg::k_593};
+  case KeyFault::emitter: return {594, msg::k_594};
+  case KeyFault::model:
+    return {595, model == Model::cte ? msg::k_cte_595 : model == Model::mdfe ? msg::k_mdfe_595 : msg::k_nfe_595};
+  }
+  return {999, msg::k_999};
+}
+
+std::string open_root(std::string_view root, const std::string& versao, Model model) {
+  return "<" + std::string(root) + " xmlns=\"" + layout_ns(model) + "\" versao=\"" + escape(versao) + "\">";
+}
+
+std::string pad_digits(const std::string& s, size_t width) {
+  std::string out = s;
+  if (out.size() < width) out.insert(0, width - out.size(), '0');
+  return out;
+}
+
+std::string now_brasilia() {
+  const std::time_t now = std::time(nullptr) - 3 * 3600;
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buf[40];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S-03:00", &tm);
+  return buf;
+}
+
+Profile profile_from_name(std::string_view name) {
+  for (const auto& [n, p] : k_profiles)
+    if (n == name) return p;
+  throw std::invalid_argument("unknown profile: " + std::string(name));
+}
+
+// --- Request pipeline ---------------------------------------------------------------
+
+Simulator::Simulator(SimulatorConfig config)
+    : m_config(std::move(config)), m_schemas(m_config.schemas), m_state(m_config.state) {}
+
+HttpAnswer Simulator::handle(std::string_view method, std::string_view path, std::string_view body) {
+  const Spec* spec = find_service(path);
+  if (!spec) return fault(404, true, std::string(msg::k_fault_not_found) + std::string(path));
+  if (method != "POST") {
+    HttpAnswer answer = fault(405, true, std::string(msg::k_fault_operation) + std::string(method));
+    return answer;
+  }
+  // Transport-level fault profiles act before the message is looked at.
+  switch (m_config.profile) {
+  case Profile::http500: return fault(500, false, std::string(msg::k_fault_internal));
+  case Profile::garbage: {
+    HttpAnswer answer;
+    answer.content_type = "text/html; charset=utf-8";
+    answer.body = "Service Unavailable - Zero size object";
+    answer.note = "garbage";
+    return answer;
+  }
+  case Profile::drop: {
+    HttpAnswer answer;
+    answer.drop = true;
+    answer.note = "dropped";
+    return answer;
+  }
+  default: break;
+  }
+  HttpAnswer answer;
+  try {
+    answer = answer_service(*spec, body);
+  } catch (const XmlParseError& e) {
+    answer = fault(500, true, std::string(msg::k_243) + ": " + e.what());
+  } catch (const SoapError& e) {
+    answer = fault(500, true, std::string(msg::k_fault_not_soap) + ": " + e.what());
+  } catch (const std::exception& e) {
+    answer = fault(500, false, e.what());
+  }
+  if (m_config.profile == Profile::slow) answer.delay_ms = m_config.delay_ms;
+  return answer;
+}
+
+HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view body) {
+  SoapRequest request = parse_soap_request(body, std::string(spec.header));
+  if (!iequals(request.body_element, spec.body) || !iequals(request.body_namespace, spec.wsdl))
+    return fault(500, true,
+                 std::string(msg::k_fault_operation) + request.body_element + " {" + request.body_namespace + "}");
+
+  Context c(spec);
+  c.versao = std::string(spec.version);
+  if (request.payload) {
+    c.doc = standalone_copy(request.payload);
+    c.root = xmlDocGetRootElement(c.doc.get());
+    if (const auto v = attribute(c.root, "versao"); !v.empty()) c.versao = v;
+    if (const auto t = text_of(find_descendant(c.root, "tpAmb")); t == "1" || t == "2") c.tpAmb = t;
+    if (const auto u = text_of(find_descendant(c.root, "cUF")); is_digits(u) && is_state_code(std::stoi(u))) c.cUF = u;
+  }
+  if (is_digits(request.header_cUF) && is_state_code(std::stoi(request.header_cUF))) c.cUF = request.header_cUF;
+
+  const auto respond = [&](const std::string& payload) {
+    HttpAnswer answer;
+    answer.body = soap_answer(std::string(spec.header), c.cUF, c.versao, std::string(spec.result),
+                              std::string(spec.wsdl), payload);
+    answer.note = "cStat " + first_cStat(payload);
+    return answer;
+  };
+  const auto reject = [&](int cStat, std::string_view xMotivo) { return respond(rejection(c, cStat, xMotivo)); };
+
+  // Header of the CT-e and MDF-e services: the element, its cUF and versaoDados.
+  if (!spec.header.empty()) {
+    const std::string header(spec.header);
+    if (!request.has_header)
+      return reject(242, std::string(msg::k_242_a) + header + std::string(msg::k_242_b));
+    if (request.header_cUF.empty())
+      return reject(409, std::string(msg::k_409_a) + header + std::string(msg::k_header_b));
+    if (request.header_versaoDados.empty())
+      return reject(411, std::string(msg::k_411_a) + header + std::string(msg::k_header_b));
+  }
+  if (m_config.profile == Profile::reject) return reject(999, msg::k_999);
+  if (!c.root) return reject(215, reason_with_detail(msg::k_215, "empty message"));
+  if (!spec.header.empty() && request.header_versaoDados != c.versao) return reject(239, msg::k_239);
+
+  // Schema of the message, chosen by its versao attribute.
+  const std::string schema = std::string(spec.schema) + c.versao + ".xsd";
+  if (!m_schemas.exists(schema)) {
+    c.versao = std::string(spec.version); // answer in the version the service speaks
+    return reject(239, msg::k_239);
+  }
+  if (const auto v = m_schemas.validate(c.doc.get(), schema); !v.ok) return reject(215, reason_with_detail(msg::k_215, v.errors));
+
+  switch (spec.kind) {
+  case K::status: return respond(status(c, 107, msg::k_107));
+  case K::situation: return respond(situation(c));
+  case K::registry: return respond(registry(c));
+  case K::submission: return respond(submission(c));
+  case K::receipt: return respond(receipt(c));
+  case K::event: return respond(event(c));
+  case K::voiding: return respond(voiding(c));
+  case K::open_manifests: return respond(open_manifests(c));
+  }
+  return reject(999, msg::k_999);
+}
+
+std::string Simulator::rejection(const Context& c, int cStat, std::string_view xMotivo) {
+  auto& ctx = const_cast<Context&>(c);
+  switch (c.spec.kind) {
+  case K::status: return status(ctx, cStat, xMotivo);
+  case K::situation: return situation_answer(ctx, cStat, xMotivo, nullptr);
+  case K::registry: return registry_answer(ctx, cStat, xMotivo, false);
+  case K::submission: return submission_answer(ctx, cStat, xMotivo, "");
+  case K::receipt: return receipt_answer(ctx, cStat, xMotivo, child_text(c.root, "nRec"), {});
+  case K::event: return event_answer(ctx, cStat, xMotivo, "");
+  case K::voiding: return voiding_answer(ctx, cStat, xMotivo, nullptr);
+  case K::open_manifests: return open_manifests_answer(ctx, cStat, xMotivo, {});
+  }
+  return {};
+}
+
+// --- Seeding -----------------------------------------------------------------------
+
+void Simulator::seed(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read seed file " + file.string());
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string content = text.str();
+  if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.erase(0, 3);
+  XmlDocPtr doc = parse_xml(content);
+  xmlNode* root = xmlDocGetRootElement(doc.get());
+  const std::string name = local_name(root);
+  std::lock_guard lock(m_state_mutex);
+
+  // clang-format off
+  struct Processed { const char* root; const char* document; const char* info; const char* prot; const char* key; Model model; };
+  constexpr Processed k_processed[] = {
+    {"cteProc",  "CTe",  "infCte",  "protCTe",  "chCTe",  Model::cte},
+    {"mdfeProc", "MDFe", "infMDFe", "protMDFe", "chMDFe", Model::mdfe},
+    {"nfeProc",  "NFe",  "infNFe",  "protNFe",  "chNFe",  Model::nfe},
+  };
+  // clang-format on
+  for (const auto& p : k_processed) {
+    if (name != p.root) continue;
+    xmlNode* prot = child(root, p.prot);
+    xmlNode* inf = find_descendant(prot, "infProt");
+    if (!prot || !inf) throw std::runtime_error(file.string() + ": no " + p.prot);
+    DocumentRecord record;
+    record.chave = child_text(inf, p.key);
+    record.modelo = p.model;
+    record.tpAmb = child_text(inf, "tpAmb") == "1" ? 1 : 2;
+    xmlNode* emit = find_descendant(child(root, p.document), "emit");
+    record.emitente = child_text(emit, "CNPJ").empty() ? child_text(emit, "CPF") : child_text(emit, "CNPJ");
+    const std::string cStat = child_text(inf, "cStat");
+    record.cStat = is_digits(cStat) ? std::stoi(cStat) : 100;
+    record.xMotivo = child_text(inf, "xMotivo");
+    record.nProt = child_text(inf, "nProt");
+    record.protocolo = node_to_string(doc.get(), prot);
+    if (record.chave.size() != 44) throw std::runtime_error(file.string() + ": protocol without a key");
+    if (auto old = m_state.document(record.chave)) {
+      record.eventos = old->eventos;
+      record.eventos_chaves = old->eventos_chaves;
+    }
+    m_state.put_document(record);
+    return;
+  }
+
+  if (name == "procEventoCTe" || name == "procEventoMDFe") {
+    xmlNode* info = find_descendant(root, "infEvento");
+    const std::string key = child_text(info, name == "procEventoCTe" ? "chCTe" : "chMDFe");
+    auto record = m_state.document(key);
+    if (!record) throw std::runtime_error(file.string() + ": the event's document " + key + " is not known");
+    const std::string event_key = child_text(info, "tpEvento") + "-" + std::to_string(std::stoi("0" + child_text(info, "nSeqEvento")));
+    if (std::find(record->eventos_chaves.begin(), record->eventos_chaves.end(), event_key) != record->eventos_chaves.end())
+      return;
+    record->eventos.push_back(node_to_string(doc.get(), root));
+    record->eventos_chaves.push_back(event_key);
+    const std::string tpEvento = child_text(info, "tpEvento");
+    if (tpEvento == "110111") {
+      record->cStat = 101;
+      record->xMotivo = std::string(record->modelo == Model::cte ? msg::k_cte_101 : msg::k_mdfe_101);
+    } else if (tpEvento == "110112" && record->modelo == Model::mdfe) {
+      record->cStat = 132;
+      record->xMotivo = std::string(msg::k_mdfe_132);
+    }
+    m_state.put_document(*record);
+    return;
+  }
+  throw std::runtime_error(file.string() + ": root element " + name + " cannot be seeded");
+}
+
+} // namespace sim

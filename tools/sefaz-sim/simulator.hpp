@@ -1,0 +1,105 @@
+#pragma once
+// The simulated authoriser: one path per web service, each request checked the
+// way the authorisers check it (SOAP envelope, header, schema, signature,
+// access key, the service's business rules) and answered in the published
+// layout inside the result element the client reads.
+
+#include "schemas.hpp"
+#include "soap.hpp"
+#include "state_store.hpp"
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+// How the simulator misbehaves, chosen at start.
+enum class Profile {
+  normal,
+  slow,            // every answer waits `delay_ms` first
+  http500,         // HTTP 500 with a SOAP fault
+  garbage,         // HTTP 200 whose body is not XML
+  drop,            // the connection is closed without an answer
+  reject,          // every request rejected in its service's layout
+  processing,      // receipt queries answer 105 for the first `pending` queries
+  protocol_reject, // every document of a batch gets a rejection protocol
+};
+
+// Parses a profile name ("normal", "slow", "http500", "garbage", "drop",
+// "reject", "processing", "protocol-reject"); throws std::invalid_argument.
+Profile profile_from_name(std::string_view name);
+
+struct SimulatorConfig {
+  std::filesystem::path schemas;
+  std::filesystem::path state;
+  Profile profile = Profile::normal;
+  int delay_ms = 5000;
+  int pending = 2;
+};
+
+struct HttpAnswer {
+  int status = 200;
+  std::string content_type = "application/soap+xml; charset=utf-8";
+  std::string body;
+  bool drop = false;  // close the connection without answering
+  int delay_ms = 0;   // wait this long before answering
+  std::string note;   // one line for the request log (cStat, fault)
+};
+
+class Simulator {
+public:
+  // Opens the state folder. Throws std::runtime_error when it cannot be read.
+  explicit Simulator(SimulatorConfig config);
+
+  // Answers one HTTP request. Never throws: internal failures become a SOAP
+  // fault with HTTP 500.
+  HttpAnswer handle(std::string_view method, std::string_view path, std::string_view body);
+
+  // Registers the documents of a processed file (cteProc, mdfeProc, nfeProc)
+  // or the event of a procEventoCTe / procEventoMDFe as if the simulator had
+  // authorised them. Throws std::runtime_error for a file it cannot use.
+  void seed(const std::filesystem::path& file);
+
+  struct Context; // one request being answered (simulator.cpp)
+  struct ServiceSpec;
+
+private:
+  HttpAnswer answer_service(const ServiceSpec& spec, std::string_view body);
+  std::string rejection(const Context& c, int cStat, std::string_view xMotivo);
+
+  // Query services.
+  std::string status(Context& c, int cStat, std::string_view xMotivo);
+  std::string situation(Context& c);
+  std::string situation_answer(Context& c, int cStat, std::string_view xMotivo, const DocumentRecord* doc);
+  std::string registry(Context& c);
+  std::string registry_answer(Context& c, int cStat, std::string_view xMotivo, bool with_record);
+
+  // Transmission, events, voiding, open manifests.
+  std::string submission(Context& c);
+  std::string submission_answer(Context& c, int cStat, std::string_view xMotivo, const std::string& nRec);
+  std::string receipt(Context& c);
+  std::string receipt_answer(Context& c, int cStat, std::string_view xMotivo, const std::string& nRec,
+                             const std::vector<std::string>& protocols);
+  std::string event(Context& c);
+  std::string event_answer(Context& c, int cStat, std::string_view xMotivo, const std::string& nProt);
+  std::string voiding(Context& c);
+  std::string voiding_answer(Context& c, int cStat, std::string_view xMotivo, const VoidingRecord* done);
+  std::string open_manifests(Context& c);
+  std::string open_manifests_answer(Context& c, int cStat, std::string_view xMotivo,
+                                    const std::vector<DocumentRecord>& open);
+
+  std::string authorise(Context& c, xmlNode* document, xmlNode* info);
+
+  SimulatorConfig m_config;
+  SchemaSet m_schemas;
+  std::mutex m_state_mutex;
+  StateStore m_state;
+};
+
+// Current date and time in the authorisers' format, Brasília offset
+// ("2026-12-15T09:30:00-03:00").
+std::string now_brasilia();
+
+} // namespace sim
