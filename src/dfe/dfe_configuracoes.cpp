@@ -16,7 +16,7 @@ std::string PastaPrograma() {
   return PathComSeparador(exe.parent_path().string());
 }
 
-std::string PathComSeparador(const std::string &pasta) {
+std::string PathComSeparador(const std::string& pasta) {
   std::string r = util::trim(pasta);
   if (!r.empty() && r.back() != '/')
     r.push_back('/');
@@ -58,9 +58,9 @@ void TGeralConf::recalcular_ssl_lib() {
 }
 
 std::string TGeralConf::FormatoAlerta() const {
-  static constexpr const char *k_marcadores[] = {"%TAGNIVEL%", "%TAG%", "%ID%", "%DESCRICAO%",
+  static constexpr const char* k_marcadores[] = {"%TAGNIVEL%", "%TAG%", "%ID%", "%DESCRICAO%",
                                                  "%MSG%"};
-  for (const char *m : k_marcadores)
+  for (const char* m : k_marcadores)
     if (m_formatoAlerta.find(m) != std::string::npos)
       return m_formatoAlerta;
   return msg::k_formato_alerta_padrao;
@@ -68,7 +68,7 @@ std::string TGeralConf::FormatoAlerta() const {
 
 // --- TWebServicesConf -----------------------------------------------------------
 
-void TWebServicesConf::SetUF(const std::string &v) {
+void TWebServicesConf::SetUF(const std::string& v) {
   const int codigo = CodigoUF(v);
   if (codigo == 0)
     return;
@@ -76,19 +76,19 @@ void TWebServicesConf::SetUF(const std::string &v) {
   m_ufCodigo = codigo;
 }
 
-void TWebServicesConf::SetProxyHost(const std::string &v) {
+void TWebServicesConf::SetProxyHost(const std::string& v) {
   if (v != m_ssl.ProxyHost())
     m_ssl.SetProxyHost(v);
 }
-void TWebServicesConf::SetProxyPort(const std::string &v) {
+void TWebServicesConf::SetProxyPort(const std::string& v) {
   if (v != m_ssl.ProxyPort())
     m_ssl.SetProxyPort(v);
 }
-void TWebServicesConf::SetProxyUser(const std::string &v) {
+void TWebServicesConf::SetProxyUser(const std::string& v) {
   if (v != m_ssl.ProxyUser())
     m_ssl.SetProxyUser(v);
 }
-void TWebServicesConf::SetProxyPass(const std::string &v) {
+void TWebServicesConf::SetProxyPass(const std::string& v) {
   if (v != m_ssl.ProxyPass())
     m_ssl.SetProxyPass(v);
 }
@@ -107,23 +107,23 @@ void TWebServicesConf::SetSSLType(TSSLType v) {
 
 // --- TCertificadosConf ----------------------------------------------------------
 
-void TCertificadosConf::SetArquivoPFX(const std::string &v) {
+void TCertificadosConf::SetArquivoPFX(const std::string& v) {
   if (v != m_ssl.ArquivoPFX())
     m_ssl.SetArquivoPFX(v);
 }
-void TCertificadosConf::SetDadosPFX(const std::string &v) {
+void TCertificadosConf::SetDadosPFX(const std::string& v) {
   if (v != m_ssl.DadosPFX())
     m_ssl.SetDadosPFX(v);
 }
-void TCertificadosConf::SetURLPFX(const std::string &v) {
+void TCertificadosConf::SetURLPFX(const std::string& v) {
   if (v != m_ssl.URLPFX())
     m_ssl.SetURLPFX(v);
 }
-void TCertificadosConf::SetNumeroSerie(const std::string &v) {
+void TCertificadosConf::SetNumeroSerie(const std::string& v) {
   if (NormalizarNumeroSerie(v) != m_ssl.NumeroSerie())
     m_ssl.SetNumeroSerie(v);
 }
-void TCertificadosConf::SetSenha(const std::string &v) {
+void TCertificadosConf::SetSenha(const std::string& v) {
   if (v != m_ssl.Senha())
     m_ssl.SetSenha(v);
 }
@@ -162,7 +162,7 @@ void TArquivosConf::SetSepararPorDia(bool v) {
 
 // --- TConfiguracoes -------------------------------------------------------------
 
-TConfiguracoes::TConfiguracoes(TDFeSSL &ssl, std::string secao)
+TConfiguracoes::TConfiguracoes(TDFeSSL& ssl, std::string secao)
     : m_webServices(ssl), m_certificados(ssl), m_secaoConfiguracao(std::move(secao)) {}
 
 void TConfiguracoes::Inicializar(std::unique_ptr<TGeralConf> geral,

@@ -17,14 +17,14 @@ namespace dfe {
 // The folder of the running executable, with a trailing separator.
 std::string PastaPrograma();
 // `pasta` trimmed, with a trailing separator; empty stays empty.
-std::string PathComSeparador(const std::string &pasta);
+std::string PathComSeparador(const std::string& pasta);
 
 class TGeralConf {
 public:
-  explicit TGeralConf(TDFeSSL &ssl) : m_ssl(ssl) {}
+  explicit TGeralConf(TDFeSSL& ssl) : m_ssl(ssl) {}
   virtual ~TGeralConf() = default;
-  TGeralConf(const TGeralConf &) = delete;
-  TGeralConf &operator=(const TGeralConf &) = delete;
+  TGeralConf(const TGeralConf&) = delete;
+  TGeralConf& operator=(const TGeralConf&) = delete;
 
   // Sets the three provider kinds together (ProvedoresDe); libCustom leaves them.
   TSSLLib SSLLib() const { return m_sslLib; }
@@ -50,7 +50,7 @@ public:
   // Alert template; the default whenever the stored value is empty or holds
   // none of %TAGNIVEL%, %TAG%, %ID%, %DESCRICAO%, %MSG%.
   std::string FormatoAlerta() const;
-  void SetFormatoAlerta(const std::string &v) { m_formatoAlerta = v; }
+  void SetFormatoAlerta(const std::string& v) { m_formatoAlerta = v; }
   bool RetirarAcentos() const { return m_retirarAcentos; }
   void SetRetirarAcentos(bool v) { m_retirarAcentos = v; }
   bool RetirarEspacos() const { return m_retirarEspacos; }
@@ -63,7 +63,7 @@ public:
 private:
   void recalcular_ssl_lib();
 
-  TDFeSSL &m_ssl;
+  TDFeSSL& m_ssl;
   TSSLLib m_sslLib = TSSLLib::libNone;
   bool m_aplicandoSSLLib = false;
   TTipoEmissao m_formaEmissao = TTipoEmissao::teNormal;
@@ -86,13 +86,13 @@ struct TTimeZoneConf {
 
 class TWebServicesConf {
 public:
-  explicit TWebServicesConf(TDFeSSL &ssl) : m_ssl(ssl) {}
-  TWebServicesConf(const TWebServicesConf &) = delete;
-  TWebServicesConf &operator=(const TWebServicesConf &) = delete;
+  explicit TWebServicesConf(TDFeSSL& ssl) : m_ssl(ssl) {}
+  TWebServicesConf(const TWebServicesConf&) = delete;
+  TWebServicesConf& operator=(const TWebServicesConf&) = delete;
 
   // One of the 27 state codes (exact match); anything else is ignored.
-  const std::string &UF() const { return m_uf; }
-  void SetUF(const std::string &v);
+  const std::string& UF() const { return m_uf; }
+  void SetUF(const std::string& v);
   int UFCodigo() const { return m_ufCodigo; }
 
   TTipoAmbiente Ambiente() const { return m_ambiente; }
@@ -104,14 +104,14 @@ public:
 
   // Proxy, time-out and TLS settings live in the certificate facade; a
   // setter forwards only a changed value.
-  const std::string &ProxyHost() const { return m_ssl.ProxyHost(); }
-  void SetProxyHost(const std::string &v);
-  const std::string &ProxyPort() const { return m_ssl.ProxyPort(); }
-  void SetProxyPort(const std::string &v);
-  const std::string &ProxyUser() const { return m_ssl.ProxyUser(); }
-  void SetProxyUser(const std::string &v);
-  const std::string &ProxyPass() const { return m_ssl.ProxyPass(); }
-  void SetProxyPass(const std::string &v);
+  const std::string& ProxyHost() const { return m_ssl.ProxyHost(); }
+  void SetProxyHost(const std::string& v);
+  const std::string& ProxyPort() const { return m_ssl.ProxyPort(); }
+  void SetProxyPort(const std::string& v);
+  const std::string& ProxyUser() const { return m_ssl.ProxyUser(); }
+  void SetProxyUser(const std::string& v);
+  const std::string& ProxyPass() const { return m_ssl.ProxyPass(); }
+  void SetProxyPass(const std::string& v);
   // Milliseconds.
   int TimeOut() const { return m_ssl.TimeOut(); }
   void SetTimeOut(int v);
@@ -135,16 +135,16 @@ public:
   bool Salvar() const { return m_salvar; }
   void SetSalvar(bool v) { m_salvar = v; }
   // Replaces line breaks inside text values of generated request documents.
-  const std::string &QuebradeLinha() const { return m_quebradeLinha; }
-  void SetQuebradeLinha(const std::string &v) { m_quebradeLinha = v; }
-  TTimeZoneConf &TimeZoneConf() { return m_timeZoneConf; }
-  const TTimeZoneConf &TimeZoneConf() const { return m_timeZoneConf; }
+  const std::string& QuebradeLinha() const { return m_quebradeLinha; }
+  void SetQuebradeLinha(const std::string& v) { m_quebradeLinha = v; }
+  TTimeZoneConf& TimeZoneConf() { return m_timeZoneConf; }
+  const TTimeZoneConf& TimeZoneConf() const { return m_timeZoneConf; }
   // Embedded address table name and stem of the replacement file.
-  const std::string &NomeRecurso() const { return m_nomeRecurso; }
-  void SetNomeRecurso(const std::string &v) { m_nomeRecurso = v; }
+  const std::string& NomeRecurso() const { return m_nomeRecurso; }
+  void SetNomeRecurso(const std::string& v) { m_nomeRecurso = v; }
 
 private:
-  TDFeSSL &m_ssl;
+  TDFeSSL& m_ssl;
   std::string m_uf = "SP";
   int m_ufCodigo = 35;
   TTipoAmbiente m_ambiente = TTipoAmbiente::taHomologacao;
@@ -163,27 +163,27 @@ private:
 // source at a time and the password obscured. Setters forward only a changed value.
 class TCertificadosConf {
 public:
-  explicit TCertificadosConf(TDFeSSL &ssl) : m_ssl(ssl) {}
-  TCertificadosConf(const TCertificadosConf &) = delete;
-  TCertificadosConf &operator=(const TCertificadosConf &) = delete;
+  explicit TCertificadosConf(TDFeSSL& ssl) : m_ssl(ssl) {}
+  TCertificadosConf(const TCertificadosConf&) = delete;
+  TCertificadosConf& operator=(const TCertificadosConf&) = delete;
 
-  const std::string &ArquivoPFX() const { return m_ssl.ArquivoPFX(); }
-  void SetArquivoPFX(const std::string &v);
-  const std::string &DadosPFX() const { return m_ssl.DadosPFX(); }
-  void SetDadosPFX(const std::string &v);
-  const std::string &URLPFX() const { return m_ssl.URLPFX(); }
-  void SetURLPFX(const std::string &v);
+  const std::string& ArquivoPFX() const { return m_ssl.ArquivoPFX(); }
+  void SetArquivoPFX(const std::string& v);
+  const std::string& DadosPFX() const { return m_ssl.DadosPFX(); }
+  void SetDadosPFX(const std::string& v);
+  const std::string& URLPFX() const { return m_ssl.URLPFX(); }
+  void SetURLPFX(const std::string& v);
   // Stored without blanks, upper-cased and trimmed.
-  const std::string &NumeroSerie() const { return m_ssl.NumeroSerie(); }
-  void SetNumeroSerie(const std::string &v);
+  const std::string& NumeroSerie() const { return m_ssl.NumeroSerie(); }
+  void SetNumeroSerie(const std::string& v);
   std::string Senha() const { return m_ssl.Senha(); }
-  void SetSenha(const std::string &v);
+  void SetSenha(const std::string& v);
   // Refuse to call a web service with an expired certificate.
   bool VerificarValidade() const { return m_verificarValidade; }
   void SetVerificarValidade(bool v) { m_verificarValidade = v; }
 
 private:
-  TDFeSSL &m_ssl;
+  TDFeSSL& m_ssl;
   bool m_verificarValidade = true;
 };
 
@@ -200,20 +200,20 @@ struct TDownloadConf {
 // first read and keep it.
 class TArquivosConf {
 public:
-  explicit TArquivosConf(const TWebServicesConf &webServices) : m_webServices(webServices) {}
+  explicit TArquivosConf(const TWebServicesConf& webServices) : m_webServices(webServices) {}
   virtual ~TArquivosConf() = default;
-  TArquivosConf(const TArquivosConf &) = delete;
-  TArquivosConf &operator=(const TArquivosConf &) = delete;
+  TArquivosConf(const TArquivosConf&) = delete;
+  TArquivosConf& operator=(const TArquivosConf&) = delete;
 
   // Default: the program's folder followed by "Docs".
   std::string PathSalvar() const;
-  void SetPathSalvar(const std::string &v) { m_pathSalvar = v; }
+  void SetPathSalvar(const std::string& v) { m_pathSalvar = v; }
   // Default: the program's folder followed by "Schemas".
   std::string PathSchemas() const;
-  void SetPathSchemas(const std::string &v) { m_pathSchemas = v; }
+  void SetPathSchemas(const std::string& v) { m_pathSchemas = v; }
   // A file: default the program's folder, WebServices.NomeRecurso and ".ini".
   std::string IniServicos() const;
-  void SetIniServicos(const std::string &v) { m_iniServicos = v; }
+  void SetIniServicos(const std::string& v) { m_iniServicos = v; }
   // Save documents and protocols returned by SEFAZ.
   bool Salvar() const { return m_salvar; }
   void SetSalvar(bool v) { m_salvar = v; }
@@ -234,16 +234,16 @@ public:
   bool SepararPorDia() const { return m_separarPorDia; }
   void SetSepararPorDia(bool v);
   // Explicit level order; filled from the flags by the first MontarCaminho when empty.
-  std::vector<TOrdenacaoPathItem> &OrdenacaoPath() { return m_ordenacaoPath; }
-  const std::vector<TOrdenacaoPathItem> &OrdenacaoPath() const { return m_ordenacaoPath; }
-  TDownloadConf &DownloadDFe() { return m_downloadDFe; }
-  const TDownloadConf &DownloadDFe() const { return m_downloadDFe; }
+  std::vector<TOrdenacaoPathItem>& OrdenacaoPath() { return m_ordenacaoPath; }
+  const std::vector<TOrdenacaoPathItem>& OrdenacaoPath() const { return m_ordenacaoPath; }
+  TDownloadConf& DownloadDFe() { return m_downloadDFe; }
+  const TDownloadConf& DownloadDFe() const { return m_downloadDFe; }
   // Base folder of event documents.
   std::string PathEvento() const { return PathComSeparador(m_pathEvento); }
-  void SetPathEvento(const std::string &v) { m_pathEvento = v; }
+  void SetPathEvento(const std::string& v) { m_pathEvento = v; }
 
 private:
-  const TWebServicesConf &m_webServices;
+  const TWebServicesConf& m_webServices;
   mutable std::string m_pathSalvar;
   mutable std::string m_pathSchemas;
   mutable std::string m_iniServicos;
@@ -271,26 +271,26 @@ struct TRespTecConf {
 class TConfiguracoes {
 public:
   virtual ~TConfiguracoes() = default;
-  TConfiguracoes(const TConfiguracoes &) = delete;
-  TConfiguracoes &operator=(const TConfiguracoes &) = delete;
+  TConfiguracoes(const TConfiguracoes&) = delete;
+  TConfiguracoes& operator=(const TConfiguracoes&) = delete;
 
-  virtual TGeralConf &Geral() { return *m_geral; }
-  virtual const TGeralConf &Geral() const { return *m_geral; }
-  TWebServicesConf &WebServices() { return m_webServices; }
-  const TWebServicesConf &WebServices() const { return m_webServices; }
-  TCertificadosConf &Certificados() { return m_certificados; }
-  const TCertificadosConf &Certificados() const { return m_certificados; }
-  virtual TArquivosConf &Arquivos() { return *m_arquivos; }
-  virtual const TArquivosConf &Arquivos() const { return *m_arquivos; }
-  TRespTecConf &RespTec() { return m_respTec; }
-  const TRespTecConf &RespTec() const { return m_respTec; }
+  virtual TGeralConf& Geral() { return *m_geral; }
+  virtual const TGeralConf& Geral() const { return *m_geral; }
+  TWebServicesConf& WebServices() { return m_webServices; }
+  const TWebServicesConf& WebServices() const { return m_webServices; }
+  TCertificadosConf& Certificados() { return m_certificados; }
+  const TCertificadosConf& Certificados() const { return m_certificados; }
+  virtual TArquivosConf& Arquivos() { return *m_arquivos; }
+  virtual const TArquivosConf& Arquivos() const { return *m_arquivos; }
+  TRespTecConf& RespTec() { return m_respTec; }
+  const TRespTecConf& RespTec() const { return m_respTec; }
   // "CTe", "MDFe" or "NFe".
-  const std::string &SecaoConfiguracao() const { return m_secaoConfiguracao; }
+  const std::string& SecaoConfiguracao() const { return m_secaoConfiguracao; }
 
 protected:
   // `ssl` is the facade of the owning engine; the model's constructor then
   // creates Geral and Arquivos with Inicializar.
-  TConfiguracoes(TDFeSSL &ssl, std::string secao);
+  TConfiguracoes(TDFeSSL& ssl, std::string secao);
   void Inicializar(std::unique_ptr<TGeralConf> geral, std::unique_ptr<TArquivosConf> arquivos);
 
   std::unique_ptr<TGeralConf> m_geral;

@@ -39,7 +39,7 @@ std::string_view primeiros_caracteres(std::string_view s, std::size_t n) {
   return s.substr(0, pos);
 }
 
-void juntar(std::string &caminho, const std::string &nivel) {
+void juntar(std::string& caminho, const std::string& nivel) {
   if (nivel.empty())
     return;
   if (!caminho.empty() && caminho.back() != '/')
@@ -70,7 +70,7 @@ void TDFeEngine::Inicializar(std::unique_ptr<TConfiguracoes> configuracoes) {
   m_ssl->SetNameSpaceURI(NamespaceDFe());
 }
 
-bool TDFeEngine::EmitirLog(const std::string &texto) {
+bool TDFeEngine::EmitirLog(const std::string& texto) {
   bool tratado = false;
   if (m_onGerarLog)
     m_onGerarLog(texto, tratado);
@@ -79,7 +79,7 @@ bool TDFeEngine::EmitirLog(const std::string &texto) {
   return tratado;
 }
 
-void TDFeEngine::GerarErro(const std::string &mensagem, const std::exception *causa) {
+void TDFeEngine::GerarErro(const std::string& mensagem, const std::exception* causa) {
   std::string texto = mensagem;
   if (causa)
     texto += "\r\n" + std::string(causa->what());
@@ -88,8 +88,8 @@ void TDFeEngine::GerarErro(const std::string &mensagem, const std::exception *ca
   throw EDFeException(texto);
 }
 
-bool TDFeEngine::SalvarArquivoXml(const std::string &nome, const std::string &xml,
-                                  const std::string &pasta, ConteudoUtf8 utf8) {
+bool TDFeEngine::SalvarArquivoXml(const std::string& nome, const std::string& xml,
+                                  const std::string& pasta, ConteudoUtf8 utf8) {
   try {
     const fs::path caminho(nome);
     if (caminho.filename().empty())
@@ -114,21 +114,21 @@ bool TDFeEngine::SalvarArquivoXml(const std::string &nome, const std::string &xm
     fs::create_directories(destino);
     GravarArquivoAtomico(fs::path(destino) / caminho.filename(), conteudo);
     return true;
-  } catch (const std::exception &e) {
+  } catch (const std::exception& e) {
     GerarErro(msg::k_erro_ao_salvar, &e);
     return false;
   }
 }
 
-std::string TDFeEngine::MontarCaminho(const std::string &base, const std::string &literal,
-                                      const std::string &cnpj, const std::string &ie,
-                                      util::TDateTime data, const std::string &modeloDescr) {
-  TArquivosConf &arquivos = Configuracoes().Arquivos();
+std::string TDFeEngine::MontarCaminho(const std::string& base, const std::string& literal,
+                                      const std::string& cnpj, const std::string& ie,
+                                      util::TDateTime data, const std::string& modeloDescr) {
+  TArquivosConf& arquivos = Configuracoes().Arquivos();
   std::string caminho = util::trim(base);
   if (caminho.empty())
     caminho = arquivos.PathSalvar();
 
-  auto &ordem = arquivos.OrdenacaoPath();
+  auto& ordem = arquivos.OrdenacaoPath();
   if (ordem.empty()) {
     using O = TOrdenacaoPathItem;
     if (arquivos.SepararPorCNPJ())
@@ -184,9 +184,9 @@ std::string TDFeEngine::MontarCaminho(const std::string &base, const std::string
   return caminho;
 }
 
-std::string TDFeEngine::CaminhoEvento(const std::string &tipoEvento, const std::string &cnpj,
-                                      const std::string &ie, util::TDateTime data) {
-  const TArquivosConf &arquivos = Configuracoes().Arquivos();
+std::string TDFeEngine::CaminhoEvento(const std::string& tipoEvento, const std::string& cnpj,
+                                      const std::string& ie, util::TDateTime data) {
+  const TArquivosConf& arquivos = Configuracoes().Arquivos();
   std::string caminho = MontarCaminho(arquivos.PathEvento(), "Evento", cnpj, ie, data, "");
   if (arquivos.AdicionarLiteral() && !tipoEvento.empty()) {
     caminho = PathComSeparador(caminho + tipoEvento);

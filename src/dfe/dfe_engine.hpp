@@ -21,17 +21,17 @@ class TDFeEngine {
 public:
   // Receives each engine log line; setting `tratado` stops the default
   // handling (and, for GerarErro, the exception).
-  using TLogHook = std::function<void(const std::string &linha, bool &tratado)>;
+  using TLogHook = std::function<void(const std::string& linha, bool& tratado)>;
 
   virtual ~TDFeEngine();
-  TDFeEngine(const TDFeEngine &) = delete;
-  TDFeEngine &operator=(const TDFeEngine &) = delete;
+  TDFeEngine(const TDFeEngine&) = delete;
+  TDFeEngine& operator=(const TDFeEngine&) = delete;
 
-  TConfiguracoes &Configuracoes() { return *m_configuracoes; }
-  const TConfiguracoes &Configuracoes() const { return *m_configuracoes; }
+  TConfiguracoes& Configuracoes() { return *m_configuracoes; }
+  const TConfiguracoes& Configuracoes() const { return *m_configuracoes; }
   // The certificate facade.
-  TDFeSSL &SSL() { return *m_ssl; }
-  const TDFeSSL &SSL() const { return *m_ssl; }
+  TDFeSSL& SSL() { return *m_ssl; }
+  const TDFeSSL& SSL() const { return *m_ssl; }
 
   // Model name, the section prefix of the service table ("CTe", "MDFe", "NFe", ...).
   virtual std::string NomeModeloDFe() const = 0;
@@ -44,18 +44,18 @@ public:
   // (replacing its own declaration) and, unless `utf8` is sim, is converted
   // from Windows-1252. The file is replaced atomically. Failures go through
   // GerarErro("Erro ao salvar.", cause); returns true when written.
-  bool SalvarArquivoXml(const std::string &nome, const std::string &xml,
-                        const std::string &pasta = {}, ConteudoUtf8 utf8 = ConteudoUtf8::nao);
+  bool SalvarArquivoXml(const std::string& nome, const std::string& xml,
+                        const std::string& pasta = {}, ConteudoUtf8 utf8 = ConteudoUtf8::nao);
 
   // Hands `texto` to the log hook; returns whether it handled it. Unhandled
   // lines go to the debug log.
-  bool EmitirLog(const std::string &texto);
+  bool EmitirLog(const std::string& texto);
   void SetOnGerarLog(TLogHook hook) { m_onGerarLog = std::move(hook); }
 
   // Logs "ERRO: " + text and throws EDFeException(text), text being `mensagem`
   // followed, when there is a cause, by CRLF and the cause's message. Returns
   // only when the log hook handled the line.
-  void GerarErro(const std::string &mensagem, const std::exception *causa = nullptr);
+  void GerarErro(const std::string& mensagem, const std::exception* causa = nullptr);
 
   // Builds and creates a save folder below `base` (Arquivos.PathSalvar when
   // empty) with the levels of Arquivos.OrdenacaoPath (filled from the
@@ -63,13 +63,13 @@ public:
   // (`modeloDescr`, else NomeModeloDFe), date (`data`, now when 0) and
   // `literal`. Returns it with a trailing separator. Throws
   // std::filesystem::filesystem_error when it cannot be created.
-  std::string MontarCaminho(const std::string &base, const std::string &literal,
-                            const std::string &cnpj, const std::string &ie, util::TDateTime data,
-                            const std::string &modeloDescr);
+  std::string MontarCaminho(const std::string& base, const std::string& literal,
+                            const std::string& cnpj, const std::string& ie, util::TDateTime data,
+                            const std::string& modeloDescr);
   // MontarCaminho on Arquivos.PathEvento with literal "Evento"; with
   // AdicionarLiteral, one more level named `tipoEvento`.
-  std::string CaminhoEvento(const std::string &tipoEvento, const std::string &cnpj,
-                            const std::string &ie, util::TDateTime data);
+  std::string CaminhoEvento(const std::string& tipoEvento, const std::string& cnpj,
+                            const std::string& ie, util::TDateTime data);
 
 protected:
   // Creates the certificate facade; the model's constructor then calls Inicializar.

@@ -17,41 +17,41 @@ namespace dfe {
 // the design's class name (never a mangled C++ name).
 struct ENamedException : std::runtime_error {
   using std::runtime_error::runtime_error;
-  virtual const char *ClassName() const noexcept = 0;
+  virtual const char* ClassName() const noexcept = 0;
 };
 
 // Every engine failure (configuration, certificate, signature, web service);
 // what() is the message shown to the user.
 struct EDFeException : ENamedException {
   using ENamedException::ENamedException;
-  const char *ClassName() const noexcept override { return "EDFeException"; }
+  const char* ClassName() const noexcept override { return "EDFeException"; }
 };
 
 struct ECTeException : EDFeException {
   using EDFeException::EDFeException;
-  const char *ClassName() const noexcept override { return "ECTeException"; }
+  const char* ClassName() const noexcept override { return "ECTeException"; }
 };
 
 struct EMDFeException : EDFeException {
   using EDFeException::EDFeException;
-  const char *ClassName() const noexcept override { return "EMDFeException"; }
+  const char* ClassName() const noexcept override { return "EMDFeException"; }
 };
 
 struct ENFeException : EDFeException {
   using EDFeException::EDFeException;
-  const char *ClassName() const noexcept override { return "ENFeException"; }
+  const char* ClassName() const noexcept override { return "ENFeException"; }
 };
 
 // The class name to print for `e`: ClassName() for the system's exceptions,
 // the demangled C++ type name for any other. Never throws.
-std::string ClassNameOf(const std::exception &e);
+std::string ClassNameOf(const std::exception& e);
 
 // --- Inline implementations ---
 
-inline std::string ClassNameOf(const std::exception &e) {
-  if (const auto *named = dynamic_cast<const ENamedException *>(&e))
+inline std::string ClassNameOf(const std::exception& e) {
+  if (const auto* named = dynamic_cast<const ENamedException*>(&e))
     return named->ClassName();
-  const char *mangled = typeid(e).name();
+  const char* mangled = typeid(e).name();
   int status = 0;
   std::unique_ptr<char, decltype(&std::free)> demangled(
       abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);

@@ -6,7 +6,7 @@
 
 namespace dfe {
 
-std::string NormalizarNumeroSerie(const std::string &v) {
+std::string NormalizarNumeroSerie(const std::string& v) {
   std::string r;
   r.reserve(v.size());
   for (char c : v)
@@ -15,7 +15,7 @@ std::string NormalizarNumeroSerie(const std::string &v) {
   return util::upper_ascii(util::trim(r));
 }
 
-void TDFeSSL::SetArquivoPFX(const std::string &v) {
+void TDFeSSL::SetArquivoPFX(const std::string& v) {
   m_arquivoPFX = v;
   if (v.empty())
     return;
@@ -23,7 +23,7 @@ void TDFeSSL::SetArquivoPFX(const std::string &v) {
   m_dadosPFX.clear();
 }
 
-void TDFeSSL::SetDadosPFX(const std::string &v) {
+void TDFeSSL::SetDadosPFX(const std::string& v) {
   m_dadosPFX = v;
   if (v.empty())
     return;
@@ -32,7 +32,7 @@ void TDFeSSL::SetDadosPFX(const std::string &v) {
   m_numeroSerie.clear();
 }
 
-void TDFeSSL::SetURLPFX(const std::string &v) {
+void TDFeSSL::SetURLPFX(const std::string& v) {
   m_urlPFX = v;
   if (v.empty())
     return;
@@ -40,7 +40,7 @@ void TDFeSSL::SetURLPFX(const std::string &v) {
   m_dadosPFX.clear();
 }
 
-void TDFeSSL::SetNumeroSerie(const std::string &v) {
+void TDFeSSL::SetNumeroSerie(const std::string& v) {
   m_numeroSerie = NormalizarNumeroSerie(v);
   if (m_numeroSerie.empty())
     return;
@@ -49,7 +49,7 @@ void TDFeSSL::SetNumeroSerie(const std::string &v) {
   m_urlPFX.clear();
 }
 
-void TDFeSSL::SetSenha(const std::string &v) {
+void TDFeSSL::SetSenha(const std::string& v) {
   m_senha.Set(v);
 }
 

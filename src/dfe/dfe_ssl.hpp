@@ -13,35 +13,35 @@ class TDFeSSL {
 public:
   TDFeSSL() = default;
   virtual ~TDFeSSL() = default;
-  TDFeSSL(const TDFeSSL &) = delete;
-  TDFeSSL &operator=(const TDFeSSL &) = delete;
+  TDFeSSL(const TDFeSSL&) = delete;
+  TDFeSSL& operator=(const TDFeSSL&) = delete;
 
   // Certificate sources. Only one is kept at a time: a non-empty ArquivoPFX
   // clears NumeroSerie and DadosPFX; a non-empty DadosPFX clears ArquivoPFX,
   // URLPFX and NumeroSerie; a non-empty URLPFX clears NumeroSerie and
   // DadosPFX; a non-empty NumeroSerie clears ArquivoPFX, DadosPFX and URLPFX.
-  const std::string &ArquivoPFX() const { return m_arquivoPFX; }
-  void SetArquivoPFX(const std::string &v);
+  const std::string& ArquivoPFX() const { return m_arquivoPFX; }
+  void SetArquivoPFX(const std::string& v);
   // The PKCS#12 bytes themselves.
-  const std::string &DadosPFX() const { return m_dadosPFX; }
-  void SetDadosPFX(const std::string &v);
-  const std::string &URLPFX() const { return m_urlPFX; }
-  void SetURLPFX(const std::string &v);
+  const std::string& DadosPFX() const { return m_dadosPFX; }
+  void SetDadosPFX(const std::string& v);
+  const std::string& URLPFX() const { return m_urlPFX; }
+  void SetURLPFX(const std::string& v);
   // Stored without blanks, upper-cased and trimmed.
-  const std::string &NumeroSerie() const { return m_numeroSerie; }
-  void SetNumeroSerie(const std::string &v);
+  const std::string& NumeroSerie() const { return m_numeroSerie; }
+  void SetNumeroSerie(const std::string& v);
   // Password of the PKCS#12 or PIN of a token, held obscured (TSenhaOculta).
   std::string Senha() const { return m_senha.Get(); }
-  void SetSenha(const std::string &v);
+  void SetSenha(const std::string& v);
 
-  const std::string &ProxyHost() const { return m_proxyHost; }
-  void SetProxyHost(const std::string &v) { m_proxyHost = v; }
-  const std::string &ProxyPort() const { return m_proxyPort; }
-  void SetProxyPort(const std::string &v) { m_proxyPort = v; }
-  const std::string &ProxyUser() const { return m_proxyUser; }
-  void SetProxyUser(const std::string &v) { m_proxyUser = v; }
-  const std::string &ProxyPass() const { return m_proxyPass; }
-  void SetProxyPass(const std::string &v) { m_proxyPass = v; }
+  const std::string& ProxyHost() const { return m_proxyHost; }
+  void SetProxyHost(const std::string& v) { m_proxyHost = v; }
+  const std::string& ProxyPort() const { return m_proxyPort; }
+  void SetProxyPort(const std::string& v) { m_proxyPort = v; }
+  const std::string& ProxyUser() const { return m_proxyUser; }
+  void SetProxyUser(const std::string& v) { m_proxyUser = v; }
+  const std::string& ProxyPass() const { return m_proxyPass; }
+  void SetProxyPass(const std::string& v) { m_proxyPass = v; }
   // HTTPS time-out in milliseconds.
   int TimeOut() const { return m_timeOut; }
   void SetTimeOut(int v) { m_timeOut = v; }
@@ -58,8 +58,8 @@ public:
   void SetSSLXmlSignLib(TSSLXmlSignLib v) { m_sslXmlSignLib = v; }
 
   // Layout namespace of the engine's model (NamespaceDFe).
-  const std::string &NameSpaceURI() const { return m_nameSpaceURI; }
-  void SetNameSpaceURI(const std::string &v) { m_nameSpaceURI = v; }
+  const std::string& NameSpaceURI() const { return m_nameSpaceURI; }
+  void SetNameSpaceURI(const std::string& v) { m_nameSpaceURI = v; }
 
 private:
   std::string m_arquivoPFX;
@@ -81,6 +81,6 @@ private:
 };
 
 // A certificate serial number as stored: every blank removed, upper-cased.
-std::string NormalizarNumeroSerie(const std::string &v);
+std::string NormalizarNumeroSerie(const std::string& v);
 
 } // namespace dfe

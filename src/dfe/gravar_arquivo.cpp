@@ -13,7 +13,7 @@
 namespace dfe {
 namespace {
 
-[[noreturn]] void falha(const std::string &o_que, const std::filesystem::path &p) {
+[[noreturn]] void falha(const std::string& o_que, const std::filesystem::path& p) {
   throw std::system_error(errno, std::generic_category(), o_que + " " + p.string());
 }
 
@@ -25,8 +25,8 @@ public:
     if (m_fd >= 0)
       ::close(m_fd);
   }
-  Descritor(const Descritor &) = delete;
-  Descritor &operator=(const Descritor &) = delete;
+  Descritor(const Descritor&) = delete;
+  Descritor& operator=(const Descritor&) = delete;
   int get() const { return m_fd; }
   // Closes now, reporting the result (a delayed write error shows up here).
   int fechar() {
@@ -47,8 +47,8 @@ public:
     if (!m_path.empty())
       ::unlink(m_path.c_str());
   }
-  Temporario(const Temporario &) = delete;
-  Temporario &operator=(const Temporario &) = delete;
+  Temporario(const Temporario&) = delete;
+  Temporario& operator=(const Temporario&) = delete;
   void entregue() { m_path.clear(); }
 
 private:
@@ -59,7 +59,7 @@ std::atomic<unsigned> g_sequencia{0};
 
 } // namespace
 
-void GravarArquivoAtomico(const std::filesystem::path &destino, std::string_view conteudo) {
+void GravarArquivoAtomico(const std::filesystem::path& destino, std::string_view conteudo) {
   std::filesystem::path temp;
   int fd = -1;
   // Exclusive creation, so concurrent writers never share a temporary file.
@@ -72,7 +72,7 @@ void GravarArquivoAtomico(const std::filesystem::path &destino, std::string_view
   }
   Descritor arquivo(fd);
   Temporario guarda(temp);
-  const char *p = conteudo.data();
+  const char* p = conteudo.data();
   std::size_t resta = conteudo.size();
   while (resta > 0) {
     const ssize_t n = ::write(arquivo.get(), p, resta);

@@ -11,6 +11,6 @@ namespace dfe {
 // renames it over `destino`. The folder must exist. Throws
 // std::system_error (naming the path) on any failure and leaves no temporary
 // file behind.
-void GravarArquivoAtomico(const std::filesystem::path &destino, std::string_view conteudo);
+void GravarArquivoAtomico(const std::filesystem::path& destino, std::string_view conteudo);
 
 } // namespace dfe

@@ -21,8 +21,8 @@ std::string chave_do_momento() {
   return buf;
 }
 
-void apagar(std::string &s) {
-  volatile char *p = s.data();
+void apagar(std::string& s) {
+  volatile char* p = s.data();
   for (std::size_t i = 0; i < s.size(); ++i)
     p[i] = 0;
   s.clear();

@@ -12,8 +12,8 @@ namespace dfe {
 class TSenhaOculta {
 public:
   TSenhaOculta() = default;
-  TSenhaOculta(const TSenhaOculta &other) = default;
-  TSenhaOculta &operator=(const TSenhaOculta &other) = default;
+  TSenhaOculta(const TSenhaOculta& other) = default;
+  TSenhaOculta& operator=(const TSenhaOculta& other) = default;
   ~TSenhaOculta();
 
   // The password in clear.
@@ -23,7 +23,7 @@ public:
   bool Set(std::string_view senha);
   bool Vazia() const { return m_oculta.empty(); }
   // The obscured bytes, as held in memory.
-  const std::string &Oculta() const { return m_oculta; }
+  const std::string& Oculta() const { return m_oculta; }
 
 private:
   static std::string combinar(std::string_view texto, std::string_view chave);

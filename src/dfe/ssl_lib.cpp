@@ -22,14 +22,14 @@ constexpr std::pair<TSSLLib, TProvedoresSSL> k_provedores[] = {
 } // namespace
 
 std::optional<TProvedoresSSL> ProvedoresDe(TSSLLib lib) {
-  for (const auto &[l, p] : k_provedores)
+  for (const auto& [l, p] : k_provedores)
     if (l == lib)
       return p;
   return std::nullopt;
 }
 
-TSSLLib SSLLibDe(const TProvedoresSSL &p) {
-  for (const auto &[l, prov] : k_provedores)
+TSSLLib SSLLibDe(const TProvedoresSSL& p) {
+  for (const auto& [l, prov] : k_provedores)
     if (prov == p)
       return l;
   return TSSLLib::libCustom;

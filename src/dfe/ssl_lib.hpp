@@ -27,13 +27,13 @@ struct TProvedoresSSL {
   TSSLCryptLib crypt = TSSLCryptLib::cryNone;
   TSSLHttpLib http = TSSLHttpLib::httpNone;
   TSSLXmlSignLib xmlSign = TSSLXmlSignLib::xsNone;
-  bool operator==(const TProvedoresSSL &) const = default;
+  bool operator==(const TProvedoresSSL&) const = default;
 };
 
 // The three provider kinds that `lib` selects; none for libCustom, which
 // leaves them as they are.
 std::optional<TProvedoresSSL> ProvedoresDe(TSSLLib lib);
 // The shorthand that selects exactly `p`; libCustom when no row matches.
-TSSLLib SSLLibDe(const TProvedoresSSL &p);
+TSSLLib SSLLibDe(const TProvedoresSSL& p);
 
 } // namespace dfe

@@ -48,15 +48,15 @@ constexpr std::pair<TVersaoNFe, std::string_view> k_versao_nfe[] = {
 
 template <class E, std::size_t N>
 std::string_view codigo_de(const std::pair<E, std::string_view> (&table)[N], E v) {
-  for (const auto &[value, code] : table)
+  for (const auto& [value, code] : table)
     if (value == v)
       return code;
   return {};
 }
 
 template <class E, std::size_t N>
-bool valor_de(const std::pair<E, std::string_view> (&table)[N], std::string_view code, E &out) {
-  for (const auto &[value, c] : table)
+bool valor_de(const std::pair<E, std::string_view> (&table)[N], std::string_view code, E& out) {
+  for (const auto& [value, c] : table)
     if (c == code) {
       out = value;
       return true;
@@ -88,25 +88,25 @@ std::string_view Codigo(TVersaoNFe v) {
   return codigo_de(k_versao_nfe, v);
 }
 
-bool DeCodigo(std::string_view c, TTipoEmissao &out) {
+bool DeCodigo(std::string_view c, TTipoEmissao& out) {
   return valor_de(k_tipo_emissao, c, out);
 }
-bool DeCodigo(std::string_view c, TTipoAmbiente &out) {
+bool DeCodigo(std::string_view c, TTipoAmbiente& out) {
   return valor_de(k_tipo_ambiente, c, out);
 }
-bool DeCodigo(std::string_view c, TModeloCTe &out) {
+bool DeCodigo(std::string_view c, TModeloCTe& out) {
   return valor_de(k_modelo_cte, c, out);
 }
-bool DeCodigo(std::string_view c, TVersaoCTe &out) {
+bool DeCodigo(std::string_view c, TVersaoCTe& out) {
   return valor_de(k_versao_cte, c, out);
 }
-bool DeCodigo(std::string_view c, TVersaoMDFe &out) {
+bool DeCodigo(std::string_view c, TVersaoMDFe& out) {
   return valor_de(k_versao_mdfe, c, out);
 }
-bool DeCodigo(std::string_view c, TModeloNFe &out) {
+bool DeCodigo(std::string_view c, TModeloNFe& out) {
   return valor_de(k_modelo_nfe, c, out);
 }
-bool DeCodigo(std::string_view c, TVersaoNFe &out) {
+bool DeCodigo(std::string_view c, TVersaoNFe& out) {
   return valor_de(k_versao_nfe, c, out);
 }
 

@@ -44,12 +44,12 @@ std::string_view Codigo(TVersaoNFe v);
 
 // The value whose layout code is `codigo` (exact match). False, and `out`
 // unchanged, when no value has that code.
-bool DeCodigo(std::string_view codigo, TTipoEmissao &out);
-bool DeCodigo(std::string_view codigo, TTipoAmbiente &out);
-bool DeCodigo(std::string_view codigo, TModeloCTe &out);
-bool DeCodigo(std::string_view codigo, TVersaoCTe &out);
-bool DeCodigo(std::string_view codigo, TVersaoMDFe &out);
-bool DeCodigo(std::string_view codigo, TModeloNFe &out);
-bool DeCodigo(std::string_view codigo, TVersaoNFe &out);
+bool DeCodigo(std::string_view codigo, TTipoEmissao& out);
+bool DeCodigo(std::string_view codigo, TTipoAmbiente& out);
+bool DeCodigo(std::string_view codigo, TModeloCTe& out);
+bool DeCodigo(std::string_view codigo, TVersaoCTe& out);
+bool DeCodigo(std::string_view codigo, TVersaoMDFe& out);
+bool DeCodigo(std::string_view codigo, TModeloNFe& out);
+bool DeCodigo(std::string_view codigo, TVersaoNFe& out);
 
 } // namespace dfe

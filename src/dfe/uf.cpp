@@ -18,14 +18,14 @@ constexpr std::pair<std::string_view, int> k_ufs[] = {
 } // namespace
 
 int CodigoUF(std::string_view uf) {
-  for (const auto &[sigla, codigo] : k_ufs)
+  for (const auto& [sigla, codigo] : k_ufs)
     if (sigla == uf)
       return codigo;
   return 0;
 }
 
 std::string SiglaUF(int codigo) {
-  for (const auto &[sigla, c] : k_ufs)
+  for (const auto& [sigla, c] : k_ufs)
     if (c == codigo)
       return std::string(sigla);
   return {};

@@ -23,7 +23,7 @@ std::span<const TComando> ComandosDocumento() {
 }
 
 THandler BuscarComando(std::span<const TComando> tabela, std::string_view nome) {
-  for (const auto &c : tabela)
+  for (const auto& c : tabela)
     if (c.nome == nome)
       return c.handler;
   return nullptr;

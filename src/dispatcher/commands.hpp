@@ -12,7 +12,7 @@
 
 namespace dispatcher {
 
-using THandler = void (*)(TDispatcher &dispatcher, const TEntradaComando &entrada);
+using THandler = void (*)(TDispatcher& dispatcher, const TEntradaComando& entrada);
 
 struct TComando {
   std::string_view nome;
@@ -29,10 +29,10 @@ THandler BuscarComando(std::span<const TComando> tabela, std::string_view nome);
 // "cStat" -1 and "xMotivo" = Detalhe; ERejeicaoSefaz "cStat" and "xMotivo";
 // any other failure is logged at ERROR and gives "Error" = its message.
 // Fields set before the failure stay.
-void MapearFalhas(IResponse &response, const std::function<void()> &comando);
+void MapearFalhas(IResponse& response, const std::function<void()>& comando);
 
 // --- General commands (commands_general.cpp) ---
 // Sets "Versao" to the program's version (four numbers joined by dots).
-void Versao(TDispatcher &dispatcher, const TEntradaComando &entrada);
+void Versao(TDispatcher& dispatcher, const TEntradaComando& entrada);
 
 } // namespace dispatcher

@@ -3,7 +3,7 @@
 
 namespace dispatcher {
 
-void Versao(TDispatcher &dispatcher, const TEntradaComando &) {
+void Versao(TDispatcher& dispatcher, const TEntradaComando&) {
   dispatcher.Response().SetValue(msg::k_campo_versao, SEFAZ_VERSION);
 }
 

@@ -21,34 +21,34 @@ namespace {
 
 // Whether `valor` can name one file inside a folder: no separator or drive
 // mark, not "." or "..", no NUL byte. An empty value adds no component.
-bool componente_de_caminho_valido(const std::string &valor) {
+bool componente_de_caminho_valido(const std::string& valor) {
   if (valor == "." || valor == "..")
     return false;
   return valor.find_first_of(std::string_view("\\/:\0", 4)) == std::string::npos;
 }
 
-void exigir_componente(const std::string &valor, const char *mensagem) {
+void exigir_componente(const std::string& valor, const char* mensagem) {
   if (!componente_de_caminho_valido(valor))
     throw std::invalid_argument(fmt::format(fmt::runtime(mensagem), valor));
 }
 
-bool arquivo_existe(const std::string &caminho) {
+bool arquivo_existe(const std::string& caminho) {
   std::error_code ec;
   return fs::is_regular_file(caminho, ec);
 }
 
 } // namespace
 
-void MapearFalhas(IResponse &response, const std::function<void()> &comando) {
+void MapearFalhas(IResponse& response, const std::function<void()>& comando) {
   try {
     comando();
-  } catch (const EFalhaValidacao &e) {
+  } catch (const EFalhaValidacao& e) {
     response.SetInteger(msg::k_campo_cstat, -1);
     response.SetValue(msg::k_campo_xmotivo, e.Detalhe);
-  } catch (const ERejeicaoSefaz &e) {
+  } catch (const ERejeicaoSefaz& e) {
     response.SetInteger(msg::k_campo_cstat, e.CStat);
     response.SetValue(msg::k_campo_xmotivo, e.XMotivo);
-  } catch (const std::exception &e) {
+  } catch (const std::exception& e) {
     spdlog::error(e.what());
     response.SetValue(msg::k_campo_error, e.what());
   } catch (...) {
@@ -70,11 +70,11 @@ struct TDispatcher::Impl {
 
   void CreateEngines();
   void ConfigureEngines();
-  void ConfigureEngine(dfe::TDFeEngine &engine);
-  void ConfigureCertificate(dfe::TCertificadosConf &certificados) const;
+  void ConfigureEngine(dfe::TDFeEngine& engine);
+  void ConfigureCertificate(dfe::TCertificadosConf& certificados) const;
   void LogBanner() const;
-  void Run(std::span<const TComando> tabela, const std::string &nome, TDispatcher &dispatcher,
-           const TEntradaComando &entrada);
+  void Run(std::span<const TComando> tabela, const std::string& nome, TDispatcher& dispatcher,
+           const TEntradaComando& entrada);
 };
 
 TDispatcher::TDispatcher(config::IConfiguracoesPtr configuracoes, IResponsePtr response)
@@ -94,9 +94,9 @@ void TDispatcher::Impl::CreateEngines() {
   nfe = std::make_unique<dfe::nfe::TNFeEngine>();
   cte = std::make_unique<dfe::cte::TCTeEngine>();
   mdfe = std::make_unique<dfe::mdfe::TMDFeEngine>();
-  for (dfe::TDFeEngine *engine :
-       {static_cast<dfe::TDFeEngine *>(cte.get()), static_cast<dfe::TDFeEngine *>(mdfe.get())}) {
-    auto &conf = engine->Configuracoes();
+  for (dfe::TDFeEngine* engine :
+       {static_cast<dfe::TDFeEngine*>(cte.get()), static_cast<dfe::TDFeEngine*>(mdfe.get())}) {
+    auto& conf = engine->Configuracoes();
     conf.Geral().SetFormatoAlerta(dfe::msg::k_formato_alerta_padrao);
     conf.WebServices().SetUF("SP");
     conf.WebServices().SetAguardarConsultaRet(0);
@@ -129,8 +129,8 @@ void TDispatcher::Impl::ConfigureEngines() {
 }
 
 // The settings every engine takes alike; the model's own ones follow in ConfigureEngines.
-void TDispatcher::Impl::ConfigureEngine(dfe::TDFeEngine &engine) {
-  auto &conf = engine.Configuracoes();
+void TDispatcher::Impl::ConfigureEngine(dfe::TDFeEngine& engine) {
+  auto& conf = engine.Configuracoes();
   const std::string tipo = configuracoes->GetTipoEmissao();
   if (util::iequals(tipo, msg::k_tipo_emissao_normal))
     conf.Geral().SetFormaEmissao(dfe::TTipoEmissao::teNormal);
@@ -151,7 +151,7 @@ void TDispatcher::Impl::ConfigureEngine(dfe::TDFeEngine &engine) {
   conf.Arquivos().SetPathSalvar(pastaBase);
 }
 
-void TDispatcher::Impl::ConfigureCertificate(dfe::TCertificadosConf &certificados) const {
+void TDispatcher::Impl::ConfigureCertificate(dfe::TCertificadosConf& certificados) const {
   certificados.SetSenha(configuracoes->GetSenhaCertificado());
   const std::string serie = configuracoes->GetNumeroSerieCertificado();
   const std::string porSerie = std::string(msg::k_pasta_certificados) + serie + ".pfx";
@@ -176,8 +176,8 @@ void TDispatcher::Impl::LogBanner() const {
   spdlog::info(banner);
 }
 
-void TDispatcher::Impl::Run(std::span<const TComando> tabela, const std::string &nome,
-                            TDispatcher &dispatcher, const TEntradaComando &entrada) {
+void TDispatcher::Impl::Run(std::span<const TComando> tabela, const std::string& nome,
+                            TDispatcher& dispatcher, const TEntradaComando& entrada) {
   LogBanner();
   MapearFalhas(*response, [&] {
     if (const THandler handler = BuscarComando(tabela, nome))
@@ -188,36 +188,36 @@ void TDispatcher::Impl::Run(std::span<const TComando> tabela, const std::string 
   response->Send();
 }
 
-void TDispatcher::RunCommand(const std::string &name, const std::vector<std::string> &args) {
+void TDispatcher::RunCommand(const std::string& name, const std::vector<std::string>& args) {
   m_impl->Run(ComandosLinha(), name, *this, TEntradaComando::DeLista(args));
 }
 
-void TDispatcher::RunDocumentCommand(const std::string &name, const std::string &body) {
+void TDispatcher::RunDocumentCommand(const std::string& name, const std::string& body) {
   m_impl->Run(ComandosDocumento(), name, *this, TEntradaComando::DeCorpo(body));
 }
 
-dfe::cte::TCTeEngine &TDispatcher::CTe() {
+dfe::cte::TCTeEngine& TDispatcher::CTe() {
   return *m_impl->cte;
 }
-dfe::mdfe::TMDFeEngine &TDispatcher::MDFe() {
+dfe::mdfe::TMDFeEngine& TDispatcher::MDFe() {
   return *m_impl->mdfe;
 }
-dfe::nfe::TNFeEngine &TDispatcher::NFe() {
+dfe::nfe::TNFeEngine& TDispatcher::NFe() {
   return *m_impl->nfe;
 }
-const config::IConfiguracoes &TDispatcher::Configuracoes() const {
+const config::IConfiguracoes& TDispatcher::Configuracoes() const {
   return *m_impl->configuracoes;
 }
-IResponse &TDispatcher::Response() {
+IResponse& TDispatcher::Response() {
   return *m_impl->response;
 }
-const std::string &TDispatcher::PastaBase() const {
+const std::string& TDispatcher::PastaBase() const {
   return m_impl->pastaBase;
 }
-const std::string &TDispatcher::PastaEventos() const {
+const std::string& TDispatcher::PastaEventos() const {
   return m_impl->pastaEventos;
 }
-const std::string &TDispatcher::PastaSchemas() const {
+const std::string& TDispatcher::PastaSchemas() const {
   return m_impl->pastaSchemas;
 }
 

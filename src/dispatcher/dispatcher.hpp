@@ -30,27 +30,27 @@ public:
   // token / serial is not a plain path component (then nothing is created).
   TDispatcher(config::IConfiguracoesPtr configuracoes, IResponsePtr response);
   ~TDispatcher();
-  TDispatcher(const TDispatcher &) = delete;
-  TDispatcher &operator=(const TDispatcher &) = delete;
+  TDispatcher(const TDispatcher&) = delete;
+  TDispatcher& operator=(const TDispatcher&) = delete;
 
   // The command-line table: `args` is the whole positional list, the command
   // name at position 0. Handler failures become fields; ends with Send.
-  void RunCommand(const std::string &name, const std::vector<std::string> &args);
+  void RunCommand(const std::string& name, const std::vector<std::string>& args);
   // The HTTP document table: `body` is the request body. Handler failures
   // become fields; ends with Send.
-  void RunDocumentCommand(const std::string &name, const std::string &body);
+  void RunDocumentCommand(const std::string& name, const std::string& body);
 
   // What handlers work with.
-  dfe::cte::TCTeEngine &CTe();
-  dfe::mdfe::TMDFeEngine &MDFe();
-  dfe::nfe::TNFeEngine &NFe();
-  const config::IConfiguracoes &Configuracoes() const;
-  IResponse &Response();
+  dfe::cte::TCTeEngine& CTe();
+  dfe::mdfe::TMDFeEngine& MDFe();
+  dfe::nfe::TNFeEngine& NFe();
+  const config::IConfiguracoes& Configuracoes() const;
+  IResponse& Response();
 
   // The folders derived from the settings at creation.
-  const std::string &PastaBase() const;
-  const std::string &PastaEventos() const;
-  const std::string &PastaSchemas() const;
+  const std::string& PastaBase() const;
+  const std::string& PastaEventos() const;
+  const std::string& PastaSchemas() const;
 
 private:
   struct Impl;

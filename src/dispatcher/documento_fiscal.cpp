@@ -52,7 +52,7 @@ std::string normalizar_linhas(std::string_view texto) {
 TDocumentoFiscal::TDocumentoFiscal(std::string xml)
     : m_xml(std::move(xml)), m_modelo(DetectarModelo(m_xml)) {}
 
-TDocumentoFiscal::TDocumentoFiscal(std::istream &stream) {
+TDocumentoFiscal::TDocumentoFiscal(std::istream& stream) {
   const std::string texto{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
   m_xml = normalizar_linhas(texto);
   m_modelo = DetectarModelo(m_xml);
@@ -87,7 +87,7 @@ bool IsChaveAcesso(std::string_view texto) {
   return t.size() == 44 && util::only_digits(t);
 }
 
-IDocumentoFiscalPtr CarregarDocumento(const std::string &arquivo) {
+IDocumentoFiscalPtr CarregarDocumento(const std::string& arquivo) {
   const auto falha = [&](int erro) {
     return std::system_error(erro, std::generic_category(),
                              fmt::format(fmt::runtime(msg::k_nao_foi_possivel_abrir), arquivo));

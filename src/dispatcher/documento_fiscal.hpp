@@ -21,19 +21,19 @@ public:
   virtual void SetId(std::int32_t id) = 0;
   // Receipt number of the transmission batch.
   virtual std::string GetRecibo() const = 0;
-  virtual void SetRecibo(const std::string &recibo) = 0;
+  virtual void SetRecibo(const std::string& recibo) = 0;
   // Authorisation protocol number.
   virtual std::string GetProtocolo() const = 0;
-  virtual void SetProtocolo(const std::string &protocolo) = 0;
+  virtual void SetProtocolo(const std::string& protocolo) = 0;
   virtual std::string GetXmlAssinado() const = 0;
-  virtual void SetXmlAssinado(const std::string &xml) = 0;
+  virtual void SetXmlAssinado(const std::string& xml) = 0;
   virtual TModeloDFe GetModelo() const = 0;
   virtual void SetModelo(TModeloDFe modelo) = 0;
   // "mNFe", "mCTe" or "mMDFe".
   virtual std::string GetNomeModelo() const = 0;
   // The engine's document after transmission (with its authorisation, if any).
   virtual std::string GetXmlFinal() const = 0;
-  virtual void SetXmlFinal(const std::string &xml) = 0;
+  virtual void SetXmlFinal(const std::string& xml) = 0;
 };
 
 using IDocumentoFiscalPtr = std::shared_ptr<IDocumentoFiscal>;
@@ -44,22 +44,22 @@ public:
   explicit TDocumentoFiscal(std::string xml);
   // The stream's text from its current position, split into lines at CR, LF
   // or CR LF and joined with CR LF after every line.
-  explicit TDocumentoFiscal(std::istream &stream);
+  explicit TDocumentoFiscal(std::istream& stream);
 
   std::string GetXml() const override { return m_xml; }
   std::int32_t GetId() const override { return m_id; }
   void SetId(std::int32_t id) override { m_id = id; }
   std::string GetRecibo() const override { return m_recibo; }
-  void SetRecibo(const std::string &recibo) override { m_recibo = recibo; }
+  void SetRecibo(const std::string& recibo) override { m_recibo = recibo; }
   std::string GetProtocolo() const override { return m_protocolo; }
-  void SetProtocolo(const std::string &protocolo) override { m_protocolo = protocolo; }
+  void SetProtocolo(const std::string& protocolo) override { m_protocolo = protocolo; }
   std::string GetXmlAssinado() const override { return m_xmlAssinado; }
-  void SetXmlAssinado(const std::string &xml) override { m_xmlAssinado = xml; }
+  void SetXmlAssinado(const std::string& xml) override { m_xmlAssinado = xml; }
   TModeloDFe GetModelo() const override { return m_modelo; }
   void SetModelo(TModeloDFe modelo) override { m_modelo = modelo; }
   std::string GetNomeModelo() const override;
   std::string GetXmlFinal() const override { return m_xmlFinal; }
-  void SetXmlFinal(const std::string &xml) override { m_xmlFinal = xml; }
+  void SetXmlFinal(const std::string& xml) override { m_xmlFinal = xml; }
 
 private:
   std::int32_t m_id = 0;
@@ -80,6 +80,6 @@ std::string NomeModelo(TModeloDFe modelo);
 bool IsChaveAcesso(std::string_view texto);
 // A document holding the bytes of file `arquivo` unchanged. Throws
 // std::system_error when the file cannot be opened or read.
-IDocumentoFiscalPtr CarregarDocumento(const std::string &arquivo);
+IDocumentoFiscalPtr CarregarDocumento(const std::string& arquivo);
 
 } // namespace dispatcher

@@ -8,15 +8,15 @@ const std::vector<std::string> k_lista_vazia;
 const std::string k_corpo_vazio;
 } // namespace
 
-TEntradaComando TEntradaComando::DeLista(const std::vector<std::string> &argumentos) {
+TEntradaComando TEntradaComando::DeLista(const std::vector<std::string>& argumentos) {
   return TEntradaComando(&argumentos, &k_corpo_vazio);
 }
 
-TEntradaComando TEntradaComando::DeCorpo(const std::string &corpo) {
+TEntradaComando TEntradaComando::DeCorpo(const std::string& corpo) {
   return TEntradaComando(&k_lista_vazia, &corpo);
 }
 
-const std::string &TEntradaComando::Argumento(std::size_t i) const {
+const std::string& TEntradaComando::Argumento(std::size_t i) const {
   if (i >= m_argumentos->size())
     throw EListIndexError(i);
   return (*m_argumentos)[i];

@@ -9,21 +9,21 @@ namespace dispatcher {
 
 class TEntradaComando {
 public:
-  static TEntradaComando DeLista(const std::vector<std::string> &argumentos);
-  static TEntradaComando DeCorpo(const std::string &corpo);
+  static TEntradaComando DeLista(const std::vector<std::string>& argumentos);
+  static TEntradaComando DeCorpo(const std::string& corpo);
 
   // Position `i` of the list (the command name at 0). Throws EListIndexError
   // "List index out of bounds (i)" when the list is shorter.
-  const std::string &Argumento(std::size_t i) const;
-  const std::vector<std::string> &Argumentos() const { return *m_argumentos; }
+  const std::string& Argumento(std::size_t i) const;
+  const std::vector<std::string>& Argumentos() const { return *m_argumentos; }
   // The request body; empty for the command-line table.
-  const std::string &Corpo() const { return *m_corpo; }
+  const std::string& Corpo() const { return *m_corpo; }
 
 private:
-  TEntradaComando(const std::vector<std::string> *argumentos, const std::string *corpo)
+  TEntradaComando(const std::vector<std::string>* argumentos, const std::string* corpo)
       : m_argumentos(argumentos), m_corpo(corpo) {}
-  const std::vector<std::string> *m_argumentos;
-  const std::string *m_corpo;
+  const std::vector<std::string>* m_argumentos;
+  const std::string* m_corpo;
 };
 
 } // namespace dispatcher

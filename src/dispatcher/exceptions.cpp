@@ -7,10 +7,10 @@
 
 namespace dispatcher {
 
-EFalhaValidacao::EFalhaValidacao(const std::string &message, std::string detalhe)
+EFalhaValidacao::EFalhaValidacao(const std::string& message, std::string detalhe)
     : dfe::ENamedException(message), Detalhe(std::move(detalhe)) {}
 
-EFalhaValidacao::EFalhaValidacao(const IDocumentoFiscal &documento, std::string detalhe)
+EFalhaValidacao::EFalhaValidacao(const IDocumentoFiscal& documento, std::string detalhe)
     : EFalhaValidacao(fmt::format(fmt::runtime(msg::k_falha_ao_validar), documento.GetNomeModelo(),
                                   documento.GetId()),
                       std::move(detalhe)) {}

@@ -14,9 +14,9 @@ class IDocumentoFiscal;
 // <id>"; `Detalhe` holds the validator's own text, which reaches the output.
 class EFalhaValidacao : public dfe::ENamedException {
 public:
-  EFalhaValidacao(const std::string &message, std::string detalhe);
-  EFalhaValidacao(const IDocumentoFiscal &documento, std::string detalhe);
-  const char *ClassName() const noexcept override { return "EFalhaValidacao"; }
+  EFalhaValidacao(const std::string& message, std::string detalhe);
+  EFalhaValidacao(const IDocumentoFiscal& documento, std::string detalhe);
+  const char* ClassName() const noexcept override { return "EFalhaValidacao"; }
   std::string Detalhe;
 };
 
@@ -24,7 +24,7 @@ public:
 class ERejeicaoSefaz : public dfe::ENamedException {
 public:
   ERejeicaoSefaz(int cStat, std::string xMotivo);
-  const char *ClassName() const noexcept override { return "ERejeicaoSefaz"; }
+  const char* ClassName() const noexcept override { return "ERejeicaoSefaz"; }
   int CStat;
   std::string XMotivo;
 };
@@ -34,7 +34,7 @@ public:
 class EListIndexError : public dfe::ENamedException {
 public:
   explicit EListIndexError(std::size_t index);
-  const char *ClassName() const noexcept override { return "EListIndexError"; }
+  const char* ClassName() const noexcept override { return "EListIndexError"; }
 };
 
 } // namespace dispatcher

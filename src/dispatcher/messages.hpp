@@ -4,41 +4,41 @@
 namespace dispatcher::msg {
 
 // Field names.
-inline constexpr const char *k_campo_error = "Error";
-inline constexpr const char *k_campo_cstat = "cStat";
-inline constexpr const char *k_campo_xmotivo = "xMotivo";
-inline constexpr const char *k_campo_versao = "Versao";
+inline constexpr const char* k_campo_error = "Error";
+inline constexpr const char* k_campo_cstat = "cStat";
+inline constexpr const char* k_campo_xmotivo = "xMotivo";
+inline constexpr const char* k_campo_versao = "Versao";
 
 // "Comando " + name + " inexistente!"
-inline constexpr const char *k_comando = "Comando ";
-inline constexpr const char *k_inexistente = " inexistente!";
+inline constexpr const char* k_comando = "Comando ";
+inline constexpr const char* k_inexistente = " inexistente!";
 
 // Banner.
-inline constexpr const char *k_banner_emissor = "Emissor: ";
-inline constexpr const char *k_banner_certificado = "Certificado: ";
-inline constexpr const char *k_banner_ambiente = "Ambiente: ";
-inline constexpr const char *k_producao = "Producao";
-inline constexpr const char *k_homologacao = "Homologacao";
+inline constexpr const char* k_banner_emissor = "Emissor: ";
+inline constexpr const char* k_banner_certificado = "Certificado: ";
+inline constexpr const char* k_banner_ambiente = "Ambiente: ";
+inline constexpr const char* k_producao = "Producao";
+inline constexpr const char* k_homologacao = "Homologacao";
 
 // fmt patterns.
-inline constexpr const char *k_falha_ao_validar = "Falha ao validar {} id {}";
-inline constexpr const char *k_list_index_out_of_bounds = "List index out of bounds ({})";
-inline constexpr const char *k_nao_foi_possivel_abrir = "Não foi possível abrir o arquivo \"{}\"";
-inline constexpr const char *k_token_invalido =
+inline constexpr const char* k_falha_ao_validar = "Falha ao validar {} id {}";
+inline constexpr const char* k_list_index_out_of_bounds = "List index out of bounds ({})";
+inline constexpr const char* k_nao_foi_possivel_abrir = "Não foi possível abrir o arquivo \"{}\"";
+inline constexpr const char* k_token_invalido =
     "Token do emissor inválido: \"{}\" não pode ser usado como nome de pasta";
-inline constexpr const char *k_serie_invalida =
+inline constexpr const char* k_serie_invalida =
     "Número de série do certificado inválido: \"{}\" não pode ser usado como nome de arquivo";
-inline constexpr const char *k_falha_desconhecida = "Falha desconhecida ao executar o comando";
+inline constexpr const char* k_falha_desconhecida = "Falha desconhecida ao executar o comando";
 
 // Emission types in the settings.
-inline constexpr const char *k_tipo_emissao_normal = "Normal";
-inline constexpr const char *k_tipo_emissao_contingencia = "Contingencia";
-inline constexpr const char *k_tipo_emissao_contingencia_acento = "Contingência";
+inline constexpr const char* k_tipo_emissao_normal = "Normal";
+inline constexpr const char* k_tipo_emissao_contingencia = "Contingencia";
+inline constexpr const char* k_tipo_emissao_contingencia_acento = "Contingência";
 
 // Folders, relative to the current directory.
-inline constexpr const char *k_pasta_xml = "/xml/";
-inline constexpr const char *k_pasta_eventos = "/eventos";
-inline constexpr const char *k_pasta_schemas = "/Schemas";
-inline constexpr const char *k_pasta_certificados = "./certificados/";
+inline constexpr const char* k_pasta_xml = "/xml/";
+inline constexpr const char* k_pasta_eventos = "/eventos";
+inline constexpr const char* k_pasta_schemas = "/Schemas";
+inline constexpr const char* k_pasta_certificados = "./certificados/";
 
 } // namespace dispatcher::msg

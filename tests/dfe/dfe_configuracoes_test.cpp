@@ -11,9 +11,9 @@ namespace {
 
 TEST(Configuracoes, UFAcceptsOnlyTheTableCodes) {
   const struct {
-    const char *why;
-    const char *uf;
-    const char *stored;
+    const char* why;
+    const char* uf;
+    const char* stored;
     int codigo;
   } k_cases[] = {
       {"a listed state", "PR", "PR", 41},
@@ -22,10 +22,10 @@ TEST(Configuracoes, UFAcceptsOnlyTheTableCodes) {
       {"unknown letters", "XX", "SP", 35},
       {"empty", "", "SP", 35},
   };
-  for (const auto &c : k_cases) {
+  for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);
     cte::TCTeEngine engine;
-    auto &ws = engine.Configuracoes().WebServices();
+    auto& ws = engine.Configuracoes().WebServices();
     ws.SetUF(c.uf);
     EXPECT_EQ(ws.UF(), c.stored);
     EXPECT_EQ(ws.UFCodigo(), c.codigo);
@@ -34,11 +34,11 @@ TEST(Configuracoes, UFAcceptsOnlyTheTableCodes) {
 
 TEST(Configuracoes, UFTableBothWays) {
   const struct {
-    const char *uf;
+    const char* uf;
     int codigo;
   } k_cases[] = {{"AC", 12}, {"AP", 16}, {"DF", 53}, {"MS", 50}, {"MT", 51},
                  {"RO", 11}, {"RR", 14}, {"SE", 28}, {"SP", 35}, {"TO", 17}};
-  for (const auto &c : k_cases) {
+  for (const auto& c : k_cases) {
     SCOPED_TRACE(c.uf);
     EXPECT_EQ(CodigoUF(c.uf), c.codigo);
     EXPECT_EQ(SiglaUF(c.codigo), c.uf);
@@ -49,7 +49,7 @@ TEST(Configuracoes, UFTableBothWays) {
 
 TEST(Configuracoes, PollingSettingsHaveFloors) {
   const struct {
-    const char *why;
+    const char* why;
     int tentativas;
     int tentativasLidas;
     unsigned intervalo;
@@ -60,10 +60,10 @@ TEST(Configuracoes, PollingSettingsHaveFloors) {
       {"values above the floors are kept", 1, 1, 1000, 1000},
       {"large values", 12, 12, 4500, 4500},
   };
-  for (const auto &c : k_cases) {
+  for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);
     mdfe::TMDFeEngine engine;
-    auto &ws = engine.Configuracoes().WebServices();
+    auto& ws = engine.Configuracoes().WebServices();
     ws.SetTentativas(c.tentativas);
     ws.SetIntervaloTentativas(c.intervalo);
     EXPECT_EQ(ws.Tentativas(), c.tentativasLidas);
@@ -74,8 +74,8 @@ TEST(Configuracoes, PollingSettingsHaveFloors) {
 TEST(Configuracoes, FormatoAlertaFallsBackToTheDefault) {
   const std::string padrao = "TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.";
   const struct {
-    const char *why;
-    const char *value;
+    const char* why;
+    const char* value;
     std::string read;
   } k_cases[] = {
       {"no placeholder", "abc", padrao},
@@ -83,7 +83,7 @@ TEST(Configuracoes, FormatoAlertaFallsBackToTheDefault) {
       {"one placeholder is enough", "%MSG%", "%MSG%"},
       {"a custom template", "[%TAG%] %MSG%", "[%TAG%] %MSG%"},
   };
-  for (const auto &c : k_cases) {
+  for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);
     nfe::TNFeEngine engine;
     engine.Configuracoes().Geral().SetFormatoAlerta(c.value);
@@ -100,7 +100,7 @@ TEST(Configuracoes, NumeroSerieIsStoredWithoutBlanksUpperCased) {
 
 TEST(Configuracoes, SenhaIsHeldObscuredAndReadBack) {
   cte::TCTeEngine engine;
-  auto &cert = engine.Configuracoes().Certificados();
+  auto& cert = engine.Configuracoes().Certificados();
   // Letters never equal a key byte (the key is digits), so every byte is obscured.
   const std::string senha = "segredo-Ção";
   cert.SetSenha(senha);
@@ -122,7 +122,7 @@ TEST(Configuracoes, SenhaIsHeldObscuredAndReadBack) {
 
 TEST(Configuracoes, MonthAndDaySeparationAreCoupled) {
   cte::TCTeEngine engine;
-  auto &arq = engine.Configuracoes().Arquivos();
+  auto& arq = engine.Configuracoes().Arquivos();
   arq.SetSepararPorDia(true);
   EXPECT_TRUE(arq.SepararPorMes());
   arq.SetSepararPorMes(false);
@@ -136,7 +136,7 @@ TEST(Configuracoes, SSLLibSetsTheProvidersAndIsRecomputedFromThem) {
   using H = TSSLHttpLib;
   using X = TSSLXmlSignLib;
   cte::TCTeEngine engine;
-  auto &geral = engine.Configuracoes().Geral();
+  auto& geral = engine.Configuracoes().Geral();
   geral.SetSSLLib(TSSLLib::libOpenSSL);
   EXPECT_EQ(geral.SSLLib(), TSSLLib::libOpenSSL);
   EXPECT_EQ(engine.SSL().SSLCryptLib(), C::cryOpenSSL);
@@ -155,7 +155,7 @@ TEST(Configuracoes, SSLLibSetsTheProvidersAndIsRecomputedFromThem) {
 
 TEST(Configuracoes, TransportSettingsAreForwardedToTheFacade) {
   mdfe::TMDFeEngine engine;
-  auto &ws = engine.Configuracoes().WebServices();
+  auto& ws = engine.Configuracoes().WebServices();
   EXPECT_EQ(engine.SSL().TimeOut(), 5000);
   ws.SetProxyHost("proxy");
   ws.SetProxyPort("3128");
@@ -164,7 +164,7 @@ TEST(Configuracoes, TransportSettingsAreForwardedToTheFacade) {
   ws.SetTimeOut(9000);
   ws.SetTimeOutPorThread(true);
   ws.SetSSLType(TSSLType::LT_TLSv1_2);
-  const TDFeSSL &ssl = engine.SSL();
+  const TDFeSSL& ssl = engine.SSL();
   EXPECT_EQ(ssl.ProxyHost() + ssl.ProxyPort() + ssl.ProxyUser() + ssl.ProxyPass(), "proxy3128up");
   EXPECT_EQ(ssl.TimeOut(), 9000);
   EXPECT_TRUE(ssl.TimeOutPorThread());
@@ -175,12 +175,12 @@ TEST(Configuracoes, TransportSettingsAreForwardedToTheFacade) {
 TEST(CertificateFacade, KeepsOneCertificateSourceAtATime) {
   // Steps: A ArquivoPFX, D DadosPFX, U URLPFX, N NumeroSerie.
   const struct {
-    const char *why;
-    std::vector<std::pair<char, const char *>> steps;
-    const char *arquivo;
-    const char *dados;
-    const char *url;
-    const char *serie;
+    const char* why;
+    std::vector<std::pair<char, const char*>> steps;
+    const char* arquivo;
+    const char* dados;
+    const char* url;
+    const char* serie;
   } k_cases[] = {
       {"file clears the serial", {{'N', "99"}, {'A', "a"}}, "a", "", "", ""},
       {"file clears the data", {{'D', "d"}, {'A', "a"}}, "a", "", "", ""},
@@ -191,10 +191,10 @@ TEST(CertificateFacade, KeepsOneCertificateSourceAtATime) {
       {"serial clears file and URL", {{'A', "a"}, {'U', "u"}, {'N', "ab"}}, "", "", "", "AB"},
       {"an empty source clears nothing", {{'A', "a"}, {'U', "u"}, {'N', " "}}, "a", "", "u", ""},
   };
-  for (const auto &c : k_cases) {
+  for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);
     TDFeSSL ssl;
-    for (const auto &[campo, valor] : c.steps) {
+    for (const auto& [campo, valor] : c.steps) {
       switch (campo) {
       case 'A':
         ssl.SetArquivoPFX(valor);
@@ -218,7 +218,7 @@ TEST(CertificateFacade, KeepsOneCertificateSourceAtATime) {
 
 TEST(Configuracoes, FoldersAreTrimmedWithTrailingSeparatorAndDefaultLazily) {
   cte::TCTeEngine engine;
-  auto &arq = engine.Configuracoes().Arquivos();
+  auto& arq = engine.Configuracoes().Arquivos();
   arq.SetPathCTe("  /dados/xml ");
   EXPECT_EQ(arq.PathCTe(), "/dados/xml/");
   arq.SetPathEvento("/dados/eventos/");

@@ -19,11 +19,11 @@ TEST(MontarCaminho, AddsTheLevelsOfTheFlags) {
          literal = false;
   };
   const struct {
-    const char *why;
+    const char* why;
     Flags flags;
-    const char *literal;
-    const char *modelo;
-    const char *relativo;
+    const char* literal;
+    const char* modelo;
+    const char* relativo;
   } k_cases[] = {
       {"no flag: the base itself", {}, "CTe", "", ""},
       {"CNPJ digits", {.cnpj = true}, "", "", "11222333000181/"},
@@ -42,11 +42,11 @@ TEST(MontarCaminho, AddsTheLevelsOfTheFlags) {
        "CTeOS",
        "11222333000181/123456789/CTeOS/2024/03/Inu/"},
   };
-  for (const auto &c : k_cases) {
+  for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);
     test::TempDir dir;
     cte::TCTeEngine engine;
-    auto &arq = engine.Configuracoes().Arquivos();
+    auto& arq = engine.Configuracoes().Arquivos();
     arq.SetSepararPorCNPJ(c.flags.cnpj);
     arq.SetSepararPorIE(c.flags.ie);
     arq.SetSepararPorModelo(c.flags.modelo);
@@ -65,7 +65,7 @@ TEST(MontarCaminho, AddsTheLevelsOfTheFlags) {
 TEST(MontarCaminho, LiteralIsNotRepeatedAndOrderIsFixedOnFirstUse) {
   test::TempDir dir;
   cte::TCTeEngine engine;
-  auto &arq = engine.Configuracoes().Arquivos();
+  auto& arq = engine.Configuracoes().Arquivos();
   arq.SetAdicionarLiteral(true);
   const std::string base = dir.path().string() + "/Inu";
   EXPECT_EQ(engine.MontarCaminho(base, "Inu", "", "", 0, ""), base + "/");
@@ -78,7 +78,7 @@ TEST(MontarCaminho, LiteralIsNotRepeatedAndOrderIsFixedOnFirstUse) {
 TEST(MontarCaminho, DocumentFoldersFallBackToPathSalvar) {
   test::TempDir dir;
   cte::TCTeEngine engine;
-  auto &arq = engine.Configuracoes().Arquivos();
+  auto& arq = engine.Configuracoes().Arquivos();
   arq.SetPathSalvar(dir.path().string() + "/salvar");
   EXPECT_EQ(engine.CaminhoCTe(0, "", "", 57), dir.path().string() + "/salvar/");
   EXPECT_TRUE(fs::is_directory(dir.path() / "salvar"));
@@ -91,9 +91,9 @@ TEST(MontarCaminho, DocumentFoldersFallBackToPathSalvar) {
 TEST(MontarCaminho, ModelCodeNamesTheDocumentLiteral) {
   const struct {
     int codigo;
-    const char *nivel;
+    const char* nivel;
   } k_cases[] = {{57, "CTe"}, {64, "GTVe"}, {67, "CTeOS"}, {0, "CTe"}};
-  for (const auto &c : k_cases) {
+  for (const auto& c : k_cases) {
     SCOPED_TRACE(c.codigo);
     test::TempDir dir;
     cte::TCTeEngine engine;
@@ -112,7 +112,7 @@ class SalvarArquivoXml : public ::testing::Test {
 protected:
   test::TempDir dir;
   cte::TCTeEngine engine;
-  std::string salvar(const std::string &xml, ConteudoUtf8 utf8) {
+  std::string salvar(const std::string& xml, ConteudoUtf8 utf8) {
     EXPECT_TRUE(engine.SalvarArquivoXml("doc.xml", xml, dir.path().string(), utf8));
     return test::read_file(dir.path() / "doc.xml");
   }
@@ -121,7 +121,7 @@ protected:
 TEST_F(SalvarArquivoXml, EncodingRules) {
   const std::string decl = R"(<?xml version="1.0" encoding="UTF-8"?>)";
   const struct {
-    const char *why;
+    const char* why;
     std::string xml;
     ConteudoUtf8 utf8;
     std::string gravado;
@@ -140,7 +140,7 @@ TEST_F(SalvarArquivoXml, EncodingRules) {
        decl + "<a>" + std::string(50, ' ') + "encoding utf-8</a>"},
       {"markers removed", decl + "<a><-><->x<-><-></a>", ConteudoUtf8::nao, decl + "<a>x</a>"},
   };
-  for (const auto &c : k_cases) {
+  for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(salvar(c.xml, c.utf8), c.gravado);
   }
@@ -165,7 +165,7 @@ TEST_F(SalvarArquivoXml, ReplacesAtomicallyAndLeavesNoTemporaryFile) {
   fs::create_directory(dir.path() / "pasta.xml");
   EXPECT_THROW(engine.SalvarArquivoXml("pasta.xml", "<a/>", dir.path().string()), EDFeException);
   std::vector<std::string> nomes;
-  for (const auto &e : fs::directory_iterator(dir.path()))
+  for (const auto& e : fs::directory_iterator(dir.path()))
     nomes.push_back(e.path().filename());
   std::sort(nomes.begin(), nomes.end());
   EXPECT_EQ(nomes, (std::vector<std::string>{"doc.xml", "pasta.xml"}));
@@ -175,7 +175,7 @@ TEST_F(SalvarArquivoXml, MissingFileNameGoesThroughGerarErro) {
   try {
     engine.SalvarArquivoXml("", "<a/>", dir.path().string());
     FAIL() << "no error";
-  } catch (const EDFeException &e) {
+  } catch (const EDFeException& e) {
     EXPECT_STREQ(e.what(), "Erro ao salvar.\r\nNome de arquivo não informado");
     EXPECT_STREQ(e.ClassName(), "EDFeException");
   }
@@ -185,7 +185,7 @@ TEST(GerarErro, LogsThenRaisesUnlessTheHookHandlesIt) {
   cte::TCTeEngine engine;
   std::vector<std::string> linhas;
   bool tratar = false;
-  engine.SetOnGerarLog([&](const std::string &linha, bool &tratado) {
+  engine.SetOnGerarLog([&](const std::string& linha, bool& tratado) {
     linhas.push_back(linha);
     tratado = tratar;
   });

@@ -20,17 +20,17 @@ using Fields = std::vector<dispatcher::TFieldResponse::Field>;
 
 TEST_F(DispatcherTest, BannerNamesEmitterCertificateAndEnvironment) {
   const struct {
-    const char *why;
-    const char *token;
-    const char *serie;
+    const char* why;
+    const char* token;
+    const char* serie;
     std::uint8_t ambiente;
-    const char *banner;
+    const char* banner;
   } k_cases[] = {
       {"all parts", "0001", "AB12", 1, "Emissor: 0001 Certificado: AB12 Ambiente: Homologacao\n"},
       {"no token, production", "", "AB12", 0, "Certificado: AB12 Ambiente: Producao\n"},
       {"nothing but the environment", "", "", 1, "Ambiente: Homologacao\n"},
   };
-  for (const auto &c : k_cases) {
+  for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);
     log.str("");
     conf->token = c.token;
@@ -72,10 +72,10 @@ TEST_F(DispatcherTest, FailuresBecomeFieldsAfterWhatTheHandlerSet) {
   using dispatcher::EFalhaValidacao;
   using dispatcher::ERejeicaoSefaz;
   const struct {
-    const char *why;
+    const char* why;
     std::function<void()> fail;
     Fields fields;
-    const char *logged;
+    const char* logged;
   } k_cases[] = {
       {"validation: cStat -1 and the validator's detail",
        [] { throw EFalhaValidacao("Falha ao validar mCTe id 0", "cvc-elt.1: bad"); },
@@ -94,7 +94,7 @@ TEST_F(DispatcherTest, FailuresBecomeFieldsAfterWhatTheHandlerSet) {
        {{"cStat", "100"}, {"Protocolo", "1"}, {"Error", "List index out of bounds (1)"}},
        "List index out of bounds (1)\n"},
   };
-  for (const auto &c : k_cases) {
+  for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);
     log.str("");
     test::TestResponse r;
@@ -144,7 +144,7 @@ TEST_F(DispatcherTest, EmptyTokenSharesTheXmlFolder) {
 
 TEST_F(DispatcherTest, RefusesTokenOrSerialThatIsNotAPlainPathComponent) {
   const struct {
-    const char *why;
+    const char* why;
     std::string token;
     std::string serie;
   } k_cases[] = {
@@ -153,7 +153,7 @@ TEST_F(DispatcherTest, RefusesTokenOrSerialThatIsNotAPlainPathComponent) {
       {"token with colon", "c:x", ""}, {"token with NUL", std::string("..\0x", 4), ""},
       {"parent serial", "0001", ".."}, {"serial with slash", "0001", "../../etc/x"},
   };
-  for (const auto &c : k_cases) {
+  for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);
     conf->token = c.token;
     conf->serie = c.serie;
@@ -164,28 +164,28 @@ TEST_F(DispatcherTest, RefusesTokenOrSerialThatIsNotAPlainPathComponent) {
 
 TEST_F(DispatcherTest, CertificateFilePrecedence) {
   const struct {
-    const char *why;
-    std::vector<const char *> files;
-    const char *arquivo;
-    const char *numeroSerie;
+    const char* why;
+    std::vector<const char*> files;
+    const char* arquivo;
+    const char* numeroSerie;
   } k_cases[] = {
       {"serial file wins over token file", {"AB12.pfx", "0001.pfx"}, "./certificados/AB12.pfx", ""},
       {"token file when no serial file", {"0001.pfx"}, "./certificados/0001.pfx", ""},
       {"store serial when no file", {}, "", "AB12"},
   };
-  for (const auto &c : k_cases) {
+  for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);
     fs::remove_all("certificados");
-    for (const char *f : c.files)
+    for (const char* f : c.files)
       dir.write(std::string("certificados/") + f, "pfx");
     conf->token = "0001";
     conf->serie = "AB12";
     conf->senha = "1234";
     TDispatcher d(conf, resp);
-    for (dfe::TDFeEngine *e :
-         {static_cast<dfe::TDFeEngine *>(&d.CTe()), static_cast<dfe::TDFeEngine *>(&d.MDFe()),
-          static_cast<dfe::TDFeEngine *>(&d.NFe())}) {
-      const auto &cert = e->Configuracoes().Certificados();
+    for (dfe::TDFeEngine* e :
+         {static_cast<dfe::TDFeEngine*>(&d.CTe()), static_cast<dfe::TDFeEngine*>(&d.MDFe()),
+          static_cast<dfe::TDFeEngine*>(&d.NFe())}) {
+      const auto& cert = e->Configuracoes().Certificados();
       EXPECT_EQ(cert.ArquivoPFX(), c.arquivo);
       EXPECT_EQ(cert.NumeroSerie(), c.numeroSerie);
       EXPECT_EQ(cert.Senha(), "1234");
@@ -197,8 +197,8 @@ TEST_F(DispatcherTest, CertificateFilePrecedence) {
 TEST_F(DispatcherTest, EmissionTypeSelectsTheEnginesForm) {
   using dfe::TTipoEmissao;
   const struct {
-    const char *why;
-    const char *tipo;
+    const char* why;
+    const char* tipo;
     TTipoEmissao forma;
   } k_cases[] = {
       {"normal", "NORMAL", TTipoEmissao::teNormal},
@@ -206,7 +206,7 @@ TEST_F(DispatcherTest, EmissionTypeSelectsTheEnginesForm) {
       {"contingency with accent, any case", "CONTINGÊNCIA", TTipoEmissao::teSVCRS},
       {"anything else keeps the default", "SCAN", TTipoEmissao::teNormal},
   };
-  for (const auto &c : k_cases) {
+  for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);
     conf->tipoEmissao = c.tipo;
     TDispatcher d(conf, resp);
@@ -220,7 +220,7 @@ TEST_F(DispatcherTest, EnginesTakeTheFixedAndPerCallSettings) {
   conf->uf = "PR";
   conf->ambiente = 0;
   TDispatcher d(conf, resp);
-  auto &cte = d.CTe().Configuracoes();
+  auto& cte = d.CTe().Configuracoes();
   EXPECT_EQ(cte.WebServices().UF(), "PR");
   EXPECT_EQ(cte.WebServices().UFCodigo(), 41);
   EXPECT_EQ(cte.WebServices().Ambiente(), dfe::TTipoAmbiente::taProducao);

@@ -13,8 +13,8 @@ namespace {
 
 TEST(DocumentoFiscal, DetectarModeloFromTheIdAttribute) {
   const struct {
-    const char *why;
-    const char *xml;
+    const char* why;
+    const char* xml;
     TModeloDFe modelo;
   } k_cases[] = {
       {"CT-e", R"(<CTe><infCte Id="CTe35200100000000000000570010000000011000000010">)",
@@ -27,7 +27,7 @@ TEST(DocumentoFiscal, DetectarModeloFromTheIdAttribute) {
       {"digits not closed by a quote", R"(<infCte Id="CTe12a">)", TModeloDFe::mNFe},
       {"not XML", "qualquer coisa", TModeloDFe::mNFe},
   };
-  for (const auto &c : k_cases) {
+  for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(DetectarModelo(c.xml), c.modelo);
   }
@@ -36,7 +36,7 @@ TEST(DocumentoFiscal, DetectarModeloFromTheIdAttribute) {
 TEST(DocumentoFiscal, IsChaveAcessoWantsExactly44Digits) {
   const std::string k44(44, '1');
   const struct {
-    const char *why;
+    const char* why;
     std::string text;
     bool chave;
   } k_cases[] = {
@@ -48,7 +48,7 @@ TEST(DocumentoFiscal, IsChaveAcessoWantsExactly44Digits) {
       {"with a prefix", "CTe" + k44, false},
       {"empty", "", false},
   };
-  for (const auto &c : k_cases) {
+  for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(IsChaveAcesso(c.text), c.chave);
   }
@@ -56,7 +56,7 @@ TEST(DocumentoFiscal, IsChaveAcessoWantsExactly44Digits) {
 
 TEST(DocumentoFiscal, StreamTextEndsEveryLineWithCrLf) {
   const struct {
-    const char *why;
+    const char* why;
     std::string in;
     std::string out;
   } k_cases[] = {
@@ -66,7 +66,7 @@ TEST(DocumentoFiscal, StreamTextEndsEveryLineWithCrLf) {
       {"empty lines kept", "<a>\n\n</a>", "<a>\r\n\r\n</a>\r\n"},
       {"empty stream", "", ""},
   };
-  for (const auto &c : k_cases) {
+  for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);
     std::istringstream in(c.in);
     EXPECT_EQ(TDocumentoFiscal(in).GetXml(), c.out);
@@ -93,12 +93,12 @@ TEST(DocumentoFiscal, CarregarDocumentoKeepsTheFileBytes) {
 
 TEST(DocumentoFiscal, CarregarDocumentoReportsAFileThatCannotBeOpened) {
   test::TempDir dir;
-  for (const auto &path : {dir.path() / "missing.xml", dir.path()}) {
+  for (const auto& path : {dir.path() / "missing.xml", dir.path()}) {
     SCOPED_TRACE(path.string());
     try {
       CarregarDocumento(path.string());
       FAIL() << "no error";
-    } catch (const std::system_error &e) {
+    } catch (const std::system_error& e) {
       EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos);
     }
   }

@@ -26,10 +26,10 @@ public:
   using TArquivosConf::TArquivosConf;
   // Base folder of documents.
   std::string PathCTe() const { return PathComSeparador(m_pathCTe); }
-  void SetPathCTe(const std::string &v) { m_pathCTe = v; }
+  void SetPathCTe(const std::string& v) { m_pathCTe = v; }
   // Base folder of number-range voidings.
   std::string PathInu() const { return PathComSeparador(m_pathInu); }
-  void SetPathInu(const std::string &v) { m_pathInu = v; }
+  void SetPathInu(const std::string& v) { m_pathInu = v; }
   // Date the document folder by the emission date instead of today.
   bool EmissaoPathCTe() const { return m_emissaoPathCTe; }
   void SetEmissaoPathCTe(bool v) { m_emissaoPathCTe = v; }
@@ -45,14 +45,14 @@ private:
 
 class TConfiguracoesCTe : public TConfiguracoes {
 public:
-  explicit TConfiguracoesCTe(TDFeSSL &ssl);
-  TGeralConfCTe &Geral() override { return static_cast<TGeralConfCTe &>(*m_geral); }
-  const TGeralConfCTe &Geral() const override {
-    return static_cast<const TGeralConfCTe &>(*m_geral);
+  explicit TConfiguracoesCTe(TDFeSSL& ssl);
+  TGeralConfCTe& Geral() override { return static_cast<TGeralConfCTe&>(*m_geral); }
+  const TGeralConfCTe& Geral() const override {
+    return static_cast<const TGeralConfCTe&>(*m_geral);
   }
-  TArquivosConfCTe &Arquivos() override { return static_cast<TArquivosConfCTe &>(*m_arquivos); }
-  const TArquivosConfCTe &Arquivos() const override {
-    return static_cast<const TArquivosConfCTe &>(*m_arquivos);
+  TArquivosConfCTe& Arquivos() override { return static_cast<TArquivosConfCTe&>(*m_arquivos); }
+  const TArquivosConfCTe& Arquivos() const override {
+    return static_cast<const TArquivosConfCTe&>(*m_arquivos);
   }
 };
 

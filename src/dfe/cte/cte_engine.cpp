@@ -23,8 +23,8 @@ std::string TCTeEngine::NamespaceDFe() const {
   return "http://www.portalfiscal.inf.br/cte";
 }
 
-std::string TCTeEngine::CaminhoCTe(util::TDateTime data, const std::string &cnpj,
-                                   const std::string &ie, int modelo) {
+std::string TCTeEngine::CaminhoCTe(util::TDateTime data, const std::string& cnpj,
+                                   const std::string& ie, int modelo) {
   std::string literal;
   switch (modelo) {
   case 57:
@@ -42,7 +42,7 @@ std::string TCTeEngine::CaminhoCTe(util::TDateTime data, const std::string &cnpj
   return MontarCaminho(Configuracoes().Arquivos().PathCTe(), literal, cnpj, ie, data, literal);
 }
 
-std::string TCTeEngine::CaminhoInutilizacao(const std::string &cnpj, const std::string &ie) {
+std::string TCTeEngine::CaminhoInutilizacao(const std::string& cnpj, const std::string& ie) {
   return MontarCaminho(Configuracoes().Arquivos().PathInu(), "Inu", cnpj, ie, 0, "");
 }
 

@@ -11,11 +11,11 @@ public:
   TCTeEngine();
   ~TCTeEngine() override;
 
-  TConfiguracoesCTe &Configuracoes() {
-    return static_cast<TConfiguracoesCTe &>(TDFeEngine::Configuracoes());
+  TConfiguracoesCTe& Configuracoes() {
+    return static_cast<TConfiguracoesCTe&>(TDFeEngine::Configuracoes());
   }
-  const TConfiguracoesCTe &Configuracoes() const {
-    return static_cast<const TConfiguracoesCTe &>(TDFeEngine::Configuracoes());
+  const TConfiguracoesCTe& Configuracoes() const {
+    return static_cast<const TConfiguracoesCTe&>(TDFeEngine::Configuracoes());
   }
 
   // "CTeOS" for moCTeOS, "GTVe" for moGTVe, else "CTe".
@@ -25,10 +25,10 @@ public:
   // Document folder: MontarCaminho on Arquivos.PathCTe with the model's name
   // ("CTe" 57, "GTVe" 64, "CTeOS" 67; NomeModeloDFe for any other code) as
   // literal and model description.
-  std::string CaminhoCTe(util::TDateTime data, const std::string &cnpj, const std::string &ie,
+  std::string CaminhoCTe(util::TDateTime data, const std::string& cnpj, const std::string& ie,
                          int modelo);
   // Voiding folder: MontarCaminho on Arquivos.PathInu with literal "Inu".
-  std::string CaminhoInutilizacao(const std::string &cnpj, const std::string &ie);
+  std::string CaminhoInutilizacao(const std::string& cnpj, const std::string& ie);
 };
 
 } // namespace dfe::cte

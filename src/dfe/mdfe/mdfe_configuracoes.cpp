@@ -2,7 +2,7 @@
 
 namespace dfe::mdfe {
 
-TConfiguracoesMDFe::TConfiguracoesMDFe(TDFeSSL &ssl) : TConfiguracoes(ssl, "MDFe") {
+TConfiguracoesMDFe::TConfiguracoesMDFe(TDFeSSL& ssl) : TConfiguracoes(ssl, "MDFe") {
   Inicializar(std::make_unique<TGeralConfMDFe>(ssl),
               std::make_unique<TArquivosConfMDFe>(WebServices()));
   WebServices().SetNomeRecurso("MDFeServicos");

@@ -20,7 +20,7 @@ public:
   using TArquivosConf::TArquivosConf;
   // Base folder of documents.
   std::string PathMDFe() const { return PathComSeparador(m_pathMDFe); }
-  void SetPathMDFe(const std::string &v) { m_pathMDFe = v; }
+  void SetPathMDFe(const std::string& v) { m_pathMDFe = v; }
   // Date the document folder by the emission date instead of today.
   bool EmissaoPathMDFe() const { return m_emissaoPathMDFe; }
   void SetEmissaoPathMDFe(bool v) { m_emissaoPathMDFe = v; }
@@ -35,14 +35,14 @@ private:
 
 class TConfiguracoesMDFe : public TConfiguracoes {
 public:
-  explicit TConfiguracoesMDFe(TDFeSSL &ssl);
-  TGeralConfMDFe &Geral() override { return static_cast<TGeralConfMDFe &>(*m_geral); }
-  const TGeralConfMDFe &Geral() const override {
-    return static_cast<const TGeralConfMDFe &>(*m_geral);
+  explicit TConfiguracoesMDFe(TDFeSSL& ssl);
+  TGeralConfMDFe& Geral() override { return static_cast<TGeralConfMDFe&>(*m_geral); }
+  const TGeralConfMDFe& Geral() const override {
+    return static_cast<const TGeralConfMDFe&>(*m_geral);
   }
-  TArquivosConfMDFe &Arquivos() override { return static_cast<TArquivosConfMDFe &>(*m_arquivos); }
-  const TArquivosConfMDFe &Arquivos() const override {
-    return static_cast<const TArquivosConfMDFe &>(*m_arquivos);
+  TArquivosConfMDFe& Arquivos() override { return static_cast<TArquivosConfMDFe&>(*m_arquivos); }
+  const TArquivosConfMDFe& Arquivos() const override {
+    return static_cast<const TArquivosConfMDFe&>(*m_arquivos);
   }
 };
 

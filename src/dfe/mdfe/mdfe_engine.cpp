@@ -16,8 +16,8 @@ std::string TMDFeEngine::NamespaceDFe() const {
   return "http://www.portalfiscal.inf.br/mdfe";
 }
 
-std::string TMDFeEngine::CaminhoMDFe(util::TDateTime data, const std::string &cnpj,
-                                     const std::string &ie) {
+std::string TMDFeEngine::CaminhoMDFe(util::TDateTime data, const std::string& cnpj,
+                                     const std::string& ie) {
   return MontarCaminho(Configuracoes().Arquivos().PathMDFe(), "MDFe", cnpj, ie, data, "MDFe");
 }
 

@@ -11,11 +11,11 @@ public:
   TMDFeEngine();
   ~TMDFeEngine() override;
 
-  TConfiguracoesMDFe &Configuracoes() {
-    return static_cast<TConfiguracoesMDFe &>(TDFeEngine::Configuracoes());
+  TConfiguracoesMDFe& Configuracoes() {
+    return static_cast<TConfiguracoesMDFe&>(TDFeEngine::Configuracoes());
   }
-  const TConfiguracoesMDFe &Configuracoes() const {
-    return static_cast<const TConfiguracoesMDFe &>(TDFeEngine::Configuracoes());
+  const TConfiguracoesMDFe& Configuracoes() const {
+    return static_cast<const TConfiguracoesMDFe&>(TDFeEngine::Configuracoes());
   }
 
   // "MDFe".
@@ -23,7 +23,7 @@ public:
   std::string NamespaceDFe() const override;
 
   // Document folder: MontarCaminho on Arquivos.PathMDFe with literal and model "MDFe".
-  std::string CaminhoMDFe(util::TDateTime data, const std::string &cnpj, const std::string &ie);
+  std::string CaminhoMDFe(util::TDateTime data, const std::string& cnpj, const std::string& ie);
 };
 
 } // namespace dfe::mdfe

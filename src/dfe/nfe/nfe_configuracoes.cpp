@@ -2,7 +2,7 @@
 
 namespace dfe::nfe {
 
-TConfiguracoesNFe::TConfiguracoesNFe(TDFeSSL &ssl) : TConfiguracoes(ssl, "NFe") {
+TConfiguracoesNFe::TConfiguracoesNFe(TDFeSSL& ssl) : TConfiguracoes(ssl, "NFe") {
   Inicializar(std::make_unique<TGeralConfNFe>(ssl),
               std::make_unique<TArquivosConfNFe>(WebServices()));
   WebServices().SetNomeRecurso("NFeServicos");

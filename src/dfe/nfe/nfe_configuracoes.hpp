@@ -26,10 +26,10 @@ public:
   using TArquivosConf::TArquivosConf;
   // Base folder of documents.
   std::string PathNFe() const { return PathComSeparador(m_pathNFe); }
-  void SetPathNFe(const std::string &v) { m_pathNFe = v; }
+  void SetPathNFe(const std::string& v) { m_pathNFe = v; }
   // Base folder of number-range voidings.
   std::string PathInu() const { return PathComSeparador(m_pathInu); }
-  void SetPathInu(const std::string &v) { m_pathInu = v; }
+  void SetPathInu(const std::string& v) { m_pathInu = v; }
   // Date the document folder by the emission date instead of today.
   bool EmissaoPathNFe() const { return m_emissaoPathNFe; }
   void SetEmissaoPathNFe(bool v) { m_emissaoPathNFe = v; }
@@ -45,14 +45,14 @@ private:
 
 class TConfiguracoesNFe : public TConfiguracoes {
 public:
-  explicit TConfiguracoesNFe(TDFeSSL &ssl);
-  TGeralConfNFe &Geral() override { return static_cast<TGeralConfNFe &>(*m_geral); }
-  const TGeralConfNFe &Geral() const override {
-    return static_cast<const TGeralConfNFe &>(*m_geral);
+  explicit TConfiguracoesNFe(TDFeSSL& ssl);
+  TGeralConfNFe& Geral() override { return static_cast<TGeralConfNFe&>(*m_geral); }
+  const TGeralConfNFe& Geral() const override {
+    return static_cast<const TGeralConfNFe&>(*m_geral);
   }
-  TArquivosConfNFe &Arquivos() override { return static_cast<TArquivosConfNFe &>(*m_arquivos); }
-  const TArquivosConfNFe &Arquivos() const override {
-    return static_cast<const TArquivosConfNFe &>(*m_arquivos);
+  TArquivosConfNFe& Arquivos() override { return static_cast<TArquivosConfNFe&>(*m_arquivos); }
+  const TArquivosConfNFe& Arquivos() const override {
+    return static_cast<const TArquivosConfNFe&>(*m_arquivos);
   }
 };
 

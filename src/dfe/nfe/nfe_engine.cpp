@@ -16,13 +16,13 @@ std::string TNFeEngine::NamespaceDFe() const {
   return "http://www.portalfiscal.inf.br/nfe";
 }
 
-std::string TNFeEngine::CaminhoNFe(util::TDateTime data, const std::string &cnpj,
-                                   const std::string &ie, int modelo) {
+std::string TNFeEngine::CaminhoNFe(util::TDateTime data, const std::string& cnpj,
+                                   const std::string& ie, int modelo) {
   const std::string literal = modelo == 55 ? "NFe" : modelo == 65 ? "NFCe" : NomeModeloDFe();
   return MontarCaminho(Configuracoes().Arquivos().PathNFe(), literal, cnpj, ie, data, literal);
 }
 
-std::string TNFeEngine::CaminhoInutilizacao(const std::string &cnpj, const std::string &ie) {
+std::string TNFeEngine::CaminhoInutilizacao(const std::string& cnpj, const std::string& ie) {
   return MontarCaminho(Configuracoes().Arquivos().PathInu(), "Inu", cnpj, ie, 0, "");
 }
 

@@ -11,11 +11,11 @@ public:
   TNFeEngine();
   ~TNFeEngine() override;
 
-  TConfiguracoesNFe &Configuracoes() {
-    return static_cast<TConfiguracoesNFe &>(TDFeEngine::Configuracoes());
+  TConfiguracoesNFe& Configuracoes() {
+    return static_cast<TConfiguracoesNFe&>(TDFeEngine::Configuracoes());
   }
-  const TConfiguracoesNFe &Configuracoes() const {
-    return static_cast<const TConfiguracoesNFe &>(TDFeEngine::Configuracoes());
+  const TConfiguracoesNFe& Configuracoes() const {
+    return static_cast<const TConfiguracoesNFe&>(TDFeEngine::Configuracoes());
   }
 
   // "NFe" for moNFe, "NFCe" for moNFCe.
@@ -24,10 +24,10 @@ public:
 
   // Document folder: MontarCaminho on Arquivos.PathNFe with literal and model
   // "NFe" (55), "NFCe" (65), NomeModeloDFe for any other code.
-  std::string CaminhoNFe(util::TDateTime data, const std::string &cnpj, const std::string &ie,
+  std::string CaminhoNFe(util::TDateTime data, const std::string& cnpj, const std::string& ie,
                          int modelo);
   // Voiding folder: MontarCaminho on Arquivos.PathInu with literal "Inu".
-  std::string CaminhoInutilizacao(const std::string &cnpj, const std::string &ie);
+  std::string CaminhoInutilizacao(const std::string& cnpj, const std::string& ie);
 };
 
 } // namespace dfe::nfe
