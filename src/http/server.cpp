@@ -129,9 +129,10 @@ private:
     if (auth != req.end() && !accepted_authorization(auth->value()))
       return drop(messages::k_erro_autorizacao);
 
-    if (!m_parser->is_done())
-      return bhttp::async_read(m_stream, m_buffer, *m_parser,
-                               beast::bind_front_handler(&TSession::on_body, shared_from_this()));
+    if (!m_parser->is_done()) {
+      if (util::iequals(util::trim_view(req[bhttp::field::expect]), "100-continue")) return send_continue();
+      return read_body();
+    }
     if (m_info.method == "POST" && !m_parser->content_length() && !m_parser->chunked()) {
       // A POST without Content-Length carries its body until the client closes.
       m_info.body = beast::buffers_to_string(m_buffer.data());
@@ -139,6 +140,19 @@ private:
       return read_until_close();
     }
     dispatch();
+  }
+
+  void read_body() {
+    bhttp::async_read(m_stream, m_buffer, *m_parser, beast::bind_front_handler(&TSession::on_body, shared_from_this()));
+  }
+
+  // The client waits for this interim answer before it sends a large body.
+  void send_continue() {
+    auto interim = std::make_shared<bhttp::response<bhttp::empty_body>>(bhttp::status::continue_, 11);
+    bhttp::async_write(m_stream, *interim, [self = shared_from_this(), interim](beast::error_code ec, std::size_t) {
+      if (ec) return self->on_read_error(ec);
+      self->read_body();
+    });
   }
 
   void on_body(beast::error_code ec, std::size_t) {
@@ -165,6 +179,8 @@ private:
     if (ec == bhttp::error::header_limit) return reply_too_large(bhttp::status::request_header_fields_too_large);
     if (ec == net::error::eof || ec == bhttp::error::end_of_stream || ec == net::error::operation_aborted)
       return close();
+    if (ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category())
+      return drop(messages::k_erro_linha_pedido);
     drop(ec.message());
   }
 

@@ -50,16 +50,24 @@ HttpAnswer roundtrip(std::uint16_t port, const std::string& request, HalfClose h
   HttpAnswer answer;
   if (raw.empty()) return answer;
   answer.answered = true;
-  bhttp::response_parser<bhttp::string_body> parser;
-  parser.eager(true);
-  parser.skip(request.rfind("HEAD", 0) == 0);
-  parser.put(net::buffer(raw), ec);
-  if (!parser.is_done()) parser.put_eof(ec);
-  const auto& res = parser.get();
-  answer.status = static_cast<int>(res.result_int());
-  for (const auto& field : res) answer.headers.emplace_back(field.name_string(), field.value());
-  answer.body = res.body();
-  return answer;
+  std::string_view rest = raw;
+  for (;;) {
+    bhttp::response_parser<bhttp::string_body> parser;
+    parser.eager(true);
+    parser.skip(request.rfind("HEAD", 0) == 0);
+    const auto used = parser.put(net::buffer(rest.data(), rest.size()), ec);
+    if (!parser.is_done()) parser.put_eof(ec);
+    const auto& res = parser.get();
+    answer.status = static_cast<int>(res.result_int());
+    if (answer.status / 100 == 1 && used < rest.size()) {
+      answer.interim_statuses.push_back(answer.status);
+      rest.remove_prefix(used);
+      continue;
+    }
+    for (const auto& field : res) answer.headers.emplace_back(field.name_string(), field.value());
+    answer.body = res.body();
+    return answer;
+  }
 }
 
 std::string request_text(const std::string& method, const std::string& target,

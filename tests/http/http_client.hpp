@@ -13,6 +13,7 @@ struct HttpAnswer {
   int status = 0;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  std::vector<int> interim_statuses; // 1xx answers before the final one
 
   // The first header named `name` (any case), empty when absent.
   std::string header(const std::string& name) const;

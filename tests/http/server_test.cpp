@@ -115,6 +115,10 @@ TEST_F(ServerTest, BodyByContentLengthOrUntilCloseNeverAsParameters) {
       roundtrip(port, "POST /echo HTTP/1.1\r\nHost: x\r\n\r\nate o fim", HalfClose::yes);
   EXPECT_EQ(until_close.body, "POST /echo [ate o fim]\r\n");
 
+  const auto expecting = roundtrip(port, request_text("POST", "/echo", {"Expect: 100-continue"}, "grande"));
+  EXPECT_EQ(expecting.interim_statuses, std::vector<int>{100});
+  EXPECT_EQ(expecting.body, "POST /echo [grande]\r\n");
+
   const auto get_without_length = roundtrip(port, "GET /echo HTTP/1.1\r\nHost: x\r\n\r\n", HalfClose::yes);
   EXPECT_EQ(get_without_length.body, "GET /echo []\r\n") << "only POST reads until the client closes";
 }
