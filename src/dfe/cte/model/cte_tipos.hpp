@@ -8,6 +8,7 @@
 #include "util/datetime.hpp"
 
 #include <string>
+#include <string_view>
 
 namespace dfe::cte {
 
@@ -38,6 +39,14 @@ struct TProcCTe {
   std::string Id;
   int cMsg = 0;
   std::string xMsg;
+
+  // The cteProc wrapper as sent back after an authorisation: the XML
+  // declaration, `cteProc` (model 67: `cteOSProc`) with `versao` and the CT-e
+  // namespace, the document's root element (from "<CTe xmlns" through
+  // "</CTe>"; CTeOS for model 67) and `xmlProtocolo` as given. The model is
+  // digits 21-22 of the key after `Id="CTe`. Empty when the document holds no
+  // root element.
+  static std::string GerarXml(std::string_view xmlDocumento, std::string_view xmlProtocolo, std::string_view versao);
 };
 
 // Layout version of a model's `versao` (2.00, 3.00); other values give ve200

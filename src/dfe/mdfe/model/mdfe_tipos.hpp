@@ -8,6 +8,7 @@
 #include "util/datetime.hpp"
 
 #include <string>
+#include <string_view>
 
 namespace dfe::mdfe {
 
@@ -38,6 +39,12 @@ struct TProcMDFe {
   std::string Id;
   int cMsg = 0;
   std::string xMsg;
+
+  // The mdfeProc wrapper as sent back after an authorisation: the XML
+  // declaration, `mdfeProc` with `versao` and the MDF-e namespace, the
+  // document's root element (from "<MDFe xmlns" through "</MDFe>") and
+  // `xmlProtocolo` as given. Empty when the document holds no root element.
+  static std::string GerarXml(std::string_view xmlDocumento, std::string_view xmlProtocolo, std::string_view versao);
 };
 
 // Layout version of a model's `versao` (1.00, 3.00); other values give ve100
