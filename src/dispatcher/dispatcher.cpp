@@ -12,7 +12,6 @@
 #include <spdlog/spdlog.h>
 
 #include <filesystem>
-#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -29,7 +28,7 @@ bool componente_de_caminho_valido(const std::string& valor) {
 
 void exigir_componente(const std::string& valor, const char* mensagem) {
   if (!componente_de_caminho_valido(valor))
-    throw std::invalid_argument(fmt::format(fmt::runtime(mensagem), valor));
+    throw ECaminhoInvalido(fmt::format(fmt::runtime(mensagem), valor));
 }
 
 bool arquivo_existe(const std::string& caminho) {

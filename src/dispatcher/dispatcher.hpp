@@ -27,7 +27,8 @@ public:
   // Creates the engines and applies `configuracoes` to them: creates the
   // emitter's folder (cwd + "/xml/" + token) with its "eventos" subfolder and
   // selects the certificate. Throws when a folder cannot be created or the
-  // token / serial is not a plain path component (then nothing is created).
+  // token / serial is not a plain path component (ECaminhoInvalido; then
+  // nothing is created).
   TDispatcher(config::IConfiguracoesPtr configuracoes, IResponsePtr response);
   ~TDispatcher();
   TDispatcher(const TDispatcher&) = delete;

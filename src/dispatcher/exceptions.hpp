@@ -29,6 +29,14 @@ public:
   std::string XMotivo;
 };
 
+// A setting that names a folder or file (emitter token, certificate serial)
+// is not a single plain path component.
+class ECaminhoInvalido : public dfe::ENamedException {
+public:
+  using dfe::ENamedException::ENamedException;
+  const char* ClassName() const noexcept override { return "ECaminhoInvalido"; }
+};
+
 // Reading a position that the argument list does not have:
 // "List index out of bounds (<index>)".
 class EListIndexError : public dfe::ENamedException {

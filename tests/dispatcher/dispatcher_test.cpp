@@ -157,7 +157,7 @@ TEST_F(DispatcherTest, RefusesTokenOrSerialThatIsNotAPlainPathComponent) {
     SCOPED_TRACE(c.why);
     conf->token = c.token;
     conf->serie = c.serie;
-    EXPECT_THROW(TDispatcher(conf, resp), std::invalid_argument);
+    EXPECT_THROW(TDispatcher(conf, resp), dispatcher::ECaminhoInvalido);
     EXPECT_TRUE(fs::is_empty(fs::current_path())) << "nothing may be created";
   }
 }
