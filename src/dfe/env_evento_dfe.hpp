@@ -1,0 +1,96 @@
+#pragma once
+// The event service (RecepcaoEvento) shared by CT-e and MDF-e: builds the
+// request from the first queued event, signs and validates it, sends it,
+// reads the answer and keeps each processed event (procEventoCTe /
+// procEventoMDFe). Each model describes itself with a TDescricaoEvento and
+// gives its event container through IFilaEventos.
+
+#include "dfe/assinador_servico.hpp"
+#include "dfe/evento_dfe.hpp"
+#include "dfe/ws/dfe_web_service.hpp"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace dfe {
+
+struct TDescricaoEvento {
+  std::string_view NomeClasse;        // "TCTeEnvEvento"
+  std::string_view Modelo;            // "CTe" / "MDFe": retEvento<Modelo>, the key tag ch<Modelo>
+  std::string_view ElementoEvento;    // "eventoCTe"
+  std::string_view ElementoProc;      // "procEventoCTe"
+  std::string_view SufixoServico;     // "CteRecepcaoEvento"
+  std::string_view SufixoAcao;        // "/cteRecepcaoEvento"
+  std::string_view ElementoResultado; // "cteRecepcaoEventoResult"
+  std::vector<int> Sucesso;           // {134, 135, 136}
+  bool ContingenciaCTe = false;       // SVC-RS / SVC-SP section place, RecepcaoEventoAN, "soap" prefix for state 51
+  std::string_view MensagemDeErro;
+  std::string_view FalhaAssinar;
+  std::string_view FalhaValidar;
+};
+
+// The engine's event container, as the service sees it.
+class IFilaEventos {
+public:
+  virtual ~IFilaEventos() = default;
+  virtual std::size_t Quantidade() const = 0;
+  virtual std::string Chave(std::size_t i) const = 0;
+  virtual std::string CNPJ(std::size_t i) const = 0;
+  virtual TTipoEvento Tipo(std::size_t i) const = 0;
+  virtual void DefinirId(std::size_t i, const std::string& id) = 0;
+  virtual TRetInfEvento& Retorno(std::size_t i) = 0;
+  virtual void DefinirIdLote(std::int64_t idLote) = 0;
+  // The request text of the first event with `versao` as its version, and
+  // the name of its detail element ("evCancCTe", ...).
+  virtual std::string GerarXml(const std::string& versao, std::string& detalhe) = 0;
+  // The Id the generator gave to the first event.
+  virtual std::string IdGerado() const = 0;
+};
+
+class TEnvEventoDFe : public ws::TDFeWebService {
+public:
+  TEnvEventoDFe(ws::IEngineWebService& engine, const ws::TModeloWS& modelo, TDescricaoEvento descricao,
+                IFilaEventos& fila, IAssinadorServico& assinador);
+  std::string NomeClasse() const override { return std::string(m_descricao.NomeClasse); }
+
+  std::int64_t idLote = 0; // input: travels only in the file names
+
+  int cStat = 0;
+  std::string xMotivo;
+  int tpAmb = 0;
+  TRetornoEventos EventoRetorno;
+
+protected:
+  void Limpar() override;
+  void DefinirURL() override;
+  std::string ModeloServico() const override;
+  std::string UFServico() const override;
+  void DefinirServicoEAction() override;
+  void DefinirDadosMsg() override;
+  void MontarEnvelopeSoap() override;
+  bool TratarResposta() override;
+  std::string MensagemDeLog() override;
+  std::string MensagemDeErro() override { return std::string(m_descricao.MensagemDeErro); }
+  std::string PrefixoArquivo() override { return std::to_string(idLote); }
+
+private:
+  std::string ProcEvento(std::size_t a, std::size_t c) const;
+
+  TDescricaoEvento m_descricao;
+  IFilaEventos& m_fila;
+  IAssinadorServico& m_assinador;
+};
+
+} // namespace dfe
+
+namespace dfe {
+
+// A loaded document, as the completion of the queued events sees it.
+struct TDocumentoEvento {
+  std::string Chave;
+  std::string CNPJ;  // the emitter's
+  std::string nProt; // of its authorisation; empty when unknown
+};
+
+} // namespace dfe
