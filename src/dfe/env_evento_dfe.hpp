@@ -24,7 +24,8 @@ struct TDescricaoEvento {
   std::string_view SufixoAcao;        // "/cteRecepcaoEvento"
   std::string_view ElementoResultado; // "cteRecepcaoEventoResult"
   std::vector<int> Sucesso;           // {134, 135, 136}
-  bool ContingenciaCTe = false;       // SVC-RS / SVC-SP section place, RecepcaoEventoAN, "soap" prefix for state 51
+  bool ContingenciaCTe =
+      false; // SVC-RS / SVC-SP section place, RecepcaoEventoAN, "soap" prefix for state 51
   std::string_view MensagemDeErro;
   std::string_view FalhaAssinar;
   std::string_view FalhaValidar;
@@ -50,8 +51,8 @@ public:
 
 class TEnvEventoDFe : public ws::TDFeWebService {
 public:
-  TEnvEventoDFe(ws::IEngineWebService& engine, const ws::TModeloWS& modelo, TDescricaoEvento descricao,
-                IFilaEventos& fila, IAssinadorServico& assinador);
+  TEnvEventoDFe(ws::IEngineWebService& engine, const ws::TModeloWS& modelo,
+                TDescricaoEvento descricao, IFilaEventos& fila, IAssinadorServico& assinador);
   std::string NomeClasse() const override { return std::string(m_descricao.NomeClasse); }
 
   std::int64_t idLote = 0; // input: travels only in the file names

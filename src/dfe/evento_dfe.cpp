@@ -60,7 +60,8 @@ constexpr int k_epec_rs[] = {26, 35, 50, 51};
 
 const TLinhaTipo& linha(TTipoEvento tipo) {
   for (const auto& l : k_tipos)
-    if (l.tipo == tipo) return l;
+    if (l.tipo == tipo)
+      return l;
   return k_tipos[0];
 }
 
@@ -68,7 +69,8 @@ template <std::size_t N>
 TTipoEvento tipo_de(std::string_view codigo, const TTipoEvento (&conhecidos)[N]) {
   const std::string_view c = util::trim_view(codigo);
   for (TTipoEvento t : conhecidos)
-    if (linha(t).codigo == c) return t;
+    if (linha(t).codigo == c)
+      return t;
   return TTipoEvento::teNaoMapeado;
 }
 
@@ -84,9 +86,11 @@ std::vector<std::string_view> elementos(std::string_view texto, std::string_view
   std::size_t pos = 0;
   while ((pos = texto.find('<', pos)) != std::string_view::npos) {
     std::size_t fim_nome = texto.find_first_of(" \t\r\n/>", pos + 1);
-    if (fim_nome == std::string_view::npos) break;
+    if (fim_nome == std::string_view::npos)
+      break;
     std::string_view tag = texto.substr(pos + 1, fim_nome - pos - 1);
-    if (const auto dp = tag.find(':'); dp != std::string_view::npos) tag.remove_prefix(dp + 1);
+    if (const auto dp = tag.find(':'); dp != std::string_view::npos)
+      tag.remove_prefix(dp + 1);
     if (tag != nome) {
       ++pos;
       continue;
@@ -94,7 +98,8 @@ std::vector<std::string_view> elementos(std::string_view texto, std::string_view
     const std::string_view prefixo = texto.substr(pos + 1, fim_nome - pos - 1 - tag.size());
     const std::string fecho = "</" + std::string(prefixo) + std::string(nome) + ">";
     const std::size_t fim = texto.find(fecho, fim_nome);
-    if (fim == std::string_view::npos) break;
+    if (fim == std::string_view::npos)
+      break;
     out.push_back(texto.substr(pos, fim + fecho.size() - pos));
     pos = fim + fecho.size();
   }
@@ -103,16 +108,26 @@ std::vector<std::string_view> elementos(std::string_view texto, std::string_view
 
 } // namespace
 
-std::string_view CodigoTipoEvento(TTipoEvento tipo) { return linha(tipo).codigo; }
-std::string_view DescricaoTipoEvento(TTipoEvento tipo) { return linha(tipo).descricao; }
-TTipoEvento TipoEventoCTe(std::string_view codigo) { return tipo_de(codigo, k_tipos_cte); }
-TTipoEvento TipoEventoMDFe(std::string_view codigo) { return tipo_de(codigo, k_tipos_mdfe); }
+std::string_view CodigoTipoEvento(TTipoEvento tipo) {
+  return linha(tipo).codigo;
+}
+std::string_view DescricaoTipoEvento(TTipoEvento tipo) {
+  return linha(tipo).descricao;
+}
+TTipoEvento TipoEventoCTe(std::string_view codigo) {
+  return tipo_de(codigo, k_tipos_cte);
+}
+TTipoEvento TipoEventoMDFe(std::string_view codigo) {
+  return tipo_de(codigo, k_tipos_mdfe);
+}
 
 int COrgaoEvento(int cOrgao, std::string_view chave, TTipoEvento tipo) {
   const int uf = dois_primeiros(chave);
   if (tipo == TTipoEvento::teEPEC) {
-    if (std::find(std::begin(k_epec_sp), std::end(k_epec_sp), uf) != std::end(k_epec_sp)) return 35;
-    if (std::find(std::begin(k_epec_rs), std::end(k_epec_rs), uf) != std::end(k_epec_rs)) return 43;
+    if (std::find(std::begin(k_epec_sp), std::end(k_epec_sp), uf) != std::end(k_epec_sp))
+      return 35;
+    if (std::find(std::begin(k_epec_rs), std::end(k_epec_rs), uf) != std::end(k_epec_rs))
+      return 43;
     return 0;
   }
   return cOrgao != 0 ? cOrgao : uf;
@@ -129,8 +144,9 @@ std::string VersaoTexto(double versao) {
   return buf;
 }
 
-std::string GerarCabecalhoEvento(xml::TGerador& g, const TCabecalhoEvento& c, const TModeloEvento& m,
-                                 std::string_view versao, const xml::TTimeZoneConf& fuso) {
+std::string GerarCabecalhoEvento(xml::TGerador& g, const TCabecalhoEvento& c,
+                                 const TModeloEvento& m, std::string_view versao,
+                                 const xml::TTimeZoneConf& fuso) {
   // clang-format off
   constexpr TCampo k_cOrgao{"HP08", "cOrgao", 1, 2, 1, TTipoCampo::tcInt, "Código do órgão de recepção do Evento"};
   constexpr TCampo k_tpAmb{"HP09", "tpAmb", 1, 1, 1, TTipoCampo::tcStr, "Ambiente"};
@@ -140,7 +156,8 @@ std::string GerarCabecalhoEvento(xml::TGerador& g, const TCabecalhoEvento& c, co
   constexpr TCampo k_nSeqEvento{"HP14", "nSeqEvento", 1, 2, 1, TTipoCampo::tcInt, "Seqüencial do evento"};
   // clang-format on
   const std::string id = IdEvento(c.tpEvento, c.chave, c.nSeqEvento);
-  if (id.size() < 54) g.wAlerta("HP07", "Id", "Identificador", msg::k_id_evento_invalido);
+  if (id.size() < 54)
+    g.wAlerta("HP07", "Id", "Identificador", msg::k_id_evento_invalido);
   g.wGrupo("infEvento Id=\"" + id + "\"");
 
   const int cOrgao = COrgaoEvento(c.cOrgao, c.chave, c.tpEvento);
@@ -152,17 +169,22 @@ std::string GerarCabecalhoEvento(xml::TGerador& g, const TCabecalhoEvento& c, co
   std::string autor = util::digits_of(c.CNPJ);
   if (m.CPFPorSerie && autor.size() == 14) {
     const int serie = ExtrairSerieChaveAcesso(c.chave);
-    if (serie >= 910 && serie <= 969) autor = autor.substr(3);
+    if (serie >= 910 && serie <= 969)
+      autor = autor.substr(3);
   }
   if (autor.size() == 14) {
-    g.wCampo(TCampo{"HP10", "CNPJ", 14, 14, 1, TTipoCampo::tcCNPJ, "CNPJ do emissor do evento"}, autor);
+    g.wCampo(TCampo{"HP10", "CNPJ", 14, 14, 1, TTipoCampo::tcCNPJ, "CNPJ do emissor do evento"},
+             autor);
   } else if (autor.size() == 11) {
-    g.wCampo(TCampo{"HP11", "CPF", 11, 11, 1, TTipoCampo::tcCPF, "CPF do emissor do evento"}, autor);
+    g.wCampo(TCampo{"HP11", "CPF", 11, 11, 1, TTipoCampo::tcCPF, "CPF do emissor do evento"},
+             autor);
   }
 
   const std::string tag_chave(m.TagChave);
-  g.wCampo(TCampo{"HP12", tag_chave.c_str(), 44, 44, 1, TTipoCampo::tcEsp, "Chave de Acesso"}, c.chave);
-  if (!ChaveAcessoValida(c.chave)) g.wAlerta("HP12", tag_chave, "Chave de Acesso", m.ChaveInvalida);
+  g.wCampo(TCampo{"HP12", tag_chave.c_str(), 44, 44, 1, TTipoCampo::tcEsp, "Chave de Acesso"},
+           c.chave);
+  if (!ChaveAcessoValida(c.chave))
+    g.wAlerta("HP12", tag_chave, "Chave de Acesso", m.ChaveInvalida);
 
   if (versao == "3.00") {
     g.FusoHorario = xml::FusoHorario(fuso, cOrgao);
@@ -181,8 +203,9 @@ void GerarDescEvento(xml::TGerador& g, TTipoEvento tipo, int min, int max) {
            DescricaoTipoEvento(tipo));
 }
 
-TRetornoEventos LerRetornoEventos(const xml::TLeitor& l, std::string_view texto, std::string_view modelo,
-                                  std::string_view tag_chave, TTipoEvento (*tipo_de_codigo)(std::string_view)) {
+TRetornoEventos LerRetornoEventos(const xml::TLeitor& l, std::string_view texto,
+                                  std::string_view modelo, std::string_view tag_chave,
+                                  TTipoEvento (*tipo_de_codigo)(std::string_view)) {
   TRetornoEventos r;
   const std::string nomes[] = {"retEnvEvento", "retEvento" + std::string(modelo), "retEvento"};
   xml::TNo raiz;
@@ -192,7 +215,8 @@ TRetornoEventos LerRetornoEventos(const xml::TLeitor& l, std::string_view texto,
       nome_raiz = n;
       break;
     }
-  if (!raiz) return r;
+  if (!raiz)
+    return r;
   r.Presente = true;
   r.versao = l.Atributo(raiz, "versao");
 
@@ -201,14 +225,17 @@ TRetornoEventos LerRetornoEventos(const xml::TLeitor& l, std::string_view texto,
   if (infos.empty())
     for (const auto& n : {"retEvento" + std::string(modelo), std::string("retEvento")})
       for (xml::TNo ret : l.Filhos(raiz, n))
-        if (xml::TNo inf = l.Filho(ret, "infEvento")) infos.push_back(inf);
+        if (xml::TNo inf = l.Filho(ret, "infEvento"))
+          infos.push_back(inf);
   const auto partes = elementos(texto, nome_raiz);
-  const auto textos = partes.empty() ? std::vector<std::string_view>{} : elementos(partes.front(), "infEvento");
+  const auto textos =
+      partes.empty() ? std::vector<std::string_view>{} : elementos(partes.front(), "infEvento");
 
   for (std::size_t i = 0; i < infos.size(); ++i) {
     const xml::TNo inf = infos[i];
     TRetInfEvento it;
-    if (i < textos.size()) it.XML = std::string(textos[i]);
+    if (i < textos.size())
+      it.XML = std::string(textos[i]);
     it.Id = l.Atributo(inf, "Id");
     DeCodigo(l.LerStr(inf, "tpAmb"), it.tpAmb);
     it.verAplic = l.LerStr(inf, "verAplic");
@@ -220,7 +247,8 @@ TRetornoEventos LerRetornoEventos(const xml::TLeitor& l, std::string_view texto,
     it.xEvento = l.LerStr(inf, "xEvento");
     it.nSeqEvento = l.LerInt(inf, "nSeqEvento");
     it.CNPJDest = l.LerStr(inf, "CNPJDest");
-    if (it.CNPJDest.empty()) it.CNPJDest = l.LerStr(inf, "CPFDest");
+    if (it.CNPJDest.empty())
+      it.CNPJDest = l.LerStr(inf, "CPFDest");
     it.emailDest = l.LerStr(inf, "emailDest");
     it.dhRegEvento = l.LerDataHora(inf, "dhRegEvento");
     it.nProt = l.LerStr(inf, "nProt");
@@ -229,7 +257,8 @@ TRetornoEventos LerRetornoEventos(const xml::TLeitor& l, std::string_view texto,
     r.xMotivo = it.xMotivo;
     r.Itens.push_back(std::move(it));
   }
-  if (r.Itens.empty()) r.Itens.emplace_back();
+  if (r.Itens.empty())
+    r.Itens.emplace_back();
   return r;
 }
 
@@ -240,7 +269,8 @@ std::vector<std::string_view> ElementosXml(std::string_view texto, std::string_v
 xml::TSignature LerSignature(const xml::TLeitor& l, xml::TNo de) {
   xml::TSignature s;
   const xml::TNo sig = l.Procurar("Signature", de);
-  if (!sig) return s;
+  if (!sig)
+    return s;
   s.URI = l.Atributo(l.Procurar("Reference", sig), "URI");
   s.DigestValue = l.LerStr(l.Procurar("DigestValue", sig));
   s.SignatureValue = l.LerStr(l.Procurar("SignatureValue", sig));

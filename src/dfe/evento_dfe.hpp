@@ -18,22 +18,22 @@ namespace dfe {
 // Event types of both models. Cancellation (110111) is one value for both.
 enum class TTipoEvento {
   teNaoMapeado,
-  teCCe,                     // 110110 CT-e correction letter
-  teCancelamento,            // 110111
-  teEncerramento,            // 110112 MDF-e closing
-  teEPEC,                    // 110113 CT-e
-  teInclusaoCondutor,        // 110114 MDF-e
-  teInclusaoDFe,             // 110115 MDF-e
-  tePagamentoOperacao,       // 110116 MDF-e
-  teConfirmaServMDFe,        // 110117 MDF-e
-  teAlteracaoPagtoServMDFe,  // 110118 MDF-e
-  teRegistroMultimodal,      // 110160 CT-e
-  teGTV,                     // 110170 CT-e
-  teComprovanteEntrega,      // 110180 CT-e
-  teCancComprovanteEntrega,  // 110181 CT-e
-  tePrestDesacordo,          // 610110 CT-e
-  teMDFeAutorizado,          // 310610 CT-e (registered by the fisco)
-  teMDFeCancelado,           // 310611 CT-e (registered by the fisco)
+  teCCe,                    // 110110 CT-e correction letter
+  teCancelamento,           // 110111
+  teEncerramento,           // 110112 MDF-e closing
+  teEPEC,                   // 110113 CT-e
+  teInclusaoCondutor,       // 110114 MDF-e
+  teInclusaoDFe,            // 110115 MDF-e
+  tePagamentoOperacao,      // 110116 MDF-e
+  teConfirmaServMDFe,       // 110117 MDF-e
+  teAlteracaoPagtoServMDFe, // 110118 MDF-e
+  teRegistroMultimodal,     // 110160 CT-e
+  teGTV,                    // 110170 CT-e
+  teComprovanteEntrega,     // 110180 CT-e
+  teCancComprovanteEntrega, // 110181 CT-e
+  tePrestDesacordo,         // 610110 CT-e
+  teMDFeAutorizado,         // 310610 CT-e (registered by the fisco)
+  teMDFeCancelado,          // 310611 CT-e (registered by the fisco)
 };
 
 // The six-digit code ("110111"); "-99999" for teNaoMapeado.
@@ -87,9 +87,10 @@ struct TCabecalhoEvento {
 
 // How the models differ in that head.
 struct TModeloEvento {
-  std::string_view TagChave;         // "chCTe" / "chMDFe"
-  std::string_view ChaveInvalida;    // alert for a key that fails validation
-  bool CPFPorSerie = false;          // MDF-e: series 910-969 with a CNPJ author writes its last 11 digits as CPF
+  std::string_view TagChave;      // "chCTe" / "chMDFe"
+  std::string_view ChaveInvalida; // alert for a key that fails validation
+  bool CPFPorSerie =
+      false; // MDF-e: series 910-969 with a CNPJ author writes its last 11 digits as CPF
 };
 
 // "ID" + code + key digits + nSeqEvento with at least two digits.
@@ -99,8 +100,9 @@ std::string IdEvento(TTipoEvento tipo, std::string_view chave, int nSeqEvento);
 // dhEvento (with the offset of cOrgao's state when `versao` is 3.00),
 // tpEvento and nSeqEvento; opens detEvento with `versao` as versaoEvento.
 // Returns the Id. Raises alerts in `g`, never throws.
-std::string GerarCabecalhoEvento(xml::TGerador& g, const TCabecalhoEvento& c, const TModeloEvento& m,
-                                 std::string_view versao, const xml::TTimeZoneConf& fuso);
+std::string GerarCabecalhoEvento(xml::TGerador& g, const TCabecalhoEvento& c,
+                                 const TModeloEvento& m, std::string_view versao,
+                                 const xml::TTimeZoneConf& fuso);
 
 // Writes descEvento of `tipo` with the layout's length bounds.
 void GerarDescEvento(xml::TGerador& g, TTipoEvento tipo, int min, int max);
@@ -112,15 +114,16 @@ struct TRetornoEventos {
   TTipoAmbiente tpAmb = TTipoAmbiente::taProducao;
   int cStat = 0;
   std::string xMotivo;
-  bool Presente = false;             // an answer part was found
-  std::vector<TRetInfEvento> Itens;  // at least one item when Presente
+  bool Presente = false;            // an answer part was found
+  std::vector<TRetInfEvento> Itens; // at least one item when Presente
 };
 
 // Reads the answer part of `leitor`'s document (parsed from `texto`, which
 // gives each item's XML); `tipo_de_codigo` maps the
 // type codes of the model. Throws what the reader throws.
-TRetornoEventos LerRetornoEventos(const xml::TLeitor& leitor, std::string_view texto, std::string_view modelo,
-                                  std::string_view tag_chave, TTipoEvento (*tipo_de_codigo)(std::string_view));
+TRetornoEventos LerRetornoEventos(const xml::TLeitor& leitor, std::string_view texto,
+                                  std::string_view modelo, std::string_view tag_chave,
+                                  TTipoEvento (*tipo_de_codigo)(std::string_view));
 
 // The complete texts of the elements named `nome` (any namespace prefix)
 // in `texto`, in document order; an element inside a found one is not

@@ -12,8 +12,10 @@ bool TretEnvDFe::LerXml(const std::string& texto) {
   try {
     const xml::TLeitor l(texto);
     xml::TNo r = l.Procurar("retEnviCte");
-    if (!r) r = l.Procurar("retEnviMDFe");
-    if (!r) r = l.Raiz();
+    if (!r)
+      r = l.Procurar("retEnviMDFe");
+    if (!r)
+      r = l.Raiz();
     versao = l.Atributo(r, "versao");
     DeCodigo(l.LerStr(r, "tpAmb"), tpAmb);
     verAplic = l.LerStr(r, "verAplic");
@@ -54,7 +56,8 @@ bool TRetConsReciDFe::LerXml(const std::string& texto) {
   try {
     const xml::TLeitor l(texto);
     xml::TNo r = l.Procurar("retConsReci" + Modelo);
-    if (!r) return false;
+    if (!r)
+      return false;
     versao = l.Atributo(r, "versao");
     DeCodigo(l.LerStr(r, "tpAmb"), tpAmb);
     verAplic = l.LerStr(r, "verAplic");
@@ -64,13 +67,15 @@ bool TRetConsReciDFe::LerXml(const std::string& texto) {
     cUF = l.LerInt(r, "cUF");
     cMsg = l.LerInt(r, "cMsg");
     xMsg = l.LerStr(r, "xMsg");
-    if (cStat != 104) return true;
+    if (cStat != 104)
+      return true;
     const std::string tag_prot = "prot" + Modelo;
     const auto textos = ElementosXml(texto, tag_prot);
     const auto protocolos = l.Filhos(r, tag_prot);
     for (std::size_t i = 0; i < protocolos.size(); ++i) {
       TProtDFe p;
-      if (i < textos.size()) p.XMLprotDFe = std::string(textos[i]);
+      if (i < textos.size())
+        p.XMLprotDFe = std::string(textos[i]);
       const xml::TNo inf = l.Filho(protocolos[i], "infProt");
       p.Id = l.Atributo(inf, "Id");
       DeCodigo(l.LerStr(inf, "tpAmb"), p.tpAmb);

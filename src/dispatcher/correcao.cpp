@@ -20,29 +20,36 @@ using json = nlohmann::json;
 
 const json* chave(const json& objeto, std::string_view nome) {
   for (auto it = objeto.begin(); it != objeto.end(); ++it)
-    if (util::iequals(it.key(), nome)) return it->is_null() ? nullptr : &*it;
+    if (util::iequals(it.key(), nome))
+      return it->is_null() ? nullptr : &*it;
   return nullptr;
 }
 
 std::string texto(const json* v) {
-  if (!v) return {};
-  if (v->is_string()) return v->get<std::string>();
+  if (!v)
+    return {};
+  if (v->is_string())
+    return v->get<std::string>();
   return v->dump();
 }
 
 int inteiro(const json* v) {
-  if (!v) return 0;
-  if (v->is_number_integer()) return v->get<int>();
-  if (v->is_number()) return static_cast<int>(v->get<double>());
+  if (!v)
+    return 0;
+  if (v->is_number_integer())
+    return v->get<int>();
+  if (v->is_number())
+    return static_cast<int>(v->get<double>());
   long long n = 0;
-  if (v->is_string() && util::parse_int(util::trim(v->get<std::string>()), n)) return static_cast<int>(n);
+  if (v->is_string() && util::parse_int(util::trim(v->get<std::string>()), n))
+    return static_cast<int>(n);
   throw std::runtime_error(fmt::format(msg::k_inteiro_invalido, v->dump()));
 }
 
 } // namespace
 
-dfe::cte::TInfEventoCollectionItem& AdicionarEventoCCe(dfe::cte::TEventoCTe& eventos, const dfe::cte::TCTe& cte,
-                                                        int nSeqEvento) {
+dfe::cte::TInfEventoCollectionItem& AdicionarEventoCCe(dfe::cte::TEventoCTe& eventos,
+                                                       const dfe::cte::TCTe& cte, int nSeqEvento) {
   dfe::cte::TInfEventoCollectionItem& item = eventos.Add();
   dfe::cte::TInfEvento& e = item.InfEvento;
   e.chCTe = util::digits_of(cte.infCte.Id);
@@ -56,22 +63,28 @@ dfe::cte::TInfEventoCollectionItem& AdicionarEventoCCe(dfe::cte::TEventoCTe& eve
 
 void AdicionarCorrecao(dfe::cte::TInfEventoCollectionItem& evento, const TCorrecao& correcao) {
   auto& lista = evento.InfEvento.detEvento.infCorrecao;
-  lista.push_back({dfe::xml::RemoverAcentos(correcao.GrupoAlterado), dfe::xml::RemoverAcentos(correcao.CampoAlterado),
-                   dfe::xml::RemoverAcentos(correcao.ValorAlterado), static_cast<int>(lista.size()) + 1});
+  lista.push_back({dfe::xml::RemoverAcentos(correcao.GrupoAlterado),
+                   dfe::xml::RemoverAcentos(correcao.CampoAlterado),
+                   dfe::xml::RemoverAcentos(correcao.ValorAlterado),
+                   static_cast<int>(lista.size()) + 1});
 }
 
 TPedidoCartaCorrecao LerPedidoCartaCorrecao(const std::string& corpo) {
   const json objeto = json::parse(util::to_utf8(corpo));
-  if (!objeto.is_object()) throw std::runtime_error(msg::k_json_nao_objeto);
+  if (!objeto.is_object())
+    throw std::runtime_error(msg::k_json_nao_objeto);
   TPedidoCartaCorrecao pedido;
   pedido.nSeqEvento = inteiro(chave(objeto, "nSeqEvento"));
   pedido.Cte = util::base64_decode(texto(chave(objeto, "cte")));
   if (const json* lista = chave(objeto, "correcoes")) {
-    if (!lista->is_array()) throw std::runtime_error(msg::k_correcoes_invalidas);
+    if (!lista->is_array())
+      throw std::runtime_error(msg::k_correcoes_invalidas);
     for (const json& c : *lista) {
-      if (!c.is_array() || c.size() < 3 || !c[0].is_string() || !c[1].is_string() || !c[2].is_string())
+      if (!c.is_array() || c.size() < 3 || !c[0].is_string() || !c[1].is_string() ||
+          !c[2].is_string())
         throw std::runtime_error(msg::k_correcoes_invalidas);
-      pedido.Correcoes.push_back({c[0].get<std::string>(), c[1].get<std::string>(), c[2].get<std::string>()});
+      pedido.Correcoes.push_back(
+          {c[0].get<std::string>(), c[1].get<std::string>(), c[2].get<std::string>()});
     }
   }
   return pedido;

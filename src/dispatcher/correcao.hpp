@@ -27,8 +27,8 @@ using TCorrecoes = std::vector<TCorrecao>;
 // Appends a correction-letter event to `eventos` for `cte` and returns it:
 // key = the digits of infCte/@Id, CNPJ = the emitter's (its CPF when it has
 // no CNPJ), date-time now, sequence `nSeqEvento`, no correction yet.
-dfe::cte::TInfEventoCollectionItem& AdicionarEventoCCe(dfe::cte::TEventoCTe& eventos, const dfe::cte::TCTe& cte,
-                                                        int nSeqEvento);
+dfe::cte::TInfEventoCollectionItem& AdicionarEventoCCe(dfe::cte::TEventoCTe& eventos,
+                                                       const dfe::cte::TCTe& cte, int nSeqEvento);
 
 // Appends `correcao` to the event's infCorrecao with accents removed from
 // its three texts, numbered by its position (1 for the first). Checks nothing.

@@ -28,7 +28,8 @@ TEST(CartaCorrecao, EventoNumeraCorrecoesNaOrdemSemAcentos) {
   ASSERT_EQ(e.detEvento.infCorrecao.size(), 3u);
   EXPECT_EQ(e.detEvento.infCorrecao[0].valorAlterado, "Razao");
   EXPECT_EQ(e.detEvento.infCorrecao[1].valorAlterado, "Acao");
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(e.detEvento.infCorrecao[i].nroItemAlterado, i + 1);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(e.detEvento.infCorrecao[i].nroItemAlterado, i + 1);
 }
 
 TEST(CartaCorrecao, LePedidoJson) {
@@ -44,9 +45,10 @@ TEST(CartaCorrecao, LePedidoJson) {
   EXPECT_EQ(vazio.nSeqEvento, 0);
   EXPECT_TRUE(vazio.Correcoes.empty());
 
-  const char* invalidos[] = {"[1]", "nao e json", R"({"correcoes": [["a","b"]]})", R"({"correcoes": ["abc"]})",
-                             R"({"nSeqEvento": "x"})"};
-  for (const char* corpo : invalidos) EXPECT_ANY_THROW(dispatcher::LerPedidoCartaCorrecao(corpo)) << corpo;
+  const char* invalidos[] = {"[1]", "nao e json", R"({"correcoes": [["a","b"]]})",
+                             R"({"correcoes": ["abc"]})", R"({"nSeqEvento": "x"})"};
+  for (const char* corpo : invalidos)
+    EXPECT_ANY_THROW(dispatcher::LerPedidoCartaCorrecao(corpo)) << corpo;
 }
 
 } // namespace

@@ -10,15 +10,24 @@ namespace {
 
 std::string nome_detalhe(TTipoEvento t) {
   switch (t) {
-  case TTipoEvento::teCancelamento: return "evCancCTe";
-  case TTipoEvento::teCCe: return "evCCeCTe";
-  case TTipoEvento::teEPEC: return "evEPECCTe";
-  case TTipoEvento::teRegistroMultimodal: return "evRegMultimodal";
-  case TTipoEvento::tePrestDesacordo: return "evPrestDesacordo";
-  case TTipoEvento::teGTV: return "evGTV";
-  case TTipoEvento::teComprovanteEntrega: return "evCECTe";
-  case TTipoEvento::teCancComprovanteEntrega: return "evCancCECTe";
-  default: return {};
+  case TTipoEvento::teCancelamento:
+    return "evCancCTe";
+  case TTipoEvento::teCCe:
+    return "evCCeCTe";
+  case TTipoEvento::teEPEC:
+    return "evEPECCTe";
+  case TTipoEvento::teRegistroMultimodal:
+    return "evRegMultimodal";
+  case TTipoEvento::tePrestDesacordo:
+    return "evPrestDesacordo";
+  case TTipoEvento::teGTV:
+    return "evGTV";
+  case TTipoEvento::teComprovanteEntrega:
+    return "evCECTe";
+  case TTipoEvento::teCancComprovanteEntrega:
+    return "evCancCECTe";
+  default:
+    return {};
   }
 }
 
@@ -52,43 +61,56 @@ std::string TFilaEventosCTe::GerarXml(const std::string& versao, std::string& de
   }
   gerado.GerarXML();
   m_id = gerado.Evento.empty() ? std::string() : gerado.Evento.front().InfEvento.Id;
-  detalhe = gerado.Evento.empty() ? std::string() : nome_detalhe(gerado.Evento.front().InfEvento.tpEvento);
+  detalhe = gerado.Evento.empty() ? std::string()
+                                  : nome_detalhe(gerado.Evento.front().InfEvento.tpEvento);
   return gerado.Xml();
 }
 
-TCTeEnvEvento::TCTeEnvEvento(ws::IEngineWebService& engine, TEventoCTe& eventos, IAssinadorServico& assinador)
-    : TFilaEventosCTe(eventos),
-      TEnvEventoDFe(engine, ws::k_modelo_cte, DescricaoEventoCTe(), static_cast<TFilaEventosCTe&>(*this),
-                    assinador) {}
+TCTeEnvEvento::TCTeEnvEvento(ws::IEngineWebService& engine, TEventoCTe& eventos,
+                             IAssinadorServico& assinador)
+    : TFilaEventosCTe(eventos), TEnvEventoDFe(engine, ws::k_modelo_cte, DescricaoEventoCTe(),
+                                              static_cast<TFilaEventosCTe&>(*this), assinador) {}
 
 bool EnviarEvento(TCTeEnvEvento& servico, TEventoCTe& eventos, ws::IEngineWebService& engine,
                   const std::vector<TDocumentoEvento>& documentos,
-                  const std::function<std::string(const std::string&)>& consultar_protocolo, std::int64_t idLote) {
-  if (eventos.Evento.empty()) engine.GerarErro(msg::k_nenhum_evento);
-  if (eventos.Evento.size() > 20) engine.GerarErro(msg::k_max_eventos + std::to_string(eventos.Evento.size()));
+                  const std::function<std::string(const std::string&)>& consultar_protocolo,
+                  std::int64_t idLote) {
+  if (eventos.Evento.empty())
+    engine.GerarErro(msg::k_nenhum_evento);
+  if (eventos.Evento.size() > 20)
+    engine.GerarErro(msg::k_max_eventos + std::to_string(eventos.Evento.size()));
   servico.idLote = idLote;
-  const TTipoAmbiente ambiente =
-      engine.Ambiente() == ws::AmbienteTabela::producao ? TTipoAmbiente::taProducao : TTipoAmbiente::taHomologacao;
+  const TTipoAmbiente ambiente = engine.Ambiente() == ws::AmbienteTabela::producao
+                                     ? TTipoAmbiente::taProducao
+                                     : TTipoAmbiente::taHomologacao;
   for (auto& item : eventos.Evento) {
     TInfEvento& e = item.InfEvento;
-    if (e.nSeqEvento == 0) e.nSeqEvento = 1;
+    if (e.nSeqEvento == 0)
+      e.nSeqEvento = 1;
     e.tpAmb = ambiente;
-    if (documentos.empty()) continue;
+    if (documentos.empty())
+      continue;
     const std::string k = util::digits_of(e.chCTe);
     const TDocumentoEvento* doc = &documentos.front();
     if (!k.empty()) {
       doc = nullptr;
       for (const auto& d : documentos)
-        if (d.Chave == k) doc = &d;
-      if (!doc) engine.GerarErro(msg::k_nao_existe_cte + k + msg::k_carregado);
+        if (d.Chave == k)
+          doc = &d;
+      if (!doc)
+        engine.GerarErro(msg::k_nao_existe_cte + k + msg::k_carregado);
     }
-    if (util::trim_view(e.CNPJ).empty()) e.CNPJ = doc->CNPJ;
-    if (util::trim_view(e.chCTe).empty()) e.chCTe = doc->Chave;
+    if (util::trim_view(e.CNPJ).empty())
+      e.CNPJ = doc->CNPJ;
+    if (util::trim_view(e.chCTe).empty())
+      e.chCTe = doc->Chave;
     if (e.tpEvento == TTipoEvento::teCancelamento && util::trim_view(e.detEvento.nProt).empty()) {
-      e.detEvento.nProt = util::trim_view(doc->nProt).empty() ? consultar_protocolo(e.chCTe) : doc->nProt;
+      e.detEvento.nProt =
+          util::trim_view(doc->nProt).empty() ? consultar_protocolo(e.chCTe) : doc->nProt;
     }
   }
-  if (!servico.Processar()) engine.GerarErro(servico.Mensagem);
+  if (!servico.Processar())
+    engine.GerarErro(servico.Mensagem);
   return true;
 }
 

@@ -15,14 +15,16 @@ namespace dfe::cte {
 namespace {
 std::string sem_declaracao(std::string_view xml) {
   xml = util::trim_view(xml);
-  if (xml.rfind("<?xml", 0) == 0) xml.remove_prefix(xml.find("?>") + 2);
+  if (xml.rfind("<?xml", 0) == 0)
+    xml.remove_prefix(xml.find("?>") + 2);
   return std::string(xml);
 }
 } // namespace
 
 TCTeInutilizacao::TCTeInutilizacao(ws::IEngineWebService& engine, IAssinadorServico& assinador,
                                    std::function<std::string(const std::string&)> caminho)
-    : TDFeWebService(engine, ws::k_modelo_cte), m_assinador(assinador), m_caminho(std::move(caminho)) {
+    : TDFeWebService(engine, ws::k_modelo_cte), m_assinador(assinador),
+      m_caminho(std::move(caminho)) {
   Layout = "CTeInutilizacao";
 }
 
@@ -44,17 +46,23 @@ void TCTeInutilizacao::Limpar() {
 
 std::string TCTeInutilizacao::ModeloServico() const {
   switch (Modelo) {
-  case 67: return "CTeOS";
-  case 64: return "GTVe";
-  default: return "CTe";
+  case 67:
+    return "CTeOS";
+  case 64:
+    return "GTVe";
+  default:
+    return "CTe";
   }
 }
 
 // Voiding has no contingency section: always the configured state.
-std::string TCTeInutilizacao::UFServico() const { return m_engine.UF(); }
+std::string TCTeInutilizacao::UFServico() const {
+  return m_engine.UF();
+}
 
 void TCTeInutilizacao::DefinirURL() {
-  if (Modelo != 57 && Modelo != 64 && Modelo != 67) m_engine.ErroDoModelo(msg::k_modelo_invalido + std::to_string(Modelo));
+  if (Modelo != 57 && Modelo != 64 && Modelo != 67)
+    m_engine.ErroDoModelo(msg::k_modelo_invalido + std::to_string(Modelo));
   TDFeWebService::DefinirURL();
 }
 
@@ -99,23 +107,30 @@ bool TCTeInutilizacao::TratarResposta() {
   Protocolo = r.nProt;
   Mensagem = xMotivo;
   if (cStat == 102 || cStat == 682) {
-    XML_ProcInutCTe = std::string(ws::k_declaracao_utf8) + "<procInutCTe versao=\"" + VersaoDados + "\" xmlns=\"" +
-                      k_namespace_cte + "\">" + sem_declaracao(DadosMsg) + sem_declaracao(RespostaServico) +
-                      "</procInutCTe>";
+    XML_ProcInutCTe = std::string(ws::k_declaracao_utf8) + "<procInutCTe versao=\"" + VersaoDados +
+                      "\" xmlns=\"" + k_namespace_cte + "\">" + sem_declaracao(DadosMsg) +
+                      sem_declaracao(RespostaServico) + "</procInutCTe>";
     NomeArquivo = m_caminho(util::digits_of(CNPJ)) + util::digits_of(ID) + "-procInutCTe.xml";
-    if (m_engine.SalvarArquivos()) m_engine.SalvarArquivoXml(NomeArquivo, XML_ProcInutCTe, {}, true);
+    if (m_engine.SalvarArquivos())
+      m_engine.SalvarArquivoXml(NomeArquivo, XML_ProcInutCTe, {}, true);
   }
   return cStat == 102;
 }
 
 std::string TCTeInutilizacao::MensagemDeLog() {
-  return fmt::format("Versão Layout: {} \r\nAmbiente: {} \r\nVersão Aplicativo: {} \r\nStatus Código: {} \r\n"
-                     "Status Descrição: {} \r\nUF: {} \r\nRecebimento: {} \r\n",
-                     versao, tpAmb, verAplic, cStat, xMotivo, ws::UFParaSigla(cUF), ws::FormatarDataHoraLog(dhRecbto));
+  return fmt::format(
+      "Versão Layout: {} \r\nAmbiente: {} \r\nVersão Aplicativo: {} \r\nStatus Código: {} \r\n"
+      "Status Descrição: {} \r\nUF: {} \r\nRecebimento: {} \r\n",
+      versao, tpAmb, verAplic, cStat, xMotivo, ws::UFParaSigla(cUF),
+      ws::FormatarDataHoraLog(dhRecbto));
 }
 
-std::string TCTeInutilizacao::MensagemDeErro() { return msg::k_inutilizacao_inoperante; }
+std::string TCTeInutilizacao::MensagemDeErro() {
+  return msg::k_inutilizacao_inoperante;
+}
 
-std::string TCTeInutilizacao::PrefixoArquivo() { return util::digits_of(ID); }
+std::string TCTeInutilizacao::PrefixoArquivo() {
+  return util::digits_of(ID);
+}
 
 } // namespace dfe::cte

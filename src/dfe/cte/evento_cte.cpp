@@ -181,14 +181,16 @@ void gerar_detalhe(TGerador& g, const TInfEvento& e) {
     g.wCampo(k_nProtCE, d.nProtCE);
     g.wGrupo("/evCancCECTe");
     break;
-  default: break; // types registered by the authority itself have no request
+  default:
+    break; // types registered by the authority itself have no request
   }
 }
 
 TParteGTV ler_parte(const xml::TLeitor& l, xml::TNo no) {
   TParteGTV p;
   p.CNPJCPF = l.LerStr(no, "CNPJ");
-  if (p.CNPJCPF.empty()) p.CNPJCPF = l.LerStr(no, "CPF");
+  if (p.CNPJCPF.empty())
+    p.CNPJCPF = l.LerStr(no, "CPF");
   p.IE = l.LerStr(no, "IE");
   p.UF = l.LerStr(no, "UF");
   p.xNome = l.LerStr(no, "xNome");
@@ -198,10 +200,12 @@ TParteGTV ler_parte(const xml::TLeitor& l, xml::TNo no) {
 void ler_detalhe(const xml::TLeitor& l, xml::TNo det, TDetEvento& d) {
   // The detail element is the first child of detEvento, whatever its type.
   xml::TNo ev;
-  for (const char* nome : {"evCancCTe", "evCCeCTe", "evEPECCTe", "evRegMultimodal", "evPrestDesacordo", "evGTV",
-                           "evCECTe", "evCancCECTe"})
-    if ((ev = l.Filho(det, nome))) break;
-  if (!ev) ev = det;
+  for (const char* nome : {"evCancCTe", "evCCeCTe", "evEPECCTe", "evRegMultimodal",
+                           "evPrestDesacordo", "evGTV", "evCECTe", "evCancCECTe"})
+    if ((ev = l.Filho(det, nome)))
+      break;
+  if (!ev)
+    ev = det;
   d.descEvento = l.LerStr(ev, "descEvento");
   d.nProt = l.LerStr(ev, "nProt");
   d.xJust = l.LerStr(ev, "xJust");
@@ -216,7 +220,8 @@ void ler_detalhe(const xml::TLeitor& l, xml::TNo det, TDetEvento& d) {
     d.toma = l.LerInt(t, "toma");
     d.UF = l.LerStr(t, "UF");
     d.CNPJCPF = l.LerStr(t, "CNPJ");
-    if (d.CNPJCPF.empty()) d.CNPJCPF = l.LerStr(t, "CPF");
+    if (d.CNPJCPF.empty())
+      d.CNPJCPF = l.LerStr(t, "CPF");
     d.IE = l.LerStr(t, "IE");
   }
   d.modal = l.LerStr(ev, "modal");
@@ -226,7 +231,8 @@ void ler_detalhe(const xml::TLeitor& l, xml::TNo det, TDetEvento& d) {
   d.dhEmi = l.LerDataHora(ev, "dhEmi");
   d.xRegistro = l.LerStr(ev, "xRegistro");
   d.nDoc = l.LerStr(ev, "nDoc");
-  if (xml::TNo ind = l.Filho(ev, "indDesacordoOper")) d.indDesacordoOper = l.LerInt(ind);
+  if (xml::TNo ind = l.Filho(ev, "indDesacordoOper"))
+    d.indDesacordoOper = l.LerInt(ind);
   d.xObs = l.LerStr(ev, "xObs");
   for (xml::TNo gtv : l.Filhos(ev, "infGTV")) {
     TInfGTVCollectionItem i;
@@ -252,13 +258,16 @@ void ler_detalhe(const xml::TLeitor& l, xml::TNo det, TDetEvento& d) {
   d.longitude = l.LerDec(ev, "longitude");
   d.hashEntrega = l.LerStr(ev, "hashEntrega");
   d.dhHashEntrega = l.LerDataHora(ev, "dhHashEntrega");
-  for (xml::TNo ent : l.Filhos(ev, "infEntrega")) d.infEntrega.push_back({l.LerStr(ent, "chNFe")});
+  for (xml::TNo ent : l.Filhos(ev, "infEntrega"))
+    d.infEntrega.push_back({l.LerStr(ent, "chNFe")});
   d.nProtCE = l.LerStr(ev, "nProtCE");
 }
 
 } // namespace
 
-const char* TDetEvento::xCondUso() { return msg::k_xCondUso_cce; }
+const char* TDetEvento::xCondUso() {
+  return msg::k_xCondUso_cce;
+}
 
 void LerInfEventoCTe(const xml::TLeitor& l, xml::TNo evento, TInfEvento& e) {
   const xml::TNo inf = l.Filho(evento, "infEvento");
@@ -266,7 +275,8 @@ void LerInfEventoCTe(const xml::TLeitor& l, xml::TNo evento, TInfEvento& e) {
   e.cOrgao = l.LerInt(inf, "cOrgao");
   DeCodigo(l.LerStr(inf, "tpAmb"), e.tpAmb);
   e.CNPJ = l.LerStr(inf, "CNPJ");
-  if (e.CNPJ.empty()) e.CNPJ = l.LerStr(inf, "CPF");
+  if (e.CNPJ.empty())
+    e.CNPJ = l.LerStr(inf, "CPF");
   e.chCTe = l.LerStr(inf, "chCTe");
   e.dhEvento = l.LerDataHora(inf, "dhEvento");
   e.tpEvento = TipoEventoCTe(l.LerStr(inf, "tpEvento"));
@@ -276,7 +286,9 @@ void LerInfEventoCTe(const xml::TLeitor& l, xml::TNo evento, TInfEvento& e) {
   ler_detalhe(l, det, e.detEvento);
 }
 
-TInfEventoCollectionItem& TEventoCTe::Add() { return Evento.emplace_back(); }
+TInfEventoCollectionItem& TEventoCTe::Add() {
+  return Evento.emplace_back();
+}
 
 bool TEventoCTe::GerarXML() {
   TGerador& g = Gerador;
@@ -285,13 +297,15 @@ bool TEventoCTe::GerarXML() {
   if (!Evento.empty()) {
     TInfEventoCollectionItem& item = Evento.front();
     TInfEvento& e = item.InfEvento;
-    const TCabecalhoEvento cab{e.cOrgao, e.tpAmb, e.CNPJ, e.chCTe, e.dhEvento, e.tpEvento, e.nSeqEvento};
+    const TCabecalhoEvento cab{e.cOrgao,   e.tpAmb,    e.CNPJ,      e.chCTe,
+                               e.dhEvento, e.tpEvento, e.nSeqEvento};
     const TModeloEvento modelo{"chCTe", msg::k_chave_cte_invalida, false};
     e.Id = GerarCabecalhoEvento(g, cab, modelo, Versao, TimeZoneConf);
     gerar_detalhe(g, e);
     g.wGrupo("/detEvento");
     g.wGrupo("/infEvento");
-    if (!item.signature.URI.empty()) xml::GerarSignature(g, item.signature);
+    if (!item.signature.URI.empty())
+      xml::GerarSignature(g, item.signature);
   }
   g.wGrupo("/eventoCTe");
   return g.ListaDeAlertas.empty();
@@ -303,9 +317,11 @@ bool TEventoCTe::LerXMLFromString(const std::string& texto) {
   XmlCarregado = texto;
   TInfEventoCollectionItem& item = Add();
   item.InfEvento = ret.InfEvento;
-  item.InfEvento.cOrgao = COrgaoEvento(ret.InfEvento.cOrgao, ret.InfEvento.chCTe, ret.InfEvento.tpEvento);
+  item.InfEvento.cOrgao =
+      COrgaoEvento(ret.InfEvento.cOrgao, ret.InfEvento.chCTe, ret.InfEvento.tpEvento);
   item.signature = ret.signature;
-  if (!ret.retEvento.empty()) item.RetInfEvento = ret.retEvento.front();
+  if (!ret.retEvento.empty())
+    item.RetInfEvento = ret.retEvento.front();
   return ok;
 }
 
@@ -314,14 +330,16 @@ bool TRetEventoCTe::LerXml(const std::string& texto) {
   try {
     const xml::TLeitor l(texto);
     xml::TNo evento = l.Procurar("eventoCTe");
-    if (!evento) evento = l.Procurar("evento");
+    if (!evento)
+      evento = l.Procurar("evento");
     if (evento) {
       TemEvento = true;
       LerInfEventoCTe(l, evento, InfEvento);
       signature = LerSignature(l, evento);
     }
     TRetornoEventos r = LerRetornoEventos(l, texto, "CTe", "chCTe", TipoEventoCTe);
-    if (!r.Presente) return true;
+    if (!r.Presente)
+      return true;
     versao = r.versao;
     tpAmb = r.tpAmb;
     cStat = r.cStat;

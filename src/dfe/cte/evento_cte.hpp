@@ -123,12 +123,12 @@ struct TInfEventoCollectionItem {
 
 class TEventoCTe {
 public:
-  std::int64_t idLote = 0;      // batch id; travels only in file names
-  std::string Versao = "3.00";  // version of the event service
+  std::int64_t idLote = 0;     // batch id; travels only in file names
+  std::string Versao = "3.00"; // version of the event service
   std::vector<TInfEventoCollectionItem> Evento;
   xml::TGerador Gerador;
   xml::TTimeZoneConf TimeZoneConf;
-  std::string XmlCarregado;     // the text given to LerXMLFromString
+  std::string XmlCarregado; // the text given to LerXMLFromString
 
   // Appends an empty event (nSeqEvento 0) and returns it.
   TInfEventoCollectionItem& Add();

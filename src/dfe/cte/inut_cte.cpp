@@ -27,35 +27,42 @@ constexpr TCampo k_nCTFin{"DP13", "nCTFin", 1, 9, 1, TTipoCampo::tcInt, "Número
 constexpr TCampo k_xJust{"DP14", "xJust", 15, 255, 1, TTipoCampo::tcStr, "Justificativa do pedido de inutilização"};
 // clang-format on
 
-std::string pad(long long v, std::size_t n) { return util::pad_left(std::to_string(v), n); }
+std::string pad(long long v, std::size_t n) {
+  return util::pad_left(std::to_string(v), n);
+}
 
 } // namespace
 
 std::string TinutCTe::Id() const {
-  return "ID" + pad(cUF, 2) + util::digits_of(CNPJ) + pad(mod, 2) + pad(serie, 3) + pad(nCTIni, 9) + pad(nCTFin, 9);
+  return "ID" + pad(cUF, 2) + util::digits_of(CNPJ) + pad(mod, 2) + pad(serie, 3) + pad(nCTIni, 9) +
+         pad(nCTFin, 9);
 }
 
 bool TinutCTe::GerarXML() {
   xml::TGerador& g = Gerador;
   g.LimparArquivo();
   const std::string id = Id();
-  if (id.size() < 39) g.wAlerta("DP04", "ID", "", msg::k_id_inutilizacao_invalido);
+  if (id.size() < 39)
+    g.wAlerta("DP04", "ID", "", msg::k_id_inutilizacao_invalido);
   g.wGrupo("inutCTe xmlns=\"" + std::string(k_namespace_cte) + "\" versao=\"" + Versao + "\"");
   g.wGrupo("infInut Id=\"" + id + "\"");
   g.wCampo(k_tpAmb, Codigo(tpAmb));
   g.wCampo(k_xServ, "INUTILIZAR");
   g.wCampo(k_cUF, cUF);
-  if (!CodigoUFValido(cUF)) g.wAlerta(k_cUF.ID, k_cUF.Tag, k_cUF.Descricao, msg::k_conteudo_invalido_evento);
+  if (!CodigoUFValido(cUF))
+    g.wAlerta(k_cUF.ID, k_cUF.Tag, k_cUF.Descricao, msg::k_conteudo_invalido_evento);
   g.wCampo(k_ano, ano > 2000 ? ano - 2000 : ano);
   g.wCampo(k_CNPJ, util::digits_of(CNPJ));
   g.wCampo(k_mod, mod);
   g.wCampo(k_serie, serie);
   g.wCampo(k_nCTIni, nCTIni);
   g.wCampo(k_nCTFin, nCTFin);
-  if (nCTFin < nCTIni) g.wAlerta(k_nCTFin.ID, k_nCTFin.Tag, k_nCTFin.Descricao, msg::k_numero_final_menor);
+  if (nCTFin < nCTIni)
+    g.wAlerta(k_nCTFin.ID, k_nCTFin.Tag, k_nCTFin.Descricao, msg::k_numero_final_menor);
   g.wCampo(k_xJust, xJust);
   g.wGrupo("/infInut");
-  if (!signature.URI.empty()) xml::GerarSignature(g, signature);
+  if (!signature.URI.empty())
+    xml::GerarSignature(g, signature);
   g.wGrupo("/inutCTe");
   return g.ListaDeAlertas.empty();
 }
@@ -65,10 +72,12 @@ bool TRetInutCTe::LerXml(const std::string& texto) {
   try {
     const xml::TLeitor l(texto);
     const xml::TNo pedido = l.Procurar("inutCTe");
-    if (pedido) Id = l.Atributo(l.Filho(pedido, "infInut"), "Id");
+    if (pedido)
+      Id = l.Atributo(l.Filho(pedido, "infInut"), "Id");
     xml::TNo ret = l.Procurar("retInutCTe");
     xml::TNo inf = ret ? l.Filho(ret, "infInut") : l.Procurar("infInut");
-    if (!ret && !inf) return false;
+    if (!ret && !inf)
+      return false;
     const xml::TNo grupo = inf ? inf : ret;
     versao = l.Atributo(ret ? ret : grupo, "versao");
     DeCodigo(l.LerStr(grupo, "tpAmb"), tpAmb);
@@ -77,7 +86,8 @@ bool TRetInutCTe::LerXml(const std::string& texto) {
     xMotivo = l.LerStr(grupo, "xMotivo");
     cUF = l.LerInt(grupo, "cUF");
     xJust = l.LerStr(grupo, "xJust");
-    if (xJust.empty() && pedido) xJust = l.LerStr(l.Filho(pedido, "infInut"), "xJust");
+    if (xJust.empty() && pedido)
+      xJust = l.LerStr(l.Filho(pedido, "infInut"), "xJust");
     if (cStat == 102) {
       ano = l.LerInt(grupo, "ano");
       CNPJ = l.LerStr(grupo, "CNPJ");

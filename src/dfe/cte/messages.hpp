@@ -4,7 +4,8 @@
 namespace dfe::cte::msg {
 
 inline constexpr const char* k_modelo_invalido = "Modelo Inválido: ";
-inline constexpr const char* k_falha_assinar_inutilizacao = "Falha ao assinar Inutilização de numeração.";
+inline constexpr const char* k_falha_assinar_inutilizacao =
+    "Falha ao assinar Inutilização de numeração.";
 inline constexpr const char* k_inutilizacao_inoperante =
     "WebService Inutilização de numeração:\r\n- Inativo ou Inoperante tente novamente.";
 inline constexpr const char* k_cnpj = "CNPJ: ";
@@ -12,9 +13,11 @@ inline constexpr const char* k_invalido = ", inválido.";
 inline constexpr const char* k_justificativa_vazia =
     "Informar uma Justificativa para Inutilização de numeração do Conhecimento Eletronico";
 inline constexpr const char* k_justificativa_curta =
-    "A Justificativa para Inutilização de numeração do Conhecimento Eletronico deve ter no minimo 15 caracteres";
+    "A Justificativa para Inutilização de numeração do Conhecimento Eletronico deve ter no minimo "
+    "15 caracteres";
 
-inline constexpr const char* k_evento_inoperante = "WebService Evento:\r\n- Inativo ou Inoperante tente novamente.";
+inline constexpr const char* k_evento_inoperante =
+    "WebService Evento:\r\n- Inativo ou Inoperante tente novamente.";
 inline constexpr const char* k_falha_assinar_evento = "Falha ao assinar o Envio de Evento ";
 inline constexpr const char* k_falha_validar_evento = "Falha na validação dos dados do Evento: ";
 inline constexpr const char* k_nenhum_evento = "ERRO: Nenhum Evento adicionado ao Lote";
@@ -23,5 +26,20 @@ inline constexpr const char* k_max_eventos =
 inline constexpr const char* k_nao_existe_cte = "Não existe CTe com a chave [";
 inline constexpr const char* k_carregado = "] carregado";
 inline constexpr const char* k_nenhum_cte_informado = "ERRO: Nenhum CT-e Informado!";
+
+// Batch transmission.
+inline constexpr const char* k_tamanho =
+    "Tamanho do XML de Dados superior a 500 Kbytes. Tamanho atual: ";
+inline constexpr const char* k_nao_confirmados = "Conhecimento(s) não confirmados:";
+inline constexpr const char* k_nenhum_documento = "ERRO: Nenhum CT-e adicionado ao Lote";
+inline constexpr const char* k_max_documentos =
+    "ERRO: Conjunto de CT-e transmitidos (máximo de 50 CT-e) excedido. Quantidade atual: ";
+inline constexpr const char* k_ambiente_diferente =
+    "Ambiente do XML (tpAmb) é diferente do configurado no Componente "
+    "(Configuracoes.WebServices.Ambiente)";
+inline constexpr const char* k_envio_inoperante =
+    "WebService Envio de Lote:\r\n- Inativo ou Inoperante tente novamente.";
+inline constexpr const char* k_retorno_inoperante =
+    "WebService Retorno de Lote:\r\n- Inativo ou Inoperante tente novamente.";
 
 } // namespace dfe::cte::msg

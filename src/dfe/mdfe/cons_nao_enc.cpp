@@ -20,7 +20,8 @@ bool TConsMDFeNaoEnc::GerarXML() {
   xml::TGerador& g = Gerador;
   g.LimparArquivo();
   g.Opcoes.RetirarAcentos = false;
-  g.wGrupo("consMDFeNaoEnc xmlns=\"" + std::string(k_namespace_mdfe) + "\" versao=\"" + Versao + "\"");
+  g.wGrupo("consMDFeNaoEnc xmlns=\"" + std::string(k_namespace_mdfe) + "\" versao=\"" + Versao +
+           "\"");
   g.wCampo(k_tpAmb, Codigo(tpAmb));
   g.wCampo(k_xServ, "CONSULTAR NÃO ENCERRADOS");
   const std::string d = util::digits_of(CNPJCPF);
@@ -37,14 +38,16 @@ bool TRetConsMDFeNaoEnc::LerXml(const std::string& texto) {
   try {
     const xml::TLeitor l(texto);
     xml::TNo r = l.Procurar("retConsMDFeNaoEnc");
-    if (!r) return false;
+    if (!r)
+      return false;
     versao = l.Atributo(r, "versao");
     DeCodigo(l.LerStr(r, "tpAmb"), tpAmb);
     verAplic = l.LerStr(r, "verAplic");
     cStat = l.LerInt(r, "cStat");
     xMotivo = l.LerStr(r, "xMotivo");
     cUF = l.LerInt(r, "cUF");
-    for (xml::TNo i : l.Filhos(r, "infMDFe")) InfMDFe.push_back({l.LerStr(i, "chMDFe"), l.LerStr(i, "nProt")});
+    for (xml::TNo i : l.Filhos(r, "infMDFe"))
+      InfMDFe.push_back({l.LerStr(i, "chMDFe"), l.LerStr(i, "nProt")});
     return true;
   } catch (const std::exception&) {
     return false;

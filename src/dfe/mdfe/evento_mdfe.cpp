@@ -1,7 +1,7 @@
 #include "dfe/mdfe/evento_mdfe.hpp"
 
-#include "dfe/messages_evento.hpp"
 #include "dfe/mdfe/model/mdfe_tipos.hpp"
+#include "dfe/messages_evento.hpp"
 #include "dfe/xml/leitor.hpp"
 #include "util/text.hpp"
 
@@ -67,7 +67,8 @@ void gerar_inf_pag(TGerador& g, const std::vector<TInfPagCollectionItem>& pagame
     g.wCampo(k_vContrato, p.vContrato);
     g.wCampo(k_indPag, p.indPag);
     g.wCampo(k_vAdiant, p.vAdiant);
-    if (p.indAntecipaAdiant) g.wCampo(k_indAntecipaAdiant, 1);
+    if (p.indAntecipaAdiant)
+      g.wCampo(k_indAntecipaAdiant, 1);
     for (const auto& pr : p.infPrazo) {
       g.wGrupo("infPrazo");
       g.wCampo(k_nParcela, pr.nParcela);
@@ -75,7 +76,8 @@ void gerar_inf_pag(TGerador& g, const std::vector<TInfPagCollectionItem>& pagame
       g.wCampo(k_vParcela, pr.vParcela);
       g.wGrupo("/infPrazo");
     }
-    if (p.tpAntecip >= 0) g.wCampo(k_tpAntecip, p.tpAntecip);
+    if (p.tpAntecip >= 0)
+      g.wCampo(k_tpAntecip, p.tpAntecip);
     g.wGrupo("infBanc");
     if (!util::trim_view(p.infBanc.PIX).empty()) {
       g.wCampo(k_PIX, p.infBanc.PIX);
@@ -107,7 +109,8 @@ void gerar_detalhe(TGerador& g, const TInfEvento& e) {
     g.wCampo(k_dtEnc, d.dtEnc);
     g.wCampo(k_cUF, d.cUF);
     g.wCampo(k_cMun, d.cMun);
-    if (d.indEncPorTerceiro) g.wCampo(k_indEncPorTerceiro, 1);
+    if (d.indEncPorTerceiro)
+      g.wCampo(k_indEncPorTerceiro, 1);
     g.wGrupo("/evEncMDFe");
     break;
   case TTipoEvento::teInclusaoCondutor:
@@ -158,7 +161,8 @@ void gerar_detalhe(TGerador& g, const TInfEvento& e) {
     gerar_inf_pag(g, d.infPag);
     g.wGrupo("/evAlteracaoPagtoServMDFe");
     break;
-  default: break;
+  default:
+    break;
   }
 }
 
@@ -168,7 +172,8 @@ std::vector<TInfPagCollectionItem> ler_inf_pag(const xml::TLeitor& l, xml::TNo e
     TInfPagCollectionItem i;
     i.xNome = l.LerStr(p, "xNome");
     i.CNPJCPF = l.LerStr(p, "CNPJ");
-    if (i.CNPJCPF.empty()) i.CNPJCPF = l.LerStr(p, "CPF");
+    if (i.CNPJCPF.empty())
+      i.CNPJCPF = l.LerStr(p, "CPF");
     i.idEstrangeiro = l.LerStr(p, "idEstrangeiro");
     for (xml::TNo c : l.Filhos(p, "Comp"))
       i.Comp.push_back({l.LerStr(c, "tpComp"), l.LerDec(c, "vComp"), l.LerStr(c, "xComp")});
@@ -177,10 +182,13 @@ std::vector<TInfPagCollectionItem> ler_inf_pag(const xml::TLeitor& l, xml::TNo e
     i.vAdiant = l.LerDec(p, "vAdiant");
     i.indAntecipaAdiant = l.LerInt(p, "indAntecipaAdiant") == 1;
     for (xml::TNo pr : l.Filhos(p, "infPrazo"))
-      i.infPrazo.push_back({l.LerInt(pr, "nParcela"), l.LerData(pr, "dVenc"), l.LerDec(pr, "vParcela")});
-    if (l.Filho(p, "tpAntecip")) i.tpAntecip = l.LerInt(p, "tpAntecip");
+      i.infPrazo.push_back(
+          {l.LerInt(pr, "nParcela"), l.LerData(pr, "dVenc"), l.LerDec(pr, "vParcela")});
+    if (l.Filho(p, "tpAntecip"))
+      i.tpAntecip = l.LerInt(p, "tpAntecip");
     const xml::TNo b = l.Filho(p, "infBanc");
-    i.infBanc = {l.LerStr(b, "codBanco"), l.LerStr(b, "codAgencia"), l.LerStr(b, "CNPJIPEF"), l.LerStr(b, "PIX")};
+    i.infBanc = {l.LerStr(b, "codBanco"), l.LerStr(b, "codAgencia"), l.LerStr(b, "CNPJIPEF"),
+                 l.LerStr(b, "PIX")};
     out.push_back(std::move(i));
   }
   return out;
@@ -192,7 +200,8 @@ void ler_inf_evento(const xml::TLeitor& l, xml::TNo evento, TInfEvento& e) {
   e.cOrgao = l.LerInt(inf, "cOrgao");
   DeCodigo(l.LerStr(inf, "tpAmb"), e.tpAmb);
   e.CNPJ = l.LerStr(inf, "CNPJ");
-  if (e.CNPJ.empty()) e.CNPJ = l.LerStr(inf, "CPF");
+  if (e.CNPJ.empty())
+    e.CNPJ = l.LerStr(inf, "CPF");
   e.chMDFe = l.LerStr(inf, "chMDFe");
   e.dhEvento = l.LerDataHora(inf, "dhEvento");
   e.tpEvento = TipoEventoMDFe(l.LerStr(inf, "tpEvento"));
@@ -200,10 +209,12 @@ void ler_inf_evento(const xml::TLeitor& l, xml::TNo evento, TInfEvento& e) {
   const xml::TNo det = l.Filho(inf, "detEvento");
   e.versaoEvento = l.Atributo(det, "versaoEvento");
   xml::TNo ev;
-  for (const char* nome : {"evCancMDFe", "evEncMDFe", "evIncCondutorMDFe", "evIncDFeMDFe", "evPagtoOperMDFe",
-                           "evConfirmaServMDFe", "evAlteracaoPagtoServMDFe"})
-    if ((ev = l.Filho(det, nome))) break;
-  if (!ev) ev = det;
+  for (const char* nome : {"evCancMDFe", "evEncMDFe", "evIncCondutorMDFe", "evIncDFeMDFe",
+                           "evPagtoOperMDFe", "evConfirmaServMDFe", "evAlteracaoPagtoServMDFe"})
+    if ((ev = l.Filho(det, nome)))
+      break;
+  if (!ev)
+    ev = det;
   TDetEvento& d = e.detEvento;
   d.descEvento = l.LerStr(ev, "descEvento");
   d.nProt = l.LerStr(ev, "nProt");
@@ -218,7 +229,8 @@ void ler_inf_evento(const xml::TLeitor& l, xml::TNo evento, TInfEvento& e) {
   d.cMunCarrega = l.LerInt(ev, "cMunCarrega");
   d.xMunCarrega = l.LerStr(ev, "xMunCarrega");
   for (xml::TNo i : l.Filhos(ev, "infDoc"))
-    d.infDoc.push_back({l.LerInt(i, "cMunDescarga"), l.LerStr(i, "xMunDescarga"), l.LerStr(i, "chNFe")});
+    d.infDoc.push_back(
+        {l.LerInt(i, "cMunDescarga"), l.LerStr(i, "xMunDescarga"), l.LerStr(i, "chNFe")});
   const xml::TNo viagens = l.Filho(ev, "infViagens");
   d.qtdViagens = l.LerInt(viagens, "qtdViagens");
   d.nroViagem = l.LerInt(viagens, "nroViagem");
@@ -227,7 +239,9 @@ void ler_inf_evento(const xml::TLeitor& l, xml::TNo evento, TInfEvento& e) {
 
 } // namespace
 
-TInfEventoCollectionItem& TEventoMDFe::Add() { return Evento.emplace_back(); }
+TInfEventoCollectionItem& TEventoMDFe::Add() {
+  return Evento.emplace_back();
+}
 
 bool TEventoMDFe::GerarXML() {
   TGerador& g = Gerador;
@@ -236,13 +250,15 @@ bool TEventoMDFe::GerarXML() {
   if (!Evento.empty()) {
     TInfEventoCollectionItem& item = Evento.front();
     TInfEvento& e = item.InfEvento;
-    const TCabecalhoEvento cab{e.cOrgao, e.tpAmb, e.CNPJ, e.chMDFe, e.dhEvento, e.tpEvento, e.nSeqEvento};
+    const TCabecalhoEvento cab{e.cOrgao,   e.tpAmb,    e.CNPJ,      e.chMDFe,
+                               e.dhEvento, e.tpEvento, e.nSeqEvento};
     const TModeloEvento modelo{"chMDFe", msg::k_chave_mdfe_invalida, true};
     e.Id = GerarCabecalhoEvento(g, cab, modelo, Versao, TimeZoneConf);
     gerar_detalhe(g, e);
     g.wGrupo("/detEvento");
     g.wGrupo("/infEvento");
-    if (!item.signature.URI.empty()) xml::GerarSignature(g, item.signature);
+    if (!item.signature.URI.empty())
+      xml::GerarSignature(g, item.signature);
   }
   g.wGrupo("/eventoMDFe");
   return g.ListaDeAlertas.empty();
@@ -253,14 +269,16 @@ bool TRetEventoMDFe::LerXml(const std::string& texto) {
   try {
     const xml::TLeitor l(texto);
     xml::TNo evento = l.Procurar("eventoMDFe");
-    if (!evento) evento = l.Procurar("evento");
+    if (!evento)
+      evento = l.Procurar("evento");
     if (evento) {
       TemEvento = true;
       ler_inf_evento(l, evento, InfEvento);
       signature = LerSignature(l, evento);
     }
     TRetornoEventos r = LerRetornoEventos(l, texto, "MDFe", "chMDFe", TipoEventoMDFe);
-    if (!r.Presente) return true;
+    if (!r.Presente)
+      return true;
     versao = r.versao;
     tpAmb = r.tpAmb;
     cStat = r.cStat;

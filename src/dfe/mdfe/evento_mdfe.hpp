@@ -12,8 +12,6 @@
 
 namespace dfe::mdfe {
 
-
-
 struct TInfDocCollectionItem {
   int cMunDescarga = 0;
   std::string xMunDescarga;
@@ -58,17 +56,17 @@ struct TInfPagCollectionItem {
 struct TDetEvento {
   std::string descEvento; // as read; the writer uses the type's own text
   std::string nProt;
-  std::string xJust;            // cancellation
-  util::TDateTime dtEnc = 0;    // closing
+  std::string xJust;         // cancellation
+  util::TDateTime dtEnc = 0; // closing
   int cUF = 0;
   int cMun = 0;
   bool indEncPorTerceiro = false;
-  std::string xNome;            // driver inclusion
+  std::string xNome; // driver inclusion
   std::string CPF;
-  int cMunCarrega = 0;          // DF-e inclusion
+  int cMunCarrega = 0; // DF-e inclusion
   std::string xMunCarrega;
   std::vector<TInfDocCollectionItem> infDoc;
-  int qtdViagens = 0;           // payment
+  int qtdViagens = 0; // payment
   int nroViagem = 0;
   std::vector<TInfPagCollectionItem> infPag;
 };

@@ -10,14 +10,22 @@ namespace {
 
 std::string nome_detalhe(TTipoEvento t) {
   switch (t) {
-  case TTipoEvento::teCancelamento: return "evCancMDFe";
-  case TTipoEvento::teEncerramento: return "evEncMDFe";
-  case TTipoEvento::teInclusaoCondutor: return "evIncCondutorMDFe";
-  case TTipoEvento::teInclusaoDFe: return "evIncDFeMDFe";
-  case TTipoEvento::tePagamentoOperacao: return "evPagtoOperMDFe";
-  case TTipoEvento::teConfirmaServMDFe: return "evConfirmaServMDFe";
-  case TTipoEvento::teAlteracaoPagtoServMDFe: return "evAlteracaoPagtoServMDFe";
-  default: return {};
+  case TTipoEvento::teCancelamento:
+    return "evCancMDFe";
+  case TTipoEvento::teEncerramento:
+    return "evEncMDFe";
+  case TTipoEvento::teInclusaoCondutor:
+    return "evIncCondutorMDFe";
+  case TTipoEvento::teInclusaoDFe:
+    return "evIncDFeMDFe";
+  case TTipoEvento::tePagamentoOperacao:
+    return "evPagtoOperMDFe";
+  case TTipoEvento::teConfirmaServMDFe:
+    return "evConfirmaServMDFe";
+  case TTipoEvento::teAlteracaoPagtoServMDFe:
+    return "evAlteracaoPagtoServMDFe";
+  default:
+    return {};
   }
 }
 
@@ -51,43 +59,56 @@ std::string TFilaEventosMDFe::GerarXml(const std::string& versao, std::string& d
   }
   gerado.GerarXML();
   m_id = gerado.Evento.empty() ? std::string() : gerado.Evento.front().InfEvento.Id;
-  detalhe = gerado.Evento.empty() ? std::string() : nome_detalhe(gerado.Evento.front().InfEvento.tpEvento);
+  detalhe = gerado.Evento.empty() ? std::string()
+                                  : nome_detalhe(gerado.Evento.front().InfEvento.tpEvento);
   return gerado.Xml();
 }
 
-TMDFeEnvEvento::TMDFeEnvEvento(ws::IEngineWebService& engine, TEventoMDFe& eventos, IAssinadorServico& assinador)
-    : TFilaEventosMDFe(eventos),
-      TEnvEventoDFe(engine, ws::k_modelo_mdfe, DescricaoEventoMDFe(), static_cast<TFilaEventosMDFe&>(*this),
-                    assinador) {}
+TMDFeEnvEvento::TMDFeEnvEvento(ws::IEngineWebService& engine, TEventoMDFe& eventos,
+                               IAssinadorServico& assinador)
+    : TFilaEventosMDFe(eventos), TEnvEventoDFe(engine, ws::k_modelo_mdfe, DescricaoEventoMDFe(),
+                                               static_cast<TFilaEventosMDFe&>(*this), assinador) {}
 
 bool EnviarEvento(TMDFeEnvEvento& servico, TEventoMDFe& eventos, ws::IEngineWebService& engine,
                   const std::vector<TDocumentoEvento>& documentos,
-                  const std::function<std::string(const std::string&)>& consultar_protocolo, std::int64_t idLote) {
-  if (eventos.Evento.empty()) engine.GerarErro(msg::k_nenhum_evento);
-  if (eventos.Evento.size() > 1) engine.GerarErro(msg::k_max_eventos + std::to_string(eventos.Evento.size()));
+                  const std::function<std::string(const std::string&)>& consultar_protocolo,
+                  std::int64_t idLote) {
+  if (eventos.Evento.empty())
+    engine.GerarErro(msg::k_nenhum_evento);
+  if (eventos.Evento.size() > 1)
+    engine.GerarErro(msg::k_max_eventos + std::to_string(eventos.Evento.size()));
   servico.idLote = idLote;
-  const TTipoAmbiente ambiente =
-      engine.Ambiente() == ws::AmbienteTabela::producao ? TTipoAmbiente::taProducao : TTipoAmbiente::taHomologacao;
+  const TTipoAmbiente ambiente = engine.Ambiente() == ws::AmbienteTabela::producao
+                                     ? TTipoAmbiente::taProducao
+                                     : TTipoAmbiente::taHomologacao;
   for (auto& item : eventos.Evento) {
     TInfEvento& e = item.InfEvento;
-    if (e.nSeqEvento == 0) e.nSeqEvento = 1;
+    if (e.nSeqEvento == 0)
+      e.nSeqEvento = 1;
     e.tpAmb = ambiente;
-    if (documentos.empty()) continue;
+    if (documentos.empty())
+      continue;
     const std::string k = util::digits_of(e.chMDFe);
     const TDocumentoEvento* doc = &documentos.front();
     if (!k.empty()) {
       doc = nullptr;
       for (const auto& d : documentos)
-        if (d.Chave == k) doc = &d;
-      if (!doc) engine.GerarErro(msg::k_nao_existe_mdfe + k + msg::k_carregado);
+        if (d.Chave == k)
+          doc = &d;
+      if (!doc)
+        engine.GerarErro(msg::k_nao_existe_mdfe + k + msg::k_carregado);
     }
-    if (util::trim_view(e.CNPJ).empty()) e.CNPJ = doc->CNPJ;
-    if (util::trim_view(e.chMDFe).empty()) e.chMDFe = doc->Chave;
+    if (util::trim_view(e.CNPJ).empty())
+      e.CNPJ = doc->CNPJ;
+    if (util::trim_view(e.chMDFe).empty())
+      e.chMDFe = doc->Chave;
     if (e.tpEvento == TTipoEvento::teCancelamento && util::trim_view(e.detEvento.nProt).empty()) {
-      e.detEvento.nProt = util::trim_view(doc->nProt).empty() ? consultar_protocolo(e.chMDFe) : doc->nProt;
+      e.detEvento.nProt =
+          util::trim_view(doc->nProt).empty() ? consultar_protocolo(e.chMDFe) : doc->nProt;
     }
   }
-  if (!servico.Processar()) engine.GerarErro(servico.Mensagem);
+  if (!servico.Processar())
+    engine.GerarErro(servico.Mensagem);
   return true;
 }
 

@@ -17,7 +17,9 @@ public:
   std::string Chave(std::size_t i) const override { return m_eventos.Evento[i].InfEvento.chMDFe; }
   std::string CNPJ(std::size_t i) const override { return m_eventos.Evento[i].InfEvento.CNPJ; }
   TTipoEvento Tipo(std::size_t i) const override { return m_eventos.Evento[i].InfEvento.tpEvento; }
-  void DefinirId(std::size_t i, const std::string& id) override { m_eventos.Evento[i].InfEvento.Id = id; }
+  void DefinirId(std::size_t i, const std::string& id) override {
+    m_eventos.Evento[i].InfEvento.Id = id;
+  }
   TRetInfEvento& Retorno(std::size_t i) override { return m_eventos.Evento[i].RetInfEvento; }
   void DefinirIdLote(std::int64_t idLote) override { m_eventos.idLote = idLote; }
   std::string GerarXml(const std::string& versao, std::string& detalhe) override;

@@ -58,11 +58,14 @@ bool TMDFeConsultaMDFeNaoEnc::TratarResposta() {
 }
 
 std::string TMDFeConsultaMDFeNaoEnc::MensagemDeLog() {
-  return fmt::format("Versão Layout: {} \r\nAmbiente: {} \r\nVersão Aplicativo: {} \r\nStatus Código: {} \r\n"
-                     "Status Descrição: {} \r\nUF: {} \r\n",
-                     versao, tpAmb, verAplic, cStat, xMotivo, ws::UFParaSigla(cUF));
+  return fmt::format(
+      "Versão Layout: {} \r\nAmbiente: {} \r\nVersão Aplicativo: {} \r\nStatus Código: {} \r\n"
+      "Status Descrição: {} \r\nUF: {} \r\n",
+      versao, tpAmb, verAplic, cStat, xMotivo, ws::UFParaSigla(cUF));
 }
 
-std::string TMDFeConsultaMDFeNaoEnc::MensagemDeErro() { return msg::k_nao_enc_inoperante; }
+std::string TMDFeConsultaMDFeNaoEnc::MensagemDeErro() {
+  return msg::k_nao_enc_inoperante;
+}
 
 } // namespace dfe::mdfe

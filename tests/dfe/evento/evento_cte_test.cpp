@@ -62,7 +62,9 @@ TEST(EventoCTe, AssinaturaSoQuandoUriDefinida) {
   ev.Evento[0].signature = AssinaturaFicticia("#ID110111" + std::string(k_chave) + "01");
   ev.GerarXML();
   EXPECT_EQ(ErrosSchema(ev.Xml(), "CTe", "eventoCTe_v3.00.xsd"), "");
-  EXPECT_EQ(ErrosSchema(Detalhe(ev.Xml(), "evCancCTe", dfe::cte::k_namespace_cte), "CTe", "evCancCTe_v3.00.xsd"), "");
+  EXPECT_EQ(ErrosSchema(Detalhe(ev.Xml(), "evCancCTe", dfe::cte::k_namespace_cte), "CTe",
+                        "evCancCTe_v3.00.xsd"),
+            "");
 }
 
 TEST(EventoCTe, CartaDeCorrecaoNumeraItensEFixaCondicaoDeUso) {
@@ -74,12 +76,14 @@ TEST(EventoCTe, CartaDeCorrecaoNumeraItensEFixaCondicaoDeUso) {
   e.dhEvento = data_hora(2024, 3, 5, 10, 0, 0);
   e.tpEvento = TTipoEvento::teCCe;
   e.nSeqEvento = 2;
-  e.detEvento.infCorrecao = {{"rem", "xNome", "Jose  da <Silva>", 1}, {"enderRem", "nro", "170", 2},
+  e.detEvento.infCorrecao = {{"rem", "xNome", "Jose  da <Silva>", 1},
+                             {"enderRem", "nro", "170", 2},
                              {"ide", "xObs", "Razão", 0}};
   ev.Evento[0].signature = AssinaturaFicticia("#x");
   EXPECT_TRUE(ev.GerarXML());
   const std::string& x = ev.Xml();
-  EXPECT_NE(x.find("<valorAlterado>Jose da &lt;Silva&gt;</valorAlterado><nroItemAlterado>01</nroItemAlterado>"),
+  EXPECT_NE(x.find("<valorAlterado>Jose da "
+                   "&lt;Silva&gt;</valorAlterado><nroItemAlterado>01</nroItemAlterado>"),
             std::string::npos);
   EXPECT_NE(x.find("<nroItemAlterado>02</nroItemAlterado>"), std::string::npos);
   EXPECT_NE(x.find("<valorAlterado>Razao</valorAlterado></infCorrecao><xCondUso>" +
@@ -88,7 +92,9 @@ TEST(EventoCTe, CartaDeCorrecaoNumeraItensEFixaCondicaoDeUso) {
       << "an item numbered 0 leaves nroItemAlterado out and accents are removed";
   EXPECT_NE(x.find("<nSeqEvento>2</nSeqEvento>"), std::string::npos);
   EXPECT_EQ(ErrosSchema(x, "CTe", "eventoCTe_v3.00.xsd"), "");
-  EXPECT_EQ(ErrosSchema(Detalhe(x, "evCCeCTe", dfe::cte::k_namespace_cte), "CTe", "evCCeCTe_v3.00.xsd"), "");
+  EXPECT_EQ(
+      ErrosSchema(Detalhe(x, "evCCeCTe", dfe::cte::k_namespace_cte), "CTe", "evCCeCTe_v3.00.xsd"),
+      "");
 }
 
 TEST(EventoCTe, COrgao) {
@@ -119,14 +125,16 @@ TEST(EventoCTe, AlertasDeDadosInvalidos) {
   ev.Evento[0].InfEvento.CNPJ = "75892067000100";
   EXPECT_FALSE(ev.GerarXML());
   std::string alertas;
-  for (const auto& a : ev.Gerador.ListaDeAlertas) alertas += a + "\n";
+  for (const auto& a : ev.Gerador.ListaDeAlertas)
+    alertas += a + "\n";
   EXPECT_NE(alertas.find("Chave de CTe inválida"), std::string::npos) << alertas;
   EXPECT_NE(alertas.find("Conteúdo inválido"), std::string::npos) << alertas;
 
   ev.Evento[0].InfEvento.chCTe = "3513";
   ev.GerarXML();
   alertas.clear();
-  for (const auto& a : ev.Gerador.ListaDeAlertas) alertas += a + "\n";
+  for (const auto& a : ev.Gerador.ListaDeAlertas)
+    alertas += a + "\n";
   EXPECT_NE(alertas.find("ID de Evento inválido"), std::string::npos) << alertas;
 }
 
@@ -138,24 +146,31 @@ TEST(EventoCTe, OutrosTiposValidamNoSeuSchema) {
 
   e.tpEvento = TTipoEvento::teEPEC;
   d.xJust = "Sem comunicacao com a SEFAZ";
-  d.vICMS = 12.5, d.vTPrest = 100, d.vCarga = 2000, d.toma = 0, d.UF = "SP", d.CNPJCPF = "75892067000187";
-  d.modal = "01", d.UFIni = "SP", d.UFFim = "PR", d.tpCTe = 0, d.dhEmi = data_hora(2024, 1, 2, 3, 4, 5);
+  d.vICMS = 12.5, d.vTPrest = 100, d.vCarga = 2000, d.toma = 0, d.UF = "SP",
+  d.CNPJCPF = "75892067000187";
+  d.modal = "01", d.UFIni = "SP", d.UFFim = "PR", d.tpCTe = 0,
+  d.dhEmi = data_hora(2024, 1, 2, 3, 4, 5);
   ev.GerarXML();
   EXPECT_EQ(ErrosSchema(Detalhe(ev.Xml(), "evEPECCTe", ns), "CTe", "evEPECCTe_v3.00.xsd"), "");
 
   e.tpEvento = TTipoEvento::tePrestDesacordo;
   d.xObs = "Servico prestado em desacordo";
   ev.GerarXML();
-  EXPECT_EQ(ErrosSchema(Detalhe(ev.Xml(), "evPrestDesacordo", ns), "CTe", "evPrestDesacordo_v3.00.xsd"), "");
+  EXPECT_EQ(
+      ErrosSchema(Detalhe(ev.Xml(), "evPrestDesacordo", ns), "CTe", "evPrestDesacordo_v3.00.xsd"),
+      "");
 
   e.tpEvento = TTipoEvento::teRegistroMultimodal;
   d.xRegistro = "Registro do multimodal";
   ev.GerarXML();
-  EXPECT_EQ(ErrosSchema(Detalhe(ev.Xml(), "evRegMultimodal", ns), "CTe", "evRegMultimodal_v3.00.xsd"), "");
+  EXPECT_EQ(
+      ErrosSchema(Detalhe(ev.Xml(), "evRegMultimodal", ns), "CTe", "evRegMultimodal_v3.00.xsd"),
+      "");
 
   e.tpEvento = TTipoEvento::teGTV;
   dfe::cte::TInfGTVCollectionItem gtv;
-  gtv.nDoc = "123", gtv.id = "A1", gtv.dEmi = data_hora(2024, 1, 2, 0, 0, 0), gtv.nDV = 7, gtv.qCarga = 3;
+  gtv.nDoc = "123", gtv.id = "A1", gtv.dEmi = data_hora(2024, 1, 2, 0, 0, 0), gtv.nDV = 7,
+  gtv.qCarga = 3;
   gtv.infEspecie = {{1, 150.0}};
   gtv.rem = {"75892067000187", "", "SP", "Remetente"};
   gtv.dest = {"11144477735", "", "PR", "Destinatario"};
@@ -179,21 +194,24 @@ TEST(EventoCTe, OutrosTiposValidamNoSeuSchema) {
 TEST(EventoCTe, TabelaDeTipos) {
   EXPECT_EQ(dfe::CodigoTipoEvento(TTipoEvento::teCCe), "110110");
   EXPECT_EQ(dfe::DescricaoTipoEvento(TTipoEvento::teCCe), "Carta de Correcao");
-  EXPECT_EQ(dfe::DescricaoTipoEvento(TTipoEvento::teAlteracaoPagtoServMDFe), "Alteracao Pagamento Servico MDFe");
+  EXPECT_EQ(dfe::DescricaoTipoEvento(TTipoEvento::teAlteracaoPagtoServMDFe),
+            "Alteracao Pagamento Servico MDFe");
   EXPECT_EQ(dfe::TipoEventoCTe("310611"), TTipoEvento::teMDFeCancelado);
-  EXPECT_EQ(dfe::TipoEventoCTe("110112"), TTipoEvento::teNaoMapeado) << "closing is not a CT-e event";
+  EXPECT_EQ(dfe::TipoEventoCTe("110112"), TTipoEvento::teNaoMapeado)
+      << "closing is not a CT-e event";
   EXPECT_EQ(dfe::TipoEventoMDFe("110112"), TTipoEvento::teEncerramento);
 }
 
 TEST(RetEventoCTe, SoRetornoSemRetornoEVazio) {
   TRetEventoCTe r;
-  ASSERT_TRUE(r.LerXml(R"(<retEventoCTe versao="3.00" xmlns="http://www.portalfiscal.inf.br/cte"><infEvento>)"
-                       R"(<tpAmb>2</tpAmb><verAplic>SP</verAplic><cOrgao>35</cOrgao><cStat>135</cStat>)"
-                       R"(<xMotivo>Evento registrado</xMotivo><chCTe>)" +
-                       std::string(k_chave) +
-                       R"(</chCTe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>)"
-                       R"(<dhRegEvento>2024-01-02T03:04:05-03:00</dhRegEvento><nProt>135240000000009</nProt>)"
-                       R"(</infEvento></retEventoCTe>)"));
+  ASSERT_TRUE(r.LerXml(
+      R"(<retEventoCTe versao="3.00" xmlns="http://www.portalfiscal.inf.br/cte"><infEvento>)"
+      R"(<tpAmb>2</tpAmb><verAplic>SP</verAplic><cOrgao>35</cOrgao><cStat>135</cStat>)"
+      R"(<xMotivo>Evento registrado</xMotivo><chCTe>)" +
+      std::string(k_chave) +
+      R"(</chCTe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>)"
+      R"(<dhRegEvento>2024-01-02T03:04:05-03:00</dhRegEvento><nProt>135240000000009</nProt>)"
+      R"(</infEvento></retEventoCTe>)"));
   ASSERT_EQ(r.retEvento.size(), 1u);
   EXPECT_FALSE(r.TemEvento);
   EXPECT_EQ(r.cStat, 135);
@@ -211,7 +229,8 @@ TEST(RetEventoCTe, SoRetornoSemRetornoEVazio) {
 
 TEST(EventoCTe, CarregarProcEventoPreencheEventoERetorno) {
   TEventoCTe ev;
-  ASSERT_TRUE(ev.LerXMLFromString(test::read_file(test::shared_dir() / "samples" / "procEventoCTe-cce.xml")));
+  ASSERT_TRUE(ev.LerXMLFromString(
+      test::read_file(test::shared_dir() / "samples" / "procEventoCTe-cce.xml")));
   ASSERT_EQ(ev.Evento.size(), 1u);
   const auto& item = ev.Evento[0];
   EXPECT_EQ(item.InfEvento.tpEvento, TTipoEvento::teCCe);

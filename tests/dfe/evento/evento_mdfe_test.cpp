@@ -47,13 +47,14 @@ TEST(EventoMDFe, EncerramentoReproduzAmostraOficial) {
   const std::string amostra = AmostraCompacta("eventoMDFe-encerramento-pedido.xml");
   const std::string& gerado = ev.Xml();
   EXPECT_EQ(gerado.substr(gerado.find("<infEvento")), amostra.substr(amostra.find("<infEvento")));
-  EXPECT_NE(gerado.find("<dtEnc>2013-10-31</dtEnc><cUF>35</cUF><cMun>4118402</cMun>"), std::string::npos);
+  EXPECT_NE(gerado.find("<dtEnc>2013-10-31</dtEnc><cUF>35</cUF><cMun>4118402</cMun>"),
+            std::string::npos);
 }
 
 TEST(EventoMDFe, CancelamentoEEncerramentoValidamNosSchemas) {
   const std::string ns = dfe::mdfe::k_namespace_mdfe;
-  const std::string chave = dfe::GerarChaveAcesso(35, data_hora(2024, 5, 1, 0, 0, 0), "10290739000139", 1, 77, 1,
-                                                  12345670, 58);
+  const std::string chave = dfe::GerarChaveAcesso(35, data_hora(2024, 5, 1, 0, 0, 0),
+                                                  "10290739000139", 1, 77, 1, 12345670, 58);
   TEventoMDFe ev = encerramento_da_amostra();
   auto& e = ev.Evento[0].InfEvento;
   e.chMDFe = chave;
@@ -73,7 +74,9 @@ TEST(EventoMDFe, CancelamentoEEncerramentoValidamNosSchemas) {
   e.detEvento.xNome = "Condutor";
   e.detEvento.CPF = "111.444.777-35";
   ev.GerarXML();
-  EXPECT_EQ(ErrosSchema(Detalhe(ev.Xml(), "evIncCondutorMDFe", ns), "MDFe", "evIncCondutorMDFe_v3.00.xsd"), "");
+  EXPECT_EQ(ErrosSchema(Detalhe(ev.Xml(), "evIncCondutorMDFe", ns), "MDFe",
+                        "evIncCondutorMDFe_v3.00.xsd"),
+            "");
 
   e.tpEvento = TTipoEvento::tePagamentoOperacao;
   e.detEvento.qtdViagens = 1, e.detEvento.nroViagem = 1;
@@ -83,7 +86,9 @@ TEST(EventoMDFe, CancelamentoEEncerramentoValidamNosSchemas) {
   pag.infBanc.PIX = "chave@pix";
   e.detEvento.infPag = {pag};
   ev.GerarXML();
-  EXPECT_EQ(ErrosSchema(Detalhe(ev.Xml(), "evPagtoOperMDFe", ns), "MDFe", "evPagtoOperMDFe_v3.00.xsd"), "");
+  EXPECT_EQ(
+      ErrosSchema(Detalhe(ev.Xml(), "evPagtoOperMDFe", ns), "MDFe", "evPagtoOperMDFe_v3.00.xsd"),
+      "");
 }
 
 TEST(EventoMDFe, AutorPessoaFisicaPelaSerie) {
@@ -99,8 +104,8 @@ TEST(EventoMDFe, AutorPessoaFisicaPelaSerie) {
     SCOPED_TRACE(c.why);
     TEventoMDFe ev = encerramento_da_amostra();
     ev.Evento[0].InfEvento.CNPJ = "00011144477735";
-    ev.Evento[0].InfEvento.chMDFe =
-        dfe::GerarChaveAcesso(35, data_hora(2024, 5, 1, 0, 0, 0), "11144477735", c.serie, 7, 1, 12345670, 58);
+    ev.Evento[0].InfEvento.chMDFe = dfe::GerarChaveAcesso(
+        35, data_hora(2024, 5, 1, 0, 0, 0), "11144477735", c.serie, 7, 1, 12345670, 58);
     ev.GerarXML();
     EXPECT_NE(ev.Xml().find(c.tag), std::string::npos) << ev.Xml();
   }
@@ -119,13 +124,15 @@ TEST(ConsMDFeNaoEnc, ReproduzAmostraComAcentos) {
 
 TEST(RetConsMDFeNaoEnc, LeAmostraELista) {
   dfe::mdfe::TRetConsMDFeNaoEnc r;
-  ASSERT_TRUE(r.LerXml(test::read_file(test::shared_dir() / "samples" / "retConsMDFeNaoEnc-v1.00.xml")));
+  ASSERT_TRUE(
+      r.LerXml(test::read_file(test::shared_dir() / "samples" / "retConsMDFeNaoEnc-v1.00.xml")));
   EXPECT_EQ(r.cStat, 252);
   EXPECT_EQ(r.cUF, 35);
   EXPECT_TRUE(r.InfMDFe.empty());
-  ASSERT_TRUE(r.LerXml("<retConsMDFeNaoEnc versao=\"3.00\"><tpAmb>2</tpAmb><cStat>111</cStat>"
-                       "<infMDFe><chMDFe>1</chMDFe><nProt>A</nProt></infMDFe>"
-                       "<infMDFe><chMDFe>2</chMDFe><nProt>B</nProt></infMDFe></retConsMDFeNaoEnc>"));
+  ASSERT_TRUE(
+      r.LerXml("<retConsMDFeNaoEnc versao=\"3.00\"><tpAmb>2</tpAmb><cStat>111</cStat>"
+               "<infMDFe><chMDFe>1</chMDFe><nProt>A</nProt></infMDFe>"
+               "<infMDFe><chMDFe>2</chMDFe><nProt>B</nProt></infMDFe></retConsMDFeNaoEnc>"));
   ASSERT_EQ(r.InfMDFe.size(), 2u);
   EXPECT_EQ(r.InfMDFe[1].chMDFe, "2");
   EXPECT_EQ(r.InfMDFe[1].nProt, "B");

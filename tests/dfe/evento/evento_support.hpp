@@ -10,7 +10,8 @@ namespace test::evento {
 
 // xmllint's verdict on `xml` against schemas/<pasta>/<schema>: empty when
 // valid, else its messages.
-std::string ErrosSchema(const std::string& xml, const std::string& pasta, const std::string& schema);
+std::string ErrosSchema(const std::string& xml, const std::string& pasta,
+                        const std::string& schema);
 
 // The content of the first element `nome` of `xml`, wrapped again in it with
 // `ns` as default namespace (how a detail is checked against its own schema).

@@ -41,19 +41,24 @@ TEST(InutCTe, AlertasNaoImpedemAGeracao) {
   i.cUF = 99;
   EXPECT_FALSE(i.GerarXML());
   std::string alertas;
-  for (const auto& a : i.Gerador.ListaDeAlertas) alertas += a + "\n";
-  EXPECT_NE(alertas.find("O numero final não pode ser menor que o inicial"), std::string::npos) << alertas;
+  for (const auto& a : i.Gerador.ListaDeAlertas)
+    alertas += a + "\n";
+  EXPECT_NE(alertas.find("O numero final não pode ser menor que o inicial"), std::string::npos)
+      << alertas;
   EXPECT_NE(alertas.find("Conteúdo inválido"), std::string::npos) << alertas;
   EXPECT_NE(i.Xml().find("<nCTIni>30</nCTIni><nCTFin>20</nCTFin>"), std::string::npos);
 }
 
 TEST(RetInutCTe, SoCom102LeOsNumeros) {
-  const std::string base = R"(<retInutCTe versao="3.00"><infInut><tpAmb>2</tpAmb><verAplic>SP</verAplic>)";
-  const std::string resto = R"(<cUF>35</cUF><ano>24</ano><CNPJ>75892067000187</CNPJ><mod>57</mod><serie>1</serie>)"
-                            R"(<nCTIni>10</nCTIni><nCTFin>20</nCTFin><dhRecbto>2024-01-02T03:04:05-03:00</dhRecbto>)"
-                            R"(<nProt>135240000000001</nProt></infInut></retInutCTe>)";
+  const std::string base =
+      R"(<retInutCTe versao="3.00"><infInut><tpAmb>2</tpAmb><verAplic>SP</verAplic>)";
+  const std::string resto =
+      R"(<cUF>35</cUF><ano>24</ano><CNPJ>75892067000187</CNPJ><mod>57</mod><serie>1</serie>)"
+      R"(<nCTIni>10</nCTIni><nCTFin>20</nCTFin><dhRecbto>2024-01-02T03:04:05-03:00</dhRecbto>)"
+      R"(<nProt>135240000000001</nProt></infInut></retInutCTe>)";
   dfe::cte::TRetInutCTe r;
-  ASSERT_TRUE(r.LerXml(base + "<cStat>102</cStat><xMotivo>Inutilizacao homologada</xMotivo>" + resto));
+  ASSERT_TRUE(
+      r.LerXml(base + "<cStat>102</cStat><xMotivo>Inutilizacao homologada</xMotivo>" + resto));
   EXPECT_EQ(r.versao, "3.00");
   EXPECT_EQ(r.nCTFin, 20);
   EXPECT_EQ(r.nProt, "135240000000001");
@@ -76,12 +81,14 @@ TEST(ConsReciDFe, ReproduzAmostra) {
 }
 
 TEST(RetConsReciDFe, ProtocolosSoCom104) {
-  const std::string prot = R"(<protCTe versao="3.00"><infProt Id="CTe1"><tpAmb>2</tpAmb><verAplic>SP</verAplic>)"
-                           R"(<chCTe>K1</chCTe><dhRecbto>2024-01-02T03:04:05</dhRecbto><nProt>P1</nProt>)"
-                           R"(<digVal>D1</digVal><cStat>100</cStat><xMotivo>Autorizado</xMotivo></infProt></protCTe>)";
-  const std::string texto = R"(<retConsReciCTe versao="3.00"><tpAmb>2</tpAmb><nRec>1</nRec><cStat>104</cStat>)"
-                            R"(<xMotivo>Lote processado</xMotivo><cUF>35</cUF>)" +
-                            prot + "</retConsReciCTe>";
+  const std::string prot =
+      R"(<protCTe versao="3.00"><infProt Id="CTe1"><tpAmb>2</tpAmb><verAplic>SP</verAplic>)"
+      R"(<chCTe>K1</chCTe><dhRecbto>2024-01-02T03:04:05</dhRecbto><nProt>P1</nProt>)"
+      R"(<digVal>D1</digVal><cStat>100</cStat><xMotivo>Autorizado</xMotivo></infProt></protCTe>)";
+  const std::string texto =
+      R"(<retConsReciCTe versao="3.00"><tpAmb>2</tpAmb><nRec>1</nRec><cStat>104</cStat>)"
+      R"(<xMotivo>Lote processado</xMotivo><cUF>35</cUF>)" +
+      prot + "</retConsReciCTe>";
   dfe::TRetConsReciDFe r;
   ASSERT_TRUE(r.LerXml(texto));
   ASSERT_EQ(r.ProtDFe.size(), 1u);
@@ -103,9 +110,10 @@ TEST(RetConsReciDFe, ProtocolosSoCom104) {
 
 TEST(RetEnvDFe, LeRecibo) {
   dfe::TretEnvDFe r;
-  ASSERT_TRUE(r.LerXml(R"(<retEnviCte versao="3.00"><tpAmb>2</tpAmb><verAplic>SP</verAplic><cStat>103</cStat>)"
-                       R"(<xMotivo>Lote recebido</xMotivo><cUF>35</cUF><infRec><nRec>351000000000001</nRec>)"
-                       R"(<dhRecbto>2024-01-02T03:04:05-03:00</dhRecbto><tMed>1</tMed></infRec></retEnviCte>)"));
+  ASSERT_TRUE(r.LerXml(
+      R"(<retEnviCte versao="3.00"><tpAmb>2</tpAmb><verAplic>SP</verAplic><cStat>103</cStat>)"
+      R"(<xMotivo>Lote recebido</xMotivo><cUF>35</cUF><infRec><nRec>351000000000001</nRec>)"
+      R"(<dhRecbto>2024-01-02T03:04:05-03:00</dhRecbto><tMed>1</tMed></infRec></retEnviCte>)"));
   EXPECT_EQ(r.cStat, 103);
   EXPECT_EQ(r.nRec, "351000000000001");
   EXPECT_EQ(r.tMed, 1);

@@ -30,8 +30,10 @@ public:
   std::string FalhaAssinatura;
   std::vector<std::string> Schemas;
 
-  std::string Assinar(const std::string& xml, const std::string&, const std::string& elemento) override {
-    if (!FalhaAssinatura.empty()) throw std::runtime_error(FalhaAssinatura);
+  std::string Assinar(const std::string& xml, const std::string&,
+                      const std::string& elemento) override {
+    if (!FalhaAssinatura.empty())
+      throw std::runtime_error(FalhaAssinatura);
     dfe::xml::TGerador g;
     dfe::xml::GerarSignature(g, test::evento::AssinaturaFicticia("#ID"));
     std::string s = xml;
@@ -46,13 +48,16 @@ public:
   }
 };
 
-std::string ret_evento(const std::string& modelo, int cStat, const std::string& chave, const std::string& tipo) {
+std::string ret_evento(const std::string& modelo, int cStat, const std::string& chave,
+                       const std::string& tipo) {
   const std::string ns = modelo == "CTe" ? dfe::cte::k_namespace_cte : dfe::mdfe::k_namespace_mdfe;
-  return "<retEvento" + modelo + " versao=\"3.00\" xmlns=\"" + ns + "\"><infEvento><tpAmb>2</tpAmb>" +
-         "<verAplic>SIM</verAplic><cOrgao>35</cOrgao><cStat>" + std::to_string(cStat) +
-         "</cStat><xMotivo>Motivo " + std::to_string(cStat) + "</xMotivo><ch" + modelo + ">" + chave + "</ch" +
-         modelo + "><tpEvento>" + tipo + "</tpEvento><xEvento>Evento</xEvento><nSeqEvento>1</nSeqEvento>" +
-         "<dhRegEvento>2024-01-02T03:04:05-03:00</dhRegEvento><nProt>135240000000009</nProt></infEvento></retEvento" +
+  return "<retEvento" + modelo + " versao=\"3.00\" xmlns=\"" + ns +
+         "\"><infEvento><tpAmb>2</tpAmb>" + "<verAplic>SIM</verAplic><cOrgao>35</cOrgao><cStat>" +
+         std::to_string(cStat) + "</cStat><xMotivo>Motivo " + std::to_string(cStat) +
+         "</xMotivo><ch" + modelo + ">" + chave + "</ch" + modelo + "><tpEvento>" + tipo +
+         "</tpEvento><xEvento>Evento</xEvento><nSeqEvento>1</nSeqEvento>" +
+         "<dhRegEvento>2024-01-02T03:04:05-03:00</dhRegEvento><nProt>135240000000009</nProt></"
+         "infEvento></retEvento" +
          modelo + ">";
 }
 
@@ -71,7 +76,8 @@ struct CancelamentoCTe : ::testing::Test {
     e.detEvento.nProt = "135130000000001";
     e.detEvento.xJust = "Cancelamento por erro de digitacao";
   }
-  std::string enviar(std::vector<dfe::TDocumentoEvento> docs = {}, std::function<std::string(const std::string&)> c = {}) {
+  std::string enviar(std::vector<dfe::TDocumentoEvento> docs = {},
+                     std::function<std::string(const std::string&)> c = {}) {
     try {
       dfe::cte::EnviarEvento(servico, eventos, engine, docs, c, 7);
     } catch (const dfe::EDFeException& e) {
@@ -82,12 +88,18 @@ struct CancelamentoCTe : ::testing::Test {
 };
 
 TEST_F(CancelamentoCTe, AceitoGravaProcEventoValido) {
-  engine.Resposta = RespostaSoap("cteRecepcaoEventoResult", ret_evento("CTe", 135, k_chave, "110111"));
+  engine.Resposta =
+      RespostaSoap("cteRecepcaoEventoResult", ret_evento("CTe", 135, k_chave, "110111"));
   EXPECT_EQ(enviar(), "");
-  EXPECT_EQ(assinador.Schemas, (std::vector<std::string>{"eventoCTe_v3.00.xsd", "evCancCTe_v3.00.xsd"}));
-  EXPECT_EQ(engine.AcaoEnviada, "http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcaoEvento/cteRecepcaoEvento");
-  EXPECT_EQ(engine.EnvelopeEnviado.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap12:Envelope", 0), 0u);
-  EXPECT_NE(engine.EnvelopeEnviado.find("<nSeqEvento>1</nSeqEvento>"), std::string::npos) << "sequence 0 becomes 1";
+  EXPECT_EQ(assinador.Schemas,
+            (std::vector<std::string>{"eventoCTe_v3.00.xsd", "evCancCTe_v3.00.xsd"}));
+  EXPECT_EQ(engine.AcaoEnviada,
+            "http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcaoEvento/cteRecepcaoEvento");
+  EXPECT_EQ(
+      engine.EnvelopeEnviado.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap12:Envelope", 0),
+      0u);
+  EXPECT_NE(engine.EnvelopeEnviado.find("<nSeqEvento>1</nSeqEvento>"), std::string::npos)
+      << "sequence 0 becomes 1";
 
   const std::string id = "ID110111" + std::string(k_chave) + "01";
   EXPECT_EQ(eventos.Evento[0].InfEvento.Id, id);
@@ -107,15 +119,18 @@ TEST_F(CancelamentoCTe, AceitoGravaProcEventoValido) {
 TEST_F(CancelamentoCTe, MatoGrossoUsaPrefixoSoap) {
   engine.UfCodigo = 51;
   engine.Uf = "MT";
-  engine.Resposta = RespostaSoap("cteRecepcaoEventoResult", ret_evento("CTe", 135, k_chave, "110111"));
+  engine.Resposta =
+      RespostaSoap("cteRecepcaoEventoResult", ret_evento("CTe", 135, k_chave, "110111"));
   EXPECT_EQ(enviar(), "");
   EXPECT_NE(engine.EnvelopeEnviado.find("<soap:Envelope"), std::string::npos);
-  EXPECT_NE(engine.EnvelopeEnviado.find("xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\""), std::string::npos);
+  EXPECT_NE(engine.EnvelopeEnviado.find("xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\""),
+            std::string::npos);
   EXPECT_EQ(engine.EnvelopeEnviado.find("soap12"), std::string::npos);
 }
 
 TEST_F(CancelamentoCTe, RejeicaoFalhaComXMotivoEGuardaResposta) {
-  engine.Resposta = RespostaSoap("cteRecepcaoEventoResult", ret_evento("CTe", 573, k_chave, "110111"));
+  engine.Resposta =
+      RespostaSoap("cteRecepcaoEventoResult", ret_evento("CTe", 573, k_chave, "110111"));
   EXPECT_NE(enviar().find("Motivo 573"), std::string::npos);
   EXPECT_EQ(servico.cStat, 573);
   ASSERT_EQ(servico.EventoRetorno.Itens.size(), 1u);
@@ -123,7 +138,8 @@ TEST_F(CancelamentoCTe, RejeicaoFalhaComXMotivoEGuardaResposta) {
 }
 
 TEST_F(CancelamentoCTe, CompletaPeloDocumentoCarregado) {
-  engine.Resposta = RespostaSoap("cteRecepcaoEventoResult", ret_evento("CTe", 135, k_chave, "110111"));
+  engine.Resposta =
+      RespostaSoap("cteRecepcaoEventoResult", ret_evento("CTe", 135, k_chave, "110111"));
   auto& e = eventos.Evento[0].InfEvento;
   e.detEvento.nProt.clear();
   e.CNPJ.clear();
@@ -133,7 +149,8 @@ TEST_F(CancelamentoCTe, CompletaPeloDocumentoCarregado) {
     return std::string("135130000000077");
   };
   EXPECT_EQ(enviar({{k_chave, "75892067000187", "135130000000055"}}, consultar), "");
-  EXPECT_EQ(e.detEvento.nProt, "135130000000055") << "the loaded document's protocol, without a query";
+  EXPECT_EQ(e.detEvento.nProt, "135130000000055")
+      << "the loaded document's protocol, without a query";
   EXPECT_EQ(e.CNPJ, "75892067000187");
   EXPECT_EQ(consultas, 0);
 
@@ -150,7 +167,8 @@ TEST_F(CancelamentoCTe, LimitesEFalhas) {
   eventos.Evento.clear();
   EXPECT_EQ(enviar(), "ERRO: Nenhum Evento adicionado ao Lote");
   eventos.Evento.resize(21);
-  EXPECT_EQ(enviar(), "ERRO: Conjunto de Eventos transmitidos (máximo de 20) excedido. Quantidade atual: 21");
+  EXPECT_EQ(enviar(),
+            "ERRO: Conjunto de Eventos transmitidos (máximo de 20) excedido. Quantidade atual: 21");
   EXPECT_EQ(engine.Envios, 0);
 
   SetUp();
@@ -167,26 +185,30 @@ TEST_F(CancelamentoCTe, LimitesEFalhas) {
 TEST(InutilizacaoCTe, Homologada102EDuplicada682) {
   FakeEngine engine;
   AssinadorDeTeste assinador;
-  dfe::cte::TCTeInutilizacao inut(engine, assinador, [](const std::string& cnpj) { return "inu/" + cnpj + "/"; });
+  dfe::cte::TCTeInutilizacao inut(engine, assinador,
+                                  [](const std::string& cnpj) { return "inu/" + cnpj + "/"; });
   inut.CNPJ = "75892067000187";
   inut.Ano = 2024;
   inut.Serie = 1;
   inut.NumeroInicial = 10;
   inut.NumeroFinal = 12;
   inut.Justificativa = "Numeracao pulada por falha";
-  const std::string resto =
-      "<cUF>35</cUF><ano>24</ano><CNPJ>75892067000187</CNPJ><mod>57</mod><serie>1</serie><nCTIni>10</nCTIni>"
-      "<nCTFin>12</nCTFin><dhRecbto>2024-01-02T03:04:05-03:00</dhRecbto><nProt>135240000000001</nProt>"
-      "</infInut></retInutCTe>";
+  const std::string resto = "<cUF>35</cUF><ano>24</ano><CNPJ>75892067000187</CNPJ><mod>57</"
+                            "mod><serie>1</serie><nCTIni>10</nCTIni>"
+                            "<nCTFin>12</nCTFin><dhRecbto>2024-01-02T03:04:05-03:00</"
+                            "dhRecbto><nProt>135240000000001</nProt>"
+                            "</infInut></retInutCTe>";
   auto resposta = [&](int cStat) {
-    return RespostaSoap("cteInutilizacaoCTResult",
-                        "<retInutCTe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><infInut><tpAmb>2"
-                        "</tpAmb><verAplic>SIM</verAplic><cStat>" +
-                            std::to_string(cStat) + "</cStat><xMotivo>Motivo</xMotivo>" + resto);
+    return RespostaSoap(
+        "cteInutilizacaoCTResult",
+        "<retInutCTe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><infInut><tpAmb>2"
+        "</tpAmb><verAplic>SIM</verAplic><cStat>" +
+            std::to_string(cStat) + "</cStat><xMotivo>Motivo</xMotivo>" + resto);
   };
   engine.Resposta = resposta(102);
   EXPECT_TRUE(inut.Processar());
-  const std::string nome = "inu/75892067000187/357589206700018757001000000010000000012-procInutCTe.xml";
+  const std::string nome =
+      "inu/75892067000187/357589206700018757001000000010000000012-procInutCTe.xml";
   ASSERT_EQ(engine.Arquivos.count(nome), 1u);
   EXPECT_EQ(engine.Arquivos.count("357589206700018757001000000010000000012-ped-inu.xml"), 1u);
   EXPECT_EQ(ErrosSchema(engine.Arquivos[nome], "CTe", "procInutCTe_v3.00.xsd"), "");
@@ -211,14 +233,17 @@ TEST(NaoEncerradosMDFe, PedidoEResposta) {
   engine.Namespace = dfe::mdfe::k_namespace_mdfe;
   dfe::mdfe::TMDFeConsultaMDFeNaoEnc c(engine);
   c.CNPJCPF = "55801377000131";
-  engine.Resposta = RespostaSoap("mdfeConsNaoEncResult",
-                                 "<retConsMDFeNaoEnc versao=\"3.00\"><tpAmb>2</tpAmb><cStat>112</cStat>"
-                                 "<xMotivo>Nenhum</xMotivo><cUF>35</cUF></retConsMDFeNaoEnc>");
+  engine.Resposta =
+      RespostaSoap("mdfeConsNaoEncResult",
+                   "<retConsMDFeNaoEnc versao=\"3.00\"><tpAmb>2</tpAmb><cStat>112</cStat>"
+                   "<xMotivo>Nenhum</xMotivo><cUF>35</cUF></retConsMDFeNaoEnc>");
   EXPECT_TRUE(c.Processar());
   EXPECT_TRUE(c.InfMDFe.empty());
   EXPECT_EQ(ErrosSchema(c.DadosMsg, "MDFe", "consMDFeNaoEnc_v3.00.xsd"), "");
-  EXPECT_EQ(engine.AcaoEnviada, "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeConsNaoEnc/mdfeConsNaoEnc");
-  engine.Resposta = RespostaSoap("mdfeConsNaoEncResult", "<retConsMDFeNaoEnc><cStat>215</cStat></retConsMDFeNaoEnc>");
+  EXPECT_EQ(engine.AcaoEnviada,
+            "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeConsNaoEnc/mdfeConsNaoEnc");
+  engine.Resposta = RespostaSoap("mdfeConsNaoEncResult",
+                                 "<retConsMDFeNaoEnc><cStat>215</cStat></retConsMDFeNaoEnc>");
   EXPECT_FALSE(c.Processar());
 }
 
@@ -231,8 +256,8 @@ TEST(EncerramentoMDFe, AceitoGravaProcEventoMDFe) {
   dfe::mdfe::TMDFeEnvEvento servico(engine, eventos, assinador);
   util::DateTimeParts maio;
   maio.year = 2024, maio.month = 5, maio.day = 1;
-  const std::string chave =
-      dfe::GerarChaveAcesso(35, util::EncodeDateTime(maio), "10290739000139", 1, 77, 1, 12345670, 58);
+  const std::string chave = dfe::GerarChaveAcesso(35, util::EncodeDateTime(maio), "10290739000139",
+                                                  1, 77, 1, 12345670, 58);
   auto& e = eventos.Add().InfEvento;
   e.tpEvento = TTipoEvento::teEncerramento;
   e.chMDFe = chave;
@@ -242,7 +267,8 @@ TEST(EncerramentoMDFe, AceitoGravaProcEventoMDFe) {
   e.detEvento.dtEnc = 45000;
   e.detEvento.cUF = 35;
   e.detEvento.cMun = 3550308;
-  engine.Resposta = RespostaSoap("mdfeRecepcaoEventoResult", ret_evento("MDFe", 135, chave, "110112"));
+  engine.Resposta =
+      RespostaSoap("mdfeRecepcaoEventoResult", ret_evento("MDFe", 135, chave, "110112"));
   EXPECT_TRUE(dfe::mdfe::EnviarEvento(servico, eventos, engine, {}, {}, 1));
   EXPECT_EQ(engine.EnvelopeEnviado.rfind("<soap12:Envelope", 0), 0u) << "the base envelope";
   EXPECT_EQ(engine.ArquivosTerminadosEm("-procEventoMDFe.xml"), 1);

@@ -1,0 +1,254 @@
+#include "dfe/lote_servicos.hpp"
+
+#include "dfe/uf.hpp"
+#include "dfe/ws/leitura.hpp"
+#include "dfe/ws/messages.hpp"
+#include "dfe/ws/xml_texto.hpp"
+#include "util/text.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <fmt/format.h>
+#include <thread>
+
+namespace dfe {
+
+namespace {
+
+// The document element of a signed document, without any declaration.
+std::string so_elemento(const std::string& xml, std::string_view nome) {
+  const std::string abre = "<" + std::string(nome), fecha = "</" + std::string(nome) + ">";
+  std::size_t ini = 0;
+  while ((ini = xml.find(abre, ini)) != std::string::npos) {
+    const char c = ini + abre.size() < xml.size() ? xml[ini + abre.size()] : '\0';
+    if (c == ' ' || c == '>')
+      break;
+    ++ini;
+  }
+  const auto fim = xml.rfind(fecha);
+  if (ini == std::string::npos || fim == std::string::npos || fim < ini)
+    return xml;
+  return xml.substr(ini, fim + fecha.size() - ini);
+}
+
+ws::AmbienteTabela ambiente_de(int tpAmb) {
+  return tpAmb == 1 ? ws::AmbienteTabela::producao : ws::AmbienteTabela::homologacao;
+}
+
+} // namespace
+
+TRecepcaoDFe::TRecepcaoDFe(ws::IEngineWebService& engine, const ws::TModeloWS& modelo,
+                           const TDescricaoLote& descricao, IDocumentosLote& documentos)
+    : TDFeWebService(engine, modelo), m_descricao(descricao), m_documentos(documentos) {
+  Layout = m_descricao.LayoutEnvio;
+}
+
+void TRecepcaoDFe::Limpar() {
+  TDFeWebService::Limpar();
+  SufixoEnvio = "env-lot";
+  SufixoResposta = "rec";
+  Retorno = TretEnvDFe{};
+}
+
+std::string TRecepcaoDFe::UFServico() const {
+  if (m_descricao.SecaoContingencia) {
+    const std::string c = m_engine.UFContingencia();
+    if (c == "SVC-RS" || c == "SVC-SP")
+      return c;
+  }
+  const std::string uf = m_documentos.Quantidade() ? SiglaUF(m_documentos.cUF(0)) : std::string();
+  return uf.empty() ? m_engine.UF() : uf;
+}
+
+void TRecepcaoDFe::DefinirURL() {
+  if (m_documentos.Quantidade() && ambiente_de(m_documentos.tpAmb(0)) != m_engine.Ambiente())
+    m_engine.ErroDoModelo(std::string(m_descricao.MensagemAmbiente));
+  if (m_documentos.Quantidade())
+    m_uf_cabecalho = std::to_string(m_documentos.cUF(0));
+  TDFeWebService::DefinirURL();
+}
+
+void TRecepcaoDFe::DefinirServicoEAction() {
+  Servico = NamespaceWsdl() + std::string(m_descricao.ServicoEnvio);
+  SoapAction = Servico + std::string(m_descricao.AcaoEnvio);
+}
+
+void TRecepcaoDFe::DefinirDadosMsg() {
+  const std::string elemento(m_descricao.ElementoEnvio);
+  std::string dados = "<" + elemento + " xmlns=\"" + m_engine.NamespaceDFe() + "\" versao=\"" +
+                      VersaoDados + "\"><idLote>" + Lote + "</idLote>";
+  for (std::size_t i = 0; i < m_documentos.Quantidade(); ++i)
+    dados += so_elemento(m_documentos.XmlAssinado(i), m_descricao.ElementoDocumento);
+  dados += "</" + elemento + ">";
+  if (dados.size() > m_descricao.LimiteTamanho)
+    GerarErro(std::string(m_descricao.MensagemTamanho) + std::to_string(dados.size() / 1024) +
+              " Kbytes");
+  DadosMsg = std::move(dados);
+  Recibo.clear();
+}
+
+bool TRecepcaoDFe::TratarResposta() {
+  RespostaServico = ws::ExtrairResultado(RetornoHttp, m_descricao.ResultadosEnvio);
+  ExigirResposta();
+  Retorno.LerXml(RespostaServico);
+  Recibo = Retorno.nRec;
+  Mensagem = Retorno.xMotivo;
+  return Retorno.cStat == 103;
+}
+
+std::string TRecepcaoDFe::MensagemDeLog() {
+  return fmt::format(
+      "Versão Layout: {} \r\nAmbiente: {} \r\nVersão Aplicativo: {} \r\nStatus Código: {} \r\n"
+      "Status Descrição: {} \r\nUF: {} \r\nRecibo: {} \r\nRecebimento: {} \r\nTempo Médio: {} \r\n",
+      Retorno.versao, Codigo(Retorno.tpAmb), Retorno.verAplic, Retorno.cStat, Retorno.xMotivo,
+      ws::UFParaSigla(Retorno.cUF), Retorno.nRec, ws::FormatarDataHoraLog(Retorno.dhRecbto),
+      Retorno.tMed);
+}
+
+TRetRecepcaoDFe::TRetRecepcaoDFe(ws::IEngineWebService& engine, const ws::TModeloWS& modelo,
+                                 const TDescricaoLote& descricao, IDocumentosLote& documentos,
+                                 TParametrosConsulta parametros)
+    : TRecepcaoDFe(engine, modelo, descricao, documentos), m_parametros(std::move(parametros)) {
+  Layout = m_descricao.LayoutRetorno;
+  if (!m_parametros.Esperar)
+    m_parametros.Esperar = [](int ms) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
+}
+
+void TRetRecepcaoDFe::Limpar() {
+  TDFeWebService::Limpar();
+  SufixoEnvio = "ped-rec";
+  SufixoResposta = "pro-rec";
+  // Undo what the previous answer wrote into the loaded documents.
+  for (const TProtDFe& p : RetornoConsulta.ProtDFe)
+    for (std::size_t i = 0; i < m_documentos.Quantidade(); ++i)
+      if (m_documentos.Chave(i) == util::digits_of(p.chDFe))
+        m_documentos.LimparProtocolo(i);
+  RetornoConsulta = TRetConsReciDFe{};
+  RetornoConsulta.Modelo = std::string(m_descricao.Modelo);
+  cStat = 0;
+  xMotivo.clear();
+  ChaveDFe.clear();
+  Protocolo.clear();
+}
+
+void TRetRecepcaoDFe::DefinirURL() {
+  if (m_documentos.Quantidade() && ambiente_de(m_documentos.tpAmb(0)) != m_engine.Ambiente())
+    m_engine.ErroDoModelo(std::string(m_descricao.MensagemAmbiente));
+  TDFeWebService::DefinirURL();
+}
+
+void TRetRecepcaoDFe::DefinirServicoEAction() {
+  Servico = NamespaceWsdl() + std::string(m_descricao.ServicoRetorno);
+  SoapAction = Servico + std::string(m_descricao.AcaoRetorno);
+}
+
+void TRetRecepcaoDFe::DefinirDadosMsg() {
+  TConsReciDFe c;
+  c.Modelo = std::string(m_descricao.Modelo);
+  c.Namespace = m_engine.NamespaceDFe();
+  c.Versao = VersaoDados;
+  c.tpAmb = m_engine.Ambiente() == ws::AmbienteTabela::producao ? TTipoAmbiente::taProducao
+                                                                : TTipoAmbiente::taHomologacao;
+  c.nRec = Recibo;
+  c.GerarXML();
+  DadosMsg = c.Xml();
+}
+
+bool TRetRecepcaoDFe::TratarResposta() {
+  RespostaServico = ws::ExtrairResultado(RetornoHttp, {m_descricao.ResultadoRetorno});
+  ExigirResposta();
+  RetornoConsulta.Modelo = std::string(m_descricao.Modelo);
+  RetornoConsulta.LerXml(RespostaServico);
+  cStat = RetornoConsulta.cStat;
+  xMotivo = RetornoConsulta.xMotivo;
+  Mensagem = xMotivo;
+  return cStat == 105; // still processing
+}
+
+bool TRetRecepcaoDFe::Consultar() {
+  Consultas = 0;
+  if (m_parametros.AguardarConsultaRet > 0)
+    m_parametros.Esperar(m_parametros.AguardarConsultaRet);
+  const int intervalo = std::max(m_parametros.IntervaloTentativas, 1000);
+  ++Consultas;
+  bool processando = Processar();
+  for (int i = 0; processando && i < m_parametros.Tentativas; ++i) {
+    m_parametros.Esperar(intervalo);
+    ++Consultas;
+    processando = Processar();
+  }
+  if (RetornoConsulta.cStat != 104)
+    return false;
+  return AplicarProtocolos();
+}
+
+bool TRetRecepcaoDFe::AplicarProtocolos() {
+  const auto& protocolos = RetornoConsulta.ProtDFe;
+  if (!protocolos.empty())
+    Mensagem = protocolos.front().xMotivo;
+  for (const TProtDFe& p : protocolos) {
+    const std::string chave = util::digits_of(p.chDFe);
+    for (std::size_t i = 0; i < m_documentos.Quantidade(); ++i) {
+      if (m_documentos.Chave(i) != chave)
+        continue;
+      if (m_engine.ValidarDigest() && !p.digVal.empty() && p.digVal != m_documentos.DigestValue(i))
+        m_engine.ErroDoModelo(std::string(ws::msg::k_digest_documento) + chave +
+                              std::string(ws::msg::k_nao_confere));
+      const auto& codigos = m_descricao.CodigosProc;
+      const bool aplicar = std::find(codigos.begin(), codigos.end(), p.cStat) != codigos.end();
+      m_documentos.AplicarProtocolo(i, p, aplicar, VersaoDados);
+    }
+  }
+  bool algum = false, todos = true;
+  for (std::size_t i = 0; i < m_documentos.Quantidade(); ++i) {
+    if (m_documentos.Confirmado(i))
+      algum = true;
+    else
+      todos = false;
+  }
+  if (!todos) {
+    Mensagem += std::string(m_descricao.NaoConfirmados) + "\r\n";
+    for (std::size_t i = 0; i < m_documentos.Quantidade(); ++i)
+      if (!m_documentos.Confirmado(i))
+        Mensagem += m_documentos.Numero(i) + "->" + std::to_string(m_documentos.cStatProtocolo(i)) +
+                    "-" + m_documentos.xMotivoProtocolo(i) + "\r\n";
+  }
+  if (!protocolos.empty()) {
+    ChaveDFe = protocolos.front().chDFe;
+    Protocolo = protocolos.front().nProt;
+    cStat = protocolos.front().cStat;
+    xMotivo = protocolos.front().xMotivo;
+  }
+  return algum;
+}
+
+std::string TRetRecepcaoDFe::MensagemDeLog() {
+  const TRetConsReciDFe& r = RetornoConsulta;
+  return fmt::format(
+      "Versão Layout: {} \r\nAmbiente: {} \r\nVersão Aplicativo: {} \r\nRecibo: {} \r\n"
+      "Status Código: {} \r\nStatus Descrição: {} \r\nUF: {} \r\ncMsg: {} \r\nxMsg: {} \r\n",
+      r.versao, Codigo(r.tpAmb), r.verAplic, r.nRec, r.cStat, r.xMotivo, ws::UFParaSigla(r.cUF),
+      r.cMsg, r.xMsg);
+}
+
+bool EnviarLote(TRecepcaoDFe& envio, TRetRecepcaoDFe& consulta, IDocumentosLote& documentos,
+                ws::IEngineWebService& engine, const TDescricaoLote& descricao,
+                const std::string& lote) {
+  const std::size_t n = documentos.Quantidade();
+  if (n == 0)
+    engine.GerarErro(std::string(descricao.MensagemVazio));
+  if (n > descricao.LimiteDocumentos)
+    engine.GerarErro(std::string(descricao.MensagemLimite) + std::to_string(n));
+  documentos.AssinarEValidar();
+  envio.Lote = lote;
+  if (!envio.Processar())
+    engine.GerarErro(envio.Mensagem);
+  consulta.Recibo = envio.Recibo;
+  if (!consulta.Consultar())
+    engine.GerarErro(consulta.Mensagem);
+  return true;
+}
+
+} // namespace dfe

@@ -1,0 +1,147 @@
+#pragma once
+// Batch transmission shared by CT-e and MDF-e: the submission (enviCTe /
+// enviMDFe), the receipt query polled until the batch leaves status 105
+// (consReciCTe / consReciMDFe), the protocols applied to the loaded
+// documents, and Enviar, the engine operation that runs them. Each model
+// describes itself with a TDescricaoLote and gives its collection through
+// IDocumentosLote.
+
+#include "dfe/lote_dfe.hpp"
+#include "dfe/ws/dfe_web_service.hpp"
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace dfe {
+
+struct TDescricaoLote {
+  std::string_view Modelo;            // "CTe" / "MDFe"
+  std::string_view ClasseEnvio;       // "TCTeRecepcao"
+  std::string_view ClasseRetorno;     // "TCTeRetRecepcao"
+  std::string_view LayoutEnvio;       // "CTeRecepcao"
+  std::string_view LayoutRetorno;     // "CTeRetRecepcao"
+  std::string_view ElementoEnvio;     // "enviCTe"
+  std::string_view ElementoDocumento; // "CTe"
+  std::string_view ServicoEnvio;      // "CteRecepcao"
+  std::string_view AcaoEnvio;         // "/cteRecepcaoLote"
+  std::vector<std::string_view> ResultadosEnvio;
+  std::string_view ServicoRetorno;   // "CteRetRecepcao"
+  std::string_view AcaoRetorno;      // "/cteRetRecepcao"
+  std::string_view ResultadoRetorno; // "cteRetRecepcaoResult"
+  std::size_t LimiteTamanho;         // characters of DadosMsg
+  std::string_view MensagemTamanho;  // followed by the Kbytes and " Kbytes"
+  bool SecaoContingencia;            // SVC-RS / SVC-SP for the contingency forms
+  std::vector<int> CodigosProc;      // protocol codes that build the processed wrapper
+  std::string_view NaoConfirmados;   // "Conhecimento(s) não confirmados:"
+  std::size_t LimiteDocumentos;      // 50 / 1
+  std::string_view MensagemVazio;    // "ERRO: Nenhum CT-e adicionado ao Lote"
+  std::string_view MensagemLimite;   // followed by the count
+  std::string_view MensagemAmbiente; // document environment differs from the configured one
+  std::string_view ErroEnvio;        // MensagemDeErro of the submission
+  std::string_view ErroRetorno;      // MensagemDeErro of the receipt query
+};
+
+// The engine's collection, as the batch services see it.
+class IDocumentosLote {
+public:
+  virtual ~IDocumentosLote() = default;
+  virtual std::size_t Quantidade() const = 0;
+  // Regenerates, signs and validates every document; throws on failure.
+  virtual void AssinarEValidar() = 0;
+  virtual std::string Chave(std::size_t i) const = 0;
+  virtual std::string Numero(std::size_t i) const = 0; // nCT / nMDF
+  virtual int tpAmb(std::size_t i) const = 0;          // 1 production, 2 homologation
+  virtual int cUF(std::size_t i) const = 0;
+  virtual std::string XmlAssinado(std::size_t i) const = 0;
+  virtual std::string DigestValue(std::size_t i) const = 0;
+  // Copies the protocol into the document; with `aplicar`, the document
+  // becomes its processed wrapper (`versao`) and is saved.
+  virtual void AplicarProtocolo(std::size_t i, const TProtDFe& protocolo, bool aplicar,
+                                const std::string& versao) = 0;
+  virtual void LimparProtocolo(std::size_t i) = 0;
+  virtual int cStatProtocolo(std::size_t i) const = 0;
+  virtual std::string xMotivoProtocolo(std::size_t i) const = 0;
+  // cStat of its protocol is 100 or 150.
+  bool Confirmado(std::size_t i) const {
+    return cStatProtocolo(i) == 100 || cStatProtocolo(i) == 150;
+  }
+};
+
+class TRecepcaoDFe : public ws::TDFeWebService {
+public:
+  TRecepcaoDFe(ws::IEngineWebService& engine, const ws::TModeloWS& modelo,
+               const TDescricaoLote& descricao, IDocumentosLote& documentos);
+  std::string NomeClasse() const override { return std::string(m_descricao.ClasseEnvio); }
+
+  std::string Lote; // input: the batch number
+  TretEnvDFe Retorno;
+  std::string Recibo;
+
+protected:
+  void Limpar() override;
+  void DefinirURL() override;
+  std::string ModeloServico() const override { return std::string(m_descricao.Modelo); }
+  std::string UFServico() const override;
+  void DefinirServicoEAction() override;
+  void DefinirDadosMsg() override;
+  bool TratarResposta() override;
+  std::string MensagemDeLog() override;
+  std::string MensagemDeErro() override { return std::string(m_descricao.ErroEnvio); }
+  std::string PrefixoArquivo() override { return Lote; }
+
+  const TDescricaoLote& m_descricao;
+  IDocumentosLote& m_documentos;
+};
+
+// How the receipt is polled (WebServices.Tentativas, IntervaloTentativas,
+// AguardarConsultaRet) and how the thread waits.
+struct TParametrosConsulta {
+  int Tentativas = 5;
+  int IntervaloTentativas = 1000;
+  int AguardarConsultaRet = 0;
+  std::function<void(int ms)> Esperar;
+};
+
+class TRetRecepcaoDFe : public TRecepcaoDFe {
+public:
+  TRetRecepcaoDFe(ws::IEngineWebService& engine, const ws::TModeloWS& modelo,
+                  const TDescricaoLote& descricao, IDocumentosLote& documentos,
+                  TParametrosConsulta parametros);
+  std::string NomeClasse() const override { return std::string(m_descricao.ClasseRetorno); }
+
+  // Polls until the batch leaves 105 (at most Tentativas + 1 queries), then
+  // applies the protocols. True when a document was confirmed.
+  bool Consultar();
+
+  TRetConsReciDFe RetornoConsulta;
+  int cStat = 0;
+  std::string xMotivo;
+  std::string ChaveDFe;
+  std::string Protocolo;
+  int Consultas = 0;
+
+protected:
+  void Limpar() override;
+  void DefinirURL() override;
+  void DefinirServicoEAction() override;
+  void DefinirDadosMsg() override;
+  bool TratarResposta() override;
+  std::string MensagemDeLog() override;
+  std::string MensagemDeErro() override { return std::string(m_descricao.ErroRetorno); }
+  std::string PrefixoArquivo() override { return Recibo; }
+
+private:
+  bool AplicarProtocolos();
+
+  TParametrosConsulta m_parametros;
+};
+
+// Enviar of the engines: limits, sign and validate all, submission, receipt
+// polling. True when a document was confirmed; otherwise raises (through
+// the engine) with the submission's or the query's Mensagem.
+bool EnviarLote(TRecepcaoDFe& envio, TRetRecepcaoDFe& consulta, IDocumentosLote& documentos,
+                ws::IEngineWebService& engine, const TDescricaoLote& descricao,
+                const std::string& lote);
+
+} // namespace dfe
