@@ -2,6 +2,7 @@
 
 #include "dfe/xml/messages_gerador.hpp"
 #include "dfe/xml/xml_ptr.hpp"
+#include "util/codepage.hpp"
 #include "util/text.hpp"
 
 #include <charconv>
@@ -60,6 +61,7 @@ bool time_at(std::string_view s, std::size_t pos, util::DateTimeParts& p) {
 } // namespace
 
 TLeitor::TLeitor(std::string_view xml) : m_doc(std::make_unique<Doc>()) {
+  xml = util::strip_bom(util::trim_view(xml));
   const int options = k_safe_parse_options | XML_PARSE_RECOVER | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
   m_doc->doc.reset(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8", options));
   if (!m_doc->doc || !xmlDocGetRootElement(m_doc->doc.get())) throw std::runtime_error(msg::k_xml_invalido);
@@ -130,6 +132,49 @@ double TLeitor::ParaDec(std::string_view texto) {
   double v = 0;
   const auto r = std::from_chars(texto.data(), texto.data() + texto.size(), v);
   return r.ec == std::errc{} ? v : 0.0;
+}
+
+bool DeclaraUtf8Xml(std::string_view xml) {
+  const std::string head = util::lower_ascii(xml.substr(0, 50));
+  const auto enc = head.find("encoding");
+  return enc != std::string::npos && head.find("utf-8", enc) != std::string::npos;
+}
+
+std::string ConverterParaUtf8(std::string_view xml) {
+  if (DeclaraUtf8Xml(xml)) return std::string(xml);
+  std::string text = util::to_utf8(xml);
+  // A declaration of another encoding no longer holds.
+  if (text.rfind("<?xml", 0) == 0) {
+    const auto end = text.find("?>");
+    if (end != std::string::npos) text.erase(0, end + 2);
+  }
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + text;
+}
+
+std::vector<std::string> DividirDocumentos(std::string_view texto, std::string_view raiz,
+                                           const std::vector<std::string>& wrappers) {
+  std::string resto(util::strip_bom(texto));
+  if (DeclaraUtf8Xml(resto)) {
+    const auto start = resto.find("<?");
+    const auto end = resto.find("?>", start);
+    if (start != std::string::npos && end != std::string::npos) resto.erase(start, end + 2 - start);
+  }
+  const std::string fecha = "</" + std::string(raiz) + ">";
+  std::vector<std::string> out;
+  while (resto.find(fecha) != std::string::npos) {
+    std::size_t fim = std::string::npos;
+    for (const auto& w : wrappers) {
+      const auto p = resto.find(w);
+      if (p != std::string::npos) {
+        fim = p + w.size();
+        break;
+      }
+    }
+    if (fim == std::string::npos) fim = resto.find(fecha) + fecha.size();
+    out.push_back(util::trim(util::strip_bom(util::trim_view(std::string_view(resto).substr(0, fim)))));
+    resto = util::trim(util::strip_bom(util::trim_view(std::string_view(resto).substr(fim))));
+  }
+  return out;
 }
 
 bool ParaNumero(std::string_view texto, double& out) {

@@ -66,6 +66,20 @@ private:
   std::unique_ptr<Doc> m_doc;
 };
 
+// The text as UTF-8 beginning with an XML declaration: a text whose first 50
+// characters declare UTF-8 ("encoding" followed by "utf-8", any case) is kept;
+// any other is converted (Windows-1252 when not valid UTF-8) and prefixed with
+// <?xml version="1.0" encoding="UTF-8"?>.
+std::string ConverterParaUtf8(std::string_view xml);
+bool DeclaraUtf8Xml(std::string_view xml);
+
+// Splits a text holding one or more documents whose root element is `raiz`:
+// the UTF-8 declaration is dropped; while "</raiz>" remains, a document runs
+// to the end of the first of `wrappers` found (their closing tags, looked for
+// in order), else to the end of "</raiz>"; the rest, trimmed, continues.
+std::vector<std::string> DividirDocumentos(std::string_view texto, std::string_view raiz,
+                                           const std::vector<std::string>& wrappers);
+
 // Parses a whole decimal number ("3.00"); false for anything else.
 bool ParaNumero(std::string_view texto, double& out);
 
