@@ -7,7 +7,7 @@
 
 namespace dfe {
 
-struct TResultadoValidacao {
+struct TResultadoSchema {
   bool ok = false;
   std::string erros;
 };
@@ -23,7 +23,7 @@ public:
                               const std::string& elemento_assinado) = 0;
   // Validates `xml` against the schema file `schema` (a name such as
   // "eventoCTe_v3.00.xsd", looked up in the model's schema folder).
-  virtual TResultadoValidacao Validar(const std::string& xml, const std::string& schema) = 0;
+  virtual TResultadoSchema Validar(const std::string& xml, const std::string& schema) = 0;
 };
 
 } // namespace dfe

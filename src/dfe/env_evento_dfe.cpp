@@ -104,7 +104,7 @@ void TEnvEventoDFe::DefinirDadosMsg() {
   }
 
   // The event against its schema, then its detail against the detail's own schema.
-  TResultadoValidacao r = m_assinador.Validar(DadosMsg, std::string(m_descricao.ElementoEvento) +
+  TResultadoSchema r = m_assinador.Validar(DadosMsg, std::string(m_descricao.ElementoEvento) +
                                                             "_v" + VersaoDados + ".xsd");
   if (r.ok && !detalhe.empty()) {
     const auto partes = ElementosXml(DadosMsg, detalhe);

@@ -41,7 +41,7 @@ public:
     s.insert(s.find(fecho) + fecho.size(), g.ArquivoFormatoXML());
     return s;
   }
-  dfe::TResultadoValidacao Validar(const std::string& xml, const std::string& schema) override {
+  dfe::TResultadoSchema Validar(const std::string& xml, const std::string& schema) override {
     Schemas.push_back(schema);
     const std::string erros = ErrosSchema(xml, Pasta, schema);
     return {erros.empty(), erros};
