@@ -18,6 +18,8 @@ const char* const k_usage =
     "                     processing, protocol-reject\n"
     "  --delay-ms N       wait of the slow profile (default 5000)\n"
     "  --pending K        receipt queries answered 105 by the processing profile (default 2)\n"
+    "  --check-cnpj       refuse (213) documents, events and voidings of an emitter whose\n"
+    "                     CNPJ base differs from the client certificate's\n"
     "  --seed FILE        register a cteProc, mdfeProc, nfeProc, procEventoCTe or\n"
     "                     procEventoMDFe as authorised (repeatable)\n"
     "Paths: /cte/CTeStatusServico /cte/CTeConsultaProtocolo /cte/CTeRecepcao\n"
@@ -44,6 +46,10 @@ Options parse_options(int argc, char** argv, const std::filesystem::path& defaul
     const std::string option = argv[i];
     if (option == "--help" || option == "-h") {
       o.help = true;
+      continue;
+    }
+    if (option == "--check-cnpj") {
+      o.simulator.check_cnpj = true;
       continue;
     }
     if (i + 1 >= argc) throw UsageError("missing value for " + option);

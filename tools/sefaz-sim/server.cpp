@@ -10,8 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <thread>
 
 namespace sim {
@@ -34,6 +36,34 @@ std::mutex g_log_mutex;
 void log_line(const std::string& line) {
   std::lock_guard lock(g_log_mutex);
   std::cerr << line << std::endl;
+}
+
+// CNPJ of a certificate: the SAN other-name 2.16.76.1.3.3, else the 14 digits
+// after the last ':' of the subject CN (ICP-Brasil "NAME:CNPJ"); "" when none.
+std::string certificate_cnpj(X509* cert) {
+  using Names = std::unique_ptr<GENERAL_NAMES, decltype(&GENERAL_NAMES_free)>;
+  Names names{static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr)),
+              &GENERAL_NAMES_free};
+  for (int i = 0; names && i < sk_GENERAL_NAME_num(names.get()); ++i) {
+    const GENERAL_NAME* name = sk_GENERAL_NAME_value(names.get(), i);
+    if (name->type != GEN_OTHERNAME) continue;
+    char oid[64];
+    OBJ_obj2txt(oid, sizeof oid, name->d.otherName->type_id, 1);
+    const ASN1_TYPE* value = name->d.otherName->value;
+    if (std::string(oid) != "2.16.76.1.3.3" || !value) continue;
+    if (value->type == V_ASN1_OCTET_STRING || value->type == V_ASN1_UTF8STRING ||
+        value->type == V_ASN1_PRINTABLESTRING || value->type == V_ASN1_IA5STRING) {
+      const ASN1_STRING* s = value->value.asn1_string;
+      return std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)), static_cast<size_t>(ASN1_STRING_length(s)));
+    }
+  }
+  char cn[256] = {};
+  if (X509_NAME_get_text_by_NID(X509_get_subject_name(cert), NID_commonName, cn, sizeof cn) > 0) {
+    const std::string text = cn;
+    const auto colon = text.rfind(':');
+    if (colon != std::string::npos && text.size() - colon - 1 == 14) return text.substr(colon + 1);
+  }
+  return {};
 }
 
 std::string peer_subject(SSL* ssl) {
@@ -68,6 +98,8 @@ void serve_connection(Simulator& simulator, tcp::socket socket, ssl::context& ct
     return;
   }
   const std::string subject = peer_subject(stream.native_handle());
+  X509* peer = SSL_get0_peer_certificate(stream.native_handle());
+  const std::string client_cnpj = peer ? certificate_cnpj(peer) : std::string();
   beast::flat_buffer buffer;
   for (;;) {
     http::request_parser<http::string_body> parser;
@@ -81,7 +113,8 @@ void serve_connection(Simulator& simulator, tcp::socket socket, ssl::context& ct
     }
     auto request = parser.release();
     const HttpAnswer answer =
-        simulator.handle(std::string(request.method_string()), std::string(request.target()), request.body());
+        simulator.handle(std::string(request.method_string()), std::string(request.target()), request.body(),
+                         client_cnpj);
     log_line(std::string(request.method_string()) + " " + std::string(request.target()) + " " +
              std::to_string(answer.status) + " " + answer.note + " [" + subject + "]");
     if (answer.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(answer.delay_ms));

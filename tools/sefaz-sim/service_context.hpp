@@ -34,6 +34,7 @@ struct Simulator::Context {
   std::string versao;     // versao attribute of the request message
   std::string tpAmb = "2";
   std::string cUF = "35"; // state that answers (header cUF, else the request's)
+  std::string client_cnpj; // CNPJ of the client certificate, "" when it names none
 };
 
 inline constexpr const char* k_ns_cte = "http://www.portalfiscal.inf.br/cte";

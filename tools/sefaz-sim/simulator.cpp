@@ -183,7 +183,8 @@ Profile profile_from_name(std::string_view name) {
 Simulator::Simulator(SimulatorConfig config)
     : m_config(std::move(config)), m_schemas(m_config.schemas), m_state(m_config.state) {}
 
-HttpAnswer Simulator::handle(std::string_view method, std::string_view path, std::string_view body) {
+HttpAnswer Simulator::handle(std::string_view method, std::string_view path, std::string_view body,
+                             std::string_view client_cnpj) {
   const Spec* spec = find_service(path);
   if (!spec) return fault(404, true, std::string(msg::k_fault_not_found) + std::string(path));
   if (method != "POST") {
@@ -210,7 +211,7 @@ HttpAnswer Simulator::handle(std::string_view method, std::string_view path, std
   }
   HttpAnswer answer;
   try {
-    answer = answer_service(*spec, body);
+    answer = answer_service(*spec, body, client_cnpj);
   } catch (const XmlParseError& e) {
     answer = fault(500, true, std::string(msg::k_243) + ": " + e.what());
   } catch (const SoapError& e) {
@@ -222,7 +223,12 @@ HttpAnswer Simulator::handle(std::string_view method, std::string_view path, std
   return answer;
 }
 
-HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view body) {
+bool Simulator::certificate_covers(const Context& c, const std::string& cnpj) const {
+  if (!m_config.check_cnpj) return true;
+  return cnpj.size() == 14 && c.client_cnpj.size() == 14 && cnpj.compare(0, 8, c.client_cnpj, 0, 8) == 0;
+}
+
+HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view body, std::string_view client_cnpj) {
   SoapRequest request = parse_soap_request(body, std::string(spec.header));
   if (!iequals(request.body_element, spec.body) || !iequals(request.body_namespace, spec.wsdl))
     return fault(500, true,
@@ -230,6 +236,7 @@ HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view body) {
 
   Context c(spec);
   c.versao = std::string(spec.version);
+  c.client_cnpj = std::string(client_cnpj);
   if (request.payload) {
     c.doc = standalone_copy(request.payload);
     c.root = xmlDocGetRootElement(c.doc.get());

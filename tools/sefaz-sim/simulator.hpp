@@ -37,6 +37,9 @@ struct SimulatorConfig {
   Profile profile = Profile::normal;
   int delay_ms = 5000;
   int pending = 2;
+  // Refuse (213) documents, events and voidings whose emitter or author has a
+  // CNPJ base other than the client certificate's, as the authorisers do.
+  bool check_cnpj = false;
 };
 
 struct HttpAnswer {
@@ -53,9 +56,11 @@ public:
   // Opens the state folder. Throws std::runtime_error when it cannot be read.
   explicit Simulator(SimulatorConfig config);
 
-  // Answers one HTTP request. Never throws: internal failures become a SOAP
-  // fault with HTTP 500.
-  HttpAnswer handle(std::string_view method, std::string_view path, std::string_view body);
+  // Answers one HTTP request sent with a client certificate whose CNPJ is
+  // `client_cnpj` ("" when it names none). Never throws: internal failures
+  // become a SOAP fault with HTTP 500.
+  HttpAnswer handle(std::string_view method, std::string_view path, std::string_view body,
+                    std::string_view client_cnpj = {});
 
   // Registers the documents of a processed file (cteProc, mdfeProc, nfeProc)
   // or the event of a procEventoCTe / procEventoMDFe as if the simulator had
@@ -66,7 +71,9 @@ public:
   struct ServiceSpec;
 
 private:
-  HttpAnswer answer_service(const ServiceSpec& spec, std::string_view body);
+  HttpAnswer answer_service(const ServiceSpec& spec, std::string_view body, std::string_view client_cnpj);
+  // Whether `cnpj` (an emitter or author) may act under the client certificate.
+  bool certificate_covers(const Context& c, const std::string& cnpj) const;
   std::string rejection(const Context& c, int cStat, std::string_view xMotivo);
 
   // Query services.

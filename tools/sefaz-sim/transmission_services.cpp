@@ -127,7 +127,8 @@ std::string Simulator::authorise(Context& c, xmlNode* document, xmlNode* info) {
     return protocol(cStat, xMotivo, "");
   }
   digest = signature.digest_value;
-  if (m_config.profile == Profile::protocol_reject) return protocol(213, cte ? msg::k_cte_213 : msg::k_mdfe_213, "");
+  if (m_config.profile == Profile::protocol_reject || !certificate_covers(c, emitter_of(info)))
+    return protocol(213, cte ? msg::k_cte_213 : msg::k_mdfe_213, "");
 
   std::lock_guard lock(m_state_mutex);
   if (const auto old = m_state.document(key))
@@ -240,6 +241,8 @@ std::string Simulator::event(Context& c) {
     return event_answer(c, cStat, xMotivo, "");
   }
 
+  if (!certificate_covers(c, author)) return event_answer(c, 213, cte ? msg::k_cte_213 : msg::k_mdfe_213, "");
+
   std::lock_guard lock(m_state_mutex);
   auto doc = m_state.document(key);
   if (!doc || doc->modelo != c.spec.model) return event_answer(c, 217, cte ? msg::k_cte_217 : msg::k_mdfe_217, "");
@@ -319,6 +322,7 @@ std::string Simulator::voiding(Context& c) {
     return voiding_answer(c, cStat, xMotivo, nullptr);
   }
   if (v.inicio > v.fim) return voiding_answer(c, 224, msg::k_cte_224, nullptr);
+  if (!certificate_covers(c, v.cnpj)) return voiding_answer(c, 213, msg::k_cte_213, nullptr);
 
   std::lock_guard lock(m_state_mutex);
   for (const auto& old : m_state.voidings()) {

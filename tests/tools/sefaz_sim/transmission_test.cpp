@@ -206,26 +206,28 @@ TEST_F(SimTransmission, CteCancellationChangesTheSituation) {
   EXPECT_EQ(element_text(send(tampered).body, "cStat"), "297");
 }
 
+// A voiding request for CNPJ `cnpj`, signed with the client key, sent to `sim`.
+std::string send_voiding(const Pki& pki, const SimProcess& sim, const std::string& cnpj, int first, int last) {
+  const auto nine = [](int n) {
+    std::string s = std::to_string(n);
+    return std::string(9 - s.size(), '0') + s;
+  };
+  const std::string id = "ID41" + cnpj + "57026" + nine(first) + nine(last);
+  const std::string inut = sign(pki,
+                                "<inutCTe xmlns=\"" + k_ns_cte + "\" versao=\"3.00\"><infInut Id=\"" + id +
+                                    "\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ><cUF>41</cUF><ano>26</ano><CNPJ>" + cnpj +
+                                    "</CNPJ><mod>57</mod><serie>26</serie><nCTIni>" + std::to_string(first) +
+                                    "</nCTIni><nCTFin>" + std::to_string(last) +
+                                    "</nCTFin><xJust>Numeracao pulada por falha do sistema</xJust></infInut>" +
+                                    signature_template(id) + "</inutCTe>",
+                                k_ns_cte, "infInut", id);
+  return element_xml(post(pki, sim.url("/cte/CTeInutilizacao"), cte_request("CteInutilizacao", inut)).body, "retInutCTe");
+}
+
 TEST_F(SimTransmission, CteVoidingOfNumberRanges) {
   SimProcess sim(pki(), state(), {"--seed", sample(k_proc_cte).string()});
   const std::string cnpj = "28796029000140";
-  const auto voiding = [&](int first, int last) {
-    const auto nine = [](int n) {
-      std::string s = std::to_string(n);
-      return std::string(9 - s.size(), '0') + s;
-    };
-    const std::string id = "ID41" + cnpj + "57026" + nine(first) + nine(last);
-    const std::string inut = sign(pki(),
-                                  "<inutCTe xmlns=\"" + k_ns_cte + "\" versao=\"3.00\"><infInut Id=\"" + id +
-                                      "\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ><cUF>41</cUF><ano>26</ano><CNPJ>" + cnpj +
-                                      "</CNPJ><mod>57</mod><serie>26</serie><nCTIni>" + std::to_string(first) +
-                                      "</nCTIni><nCTFin>" + std::to_string(last) +
-                                      "</nCTFin><xJust>Numeracao pulada por falha do sistema</xJust></infInut>" +
-                                      signature_template(id) + "</inutCTe>",
-                                  k_ns_cte, "infInut", id);
-    return element_xml(post(pki(), sim.url("/cte/CTeInutilizacao"), cte_request("CteInutilizacao", inut)).body,
-                       "retInutCTe");
-  };
+  const auto voiding = [&](int first, int last) { return send_voiding(pki(), sim, cnpj, first, last); };
   const struct {
     const char* why;
     int first, last;
@@ -244,6 +246,17 @@ TEST_F(SimTransmission, CteVoidingOfNumberRanges) {
     std::string errors;
     EXPECT_TRUE(validates(answer, schema("CTe/retInutCTe_v3.00.xsd"), &errors)) << errors << answer;
   }
+}
+
+TEST_F(SimTransmission, CheckCnpjRefusesWhatTheClientCertificateDoesNotCover) {
+  // The client certificate names CNPJ 11222333000181.
+  SimProcess sim(pki(), state(), {"--check-cnpj"});
+  EXPECT_EQ(element_text(send_voiding(pki(), sim, "11222333000181", 1, 2), "cStat"), "102");
+  EXPECT_EQ(element_text(send_voiding(pki(), sim, "28796029000140", 1, 2), "cStat"), "213");
+  const auto sent = post(pki(), sim.url("/cte/CTeRecepcao"), cte_request("CteRecepcao", enviCTe(signed_cte())));
+  const auto answer = post(pki(), sim.url("/cte/CTeRetRecepcao"),
+                           cte_request("CteRetRecepcao", consReciCTe(element_text(sent.body, "nRec"))));
+  EXPECT_EQ(element_text(element_xml(answer.body, "protCTe"), "cStat"), "213") << "emitter 22545265000108";
 }
 
 TEST_F(SimTransmission, MdfeAuthorisedClosedAndNoLongerOpen) {
