@@ -26,10 +26,12 @@ public:
   explicit Session(tcp::socket socket) : m_stream(std::move(socket)) {}
 
   void run() {
-    http::async_read(m_stream, m_buffer, m_request, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return self->close();
-      self->answer();
-    });
+    http::async_read(m_stream, m_buffer, m_request,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                       if (ec)
+                         return self->close();
+                       self->answer();
+                     });
   }
 
 private:
@@ -41,8 +43,9 @@ private:
     m_response.set(http::field::connection, "close");
     m_response.body() = "ok -> \r\n";
     m_response.prepare_payload();
-    http::async_write(m_stream, m_response,
-                      [self = shared_from_this()](beast::error_code, std::size_t) { self->close(); });
+    http::async_write(
+        m_stream, m_response,
+        [self = shared_from_this()](beast::error_code, std::size_t) { self->close(); });
   }
 
   void close() {
@@ -59,7 +62,8 @@ private:
 
 void accept(net::io_context& ioc, tcp::acceptor& acceptor) {
   acceptor.async_accept(net::make_strand(ioc), [&](beast::error_code ec, tcp::socket socket) {
-    if (!ec) std::make_shared<Session>(std::move(socket))->run();
+    if (!ec)
+      std::make_shared<Session>(std::move(socket))->run();
     accept(ioc, acceptor);
   });
 }
@@ -73,12 +77,14 @@ int main(int argc, char** argv) {
   }
   net::io_context ioc;
   tcp::acceptor acceptor(net::make_strand(ioc), {net::ip::make_address("127.0.0.1"),
-                                                static_cast<unsigned short>(std::atoi(argv[1]))});
+                                                 static_cast<unsigned short>(std::atoi(argv[1]))});
   acceptor.listen(net::socket_base::max_listen_connections);
   accept(ioc, acceptor);
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::thread> pool;
-  for (unsigned i = 1; i < threads; ++i) pool.emplace_back([&] { ioc.run(); });
+  for (unsigned i = 1; i < threads; ++i)
+    pool.emplace_back([&] { ioc.run(); });
   ioc.run();
-  for (auto& t : pool) t.join();
+  for (auto& t : pool)
+    t.join();
 }

@@ -29,11 +29,13 @@ constexpr std::string_view k_document_commands[] = {
 } // namespace
 
 void RegisterRoutes(THTTPRouter& router) {
-  for (const auto& [pattern, handler] : k_routes) router.AddRoute(pattern, handler);
+  for (const auto& [pattern, handler] : k_routes)
+    router.AddRoute(pattern, handler);
 }
 
 void StartHttpServer(const THttpServerOptions& options) {
-  if (GlobalRouter().Count() == 0) RegisterRoutes(GlobalRouter());
+  if (GlobalRouter().Count() == 0)
+    RegisterRoutes(GlobalRouter());
   THTTPApplication application(GlobalRouter());
   application.SetBindAddress(options.bind_address);
   application.SetPort(options.port);
@@ -49,7 +51,8 @@ void StartHttpServer(const THttpServerOptions& options) {
 
 std::vector<std::string> QueryArguments(const TNameValueList& query_params) {
   std::vector<std::string> args{"none=none"};
-  for (const auto& param : query_params) args.push_back(param.second);
+  for (const auto& param : query_params)
+    args.push_back(param.second);
   return args;
 }
 

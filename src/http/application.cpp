@@ -15,24 +15,29 @@ const TRouteHandler k_not_found = &THTTPApplication::NotFound;
 // The path goes into a log line: control characters (decoded escapes) become blanks.
 std::string printable(std::string text) {
   for (auto& c : text)
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
+    if (static_cast<unsigned char>(c) < 32)
+      c = ' ';
   return text;
 }
 
 } // namespace
 
 THTTPApplication::THTTPApplication(const THTTPRouter& router, TServerLimits limits)
-    : m_router(router),
-      m_server([this](const THttpRequestInfo& in, THttpResponseInfo& out) { HandleRequest(in, out); }, limits) {}
+    : m_router(router), m_server([this](const THttpRequestInfo& in,
+                                        THttpResponseInfo& out) { HandleRequest(in, out); },
+                                 limits) {}
 
-void THTTPApplication::SetPort(int port) { m_server.SetDefaultPort(static_cast<std::uint16_t>(port)); }
+void THTTPApplication::SetPort(int port) {
+  m_server.SetDefaultPort(static_cast<std::uint16_t>(port));
+}
 
 void THTTPApplication::Run() {
   m_server.Activate();
   Log(fmt::format(messages::k_servidor_iniciado, GetPort()));
   {
     std::unique_lock lock(m_mutex);
-    while (!m_stop_requested.load()) m_wake.wait_for(lock, k_poll_interval);
+    while (!m_stop_requested.load())
+      m_wake.wait_for(lock, k_poll_interval);
   }
   m_server.Deactivate();
 }
@@ -43,9 +48,12 @@ void THTTPApplication::Terminate() {
   m_wake.notify_all();
 }
 
-void THTTPApplication::Log(const std::string& text) { spdlog::info(text); }
+void THTTPApplication::Log(const std::string& text) {
+  spdlog::info(text);
+}
 
-void THTTPApplication::HandleRequest(const THttpRequestInfo& request_info, THttpResponseInfo& response_info) {
+void THTTPApplication::HandleRequest(const THttpRequestInfo& request_info,
+                                     THttpResponseInfo& response_info) {
   TRequest request(request_info);
   TResponse response(response_info);
   m_router.FindHandler(request, k_not_found)(request, response);
@@ -54,6 +62,8 @@ void THTTPApplication::HandleRequest(const THttpRequestInfo& request_info, THttp
   response.Flush();
 }
 
-void THTTPApplication::NotFound(TRequest&, TResponse& response) { response.SetStatus(404); }
+void THTTPApplication::NotFound(TRequest&, TResponse& response) {
+  response.SetStatus(404);
+}
 
 } // namespace http

@@ -18,9 +18,11 @@ namespace {
 // certificate password.
 std::string command_line(const std::string& command, const TNameValueList& params) {
   std::string text = std::string(messages::k_comando) + command + " ";
-  for (const auto& [name, value] : params) text.append(name).append("=").append(value).append("\r\n");
+  for (const auto& [name, value] : params)
+    text.append(name).append("=").append(value).append("\r\n");
   for (auto& c : text)
-    if (c == '\r' || c == '\n') c = ' ';
+    if (c == '\r' || c == '\n')
+      c = ' ';
   return text;
 }
 

@@ -29,11 +29,14 @@ void HandleXml(TRequest& request, TResponse& response) {
   const std::filesystem::path path = std::filesystem::path("xml") / token / arquivo;
 
   std::error_code ec;
-  if (!plain_component(token) || !plain_component(arquivo) || !std::filesystem::is_regular_file(path, ec))
-    throw std::runtime_error(fmt::format(messages::k_erro_abrir_arquivo, shown, std::strerror(ENOENT)));
+  if (!plain_component(token) || !plain_component(arquivo) ||
+      !std::filesystem::is_regular_file(path, ec))
+    throw std::runtime_error(
+        fmt::format(messages::k_erro_abrir_arquivo, shown, std::strerror(ENOENT)));
   auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
   if (!file->is_open())
-    throw std::runtime_error(fmt::format(messages::k_erro_abrir_arquivo, shown, std::strerror(errno)));
+    throw std::runtime_error(
+        fmt::format(messages::k_erro_abrir_arquivo, shown, std::strerror(errno)));
   response.SetContentType("application/xml");
   response.SetBodyStream(std::move(file));
 }

@@ -20,7 +20,8 @@ constexpr std::pair<std::string_view, std::string_view> k_tipos_emissao[] = {
 
 std::string tipo_emissao(std::string_view header) {
   for (const auto& [code, text] : k_tipos_emissao)
-    if (code == header) return std::string(text);
+    if (code == header)
+      return std::string(text);
   return "Normal";
 }
 
@@ -42,8 +43,12 @@ THttpHeaderConfig::THttpHeaderConfig(const TNameValueList& headers)
       m_ambiente(FindValue(headers, "X-Tipo-Ambiente") == "2" ? 1 : 0) {}
 
 // The same base address as the settings file's default.
-std::string THttpHeaderConfig::GetUrlApi() const { return config::TConfiguracoes::k_url_api_padrao; }
+std::string THttpHeaderConfig::GetUrlApi() const {
+  return config::TConfiguracoes::k_url_api_padrao;
+}
 
-std::string THttpHeaderConfig::GetUF() const { return m_uf.empty() ? "MT" : m_uf; }
+std::string THttpHeaderConfig::GetUF() const {
+  return m_uf.empty() ? "MT" : m_uf;
+}
 
 } // namespace http

@@ -6,7 +6,8 @@ namespace http {
 
 std::string FindValue(const TNameValueList& list, std::string_view name) {
   for (const auto& [n, v] : list)
-    if (util::iequals(n, name)) return v;
+    if (util::iequals(n, name))
+      return v;
   return {};
 }
 

@@ -10,11 +10,14 @@ namespace http {
 namespace {
 
 // Code points 192..255 in order: what each becomes.
-constexpr std::string_view k_sem_acento = "AAAAAAACEEEEIIIIDNOOOOOx0UUUUYbBaaaaaaaceeeeiiiionooooo/0uuuuyby";
+constexpr std::string_view k_sem_acento =
+    "AAAAAAACEEEEIIIIDNOOOOOx0UUUUYbBaaaaaaaceeeeiiiionooooo/0uuuuyby";
 
 char remover_acento(char32_t cp) {
-  if (cp >= 192 && cp <= 255) return k_sem_acento[cp - 192];
-  if (cp == 8 || cp == 10 || cp == 13 || (cp >= 32 && cp <= 126)) return static_cast<char>(cp);
+  if (cp >= 192 && cp <= 255)
+    return k_sem_acento[cp - 192];
+  if (cp == 8 || cp == 10 || cp == 13 || (cp >= 32 && cp <= 126))
+    return static_cast<char>(cp);
   return ' ';
 }
 
@@ -32,14 +35,30 @@ void append_json_string(std::string& out, std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     const char32_t cp = util::next_code_point(text, pos);
     switch (cp) {
-    case '\b': out += "\\b"; break;
-    case '\t': out += "\\t"; break;
-    case '\n': out += "\\n"; break;
-    case '\f': out += "\\f"; break;
-    case '\r': out += "\\r"; break;
-    case '"': out += "\\\""; break;
-    case '/': out += "\\/"; break;
-    case '\\': out += "\\\\"; break;
+    case '\b':
+      out += "\\b";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\f':
+      out += "\\f";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '"':
+      out += "\\\"";
+      break;
+    case '/':
+      out += "\\/";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
     default:
       if (cp < 32 || cp > 127)
         append_unicode_escape(out, cp);
@@ -53,7 +72,8 @@ void append_json_string(std::string& out, std::string_view text) {
 std::string json_key(std::string_view name) {
   std::string key = util::lower_ascii(RemoverAcentos(name));
   for (auto& c : key)
-    if (c == ' ') c = '_';
+    if (c == ' ')
+      c = '_';
   return key;
 }
 
@@ -62,14 +82,16 @@ std::string json_key(std::string_view name) {
 std::string RemoverAcentos(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) out += remover_acento(util::next_code_point(text, pos));
+  for (std::size_t pos = 0; pos < text.size();)
+    out += remover_acento(util::next_code_point(text, pos));
   return out;
 }
 
 std::string BuildJson(const std::vector<dispatcher::TFieldResponse::Field>& fields) {
   std::string json = "{";
   for (const auto& [name, value] : fields) {
-    if (json.size() > 1) json += ',';
+    if (json.size() > 1)
+      json += ',';
     append_json_string(json, json_key(name));
     json += ':';
     append_json_string(json, value);
@@ -82,16 +104,19 @@ TJsonResponse::TJsonResponse(TResponse& response) : m_response(response) {}
 
 void TJsonResponse::SetValue(const std::string& name, const std::string& value) {
   TFieldResponse::SetValue(name, value);
-  if (!value.empty()) m_last_names[util::fold_case(name)] = name;
+  if (!value.empty())
+    m_last_names[util::fold_case(name)] = name;
 }
 
 void TJsonResponse::Send() {
   m_response.SetContentType("application/json");
-  if (Has("Error")) m_response.SetStatus(500);
+  if (Has("Error"))
+    m_response.SetStatus(500);
   auto fields = Fields();
   for (auto& field : fields) {
     const auto last = m_last_names.find(util::fold_case(field.first));
-    if (last != m_last_names.end()) field.first = last->second;
+    if (last != m_last_names.end())
+      field.first = last->second;
   }
   m_response.SetText(BuildJson(fields));
 }

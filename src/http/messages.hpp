@@ -24,13 +24,16 @@ inline constexpr std::string_view k_erro_desconhecido = "Erro desconhecido";
 inline constexpr std::string_view k_terminate_timeout = "Terminate Thread Timeout";
 
 // Size bounds.
-inline constexpr std::string_view k_corpo_muito_grande = "Corpo da requisição excede o limite de {} bytes";
-inline constexpr std::string_view k_cabecalho_muito_grande = "Cabeçalho da requisição excede o limite de {} bytes";
+inline constexpr std::string_view k_corpo_muito_grande =
+    "Corpo da requisição excede o limite de {} bytes";
+inline constexpr std::string_view k_cabecalho_muito_grande =
+    "Cabeçalho da requisição excede o limite de {} bytes";
 
 // Service routes.
 inline constexpr std::string_view k_test_ok = "ok -> ";
 inline constexpr std::string_view k_stopping = "stopping";
-inline constexpr std::string_view k_stop_somente_local = "O comando stop só é aceito a partir da própria máquina";
+inline constexpr std::string_view k_stop_somente_local =
+    "O comando stop só é aceito a partir da própria máquina";
 inline constexpr std::string_view k_info_computer_name = "Computer Name: ";
 inline constexpr std::string_view k_info_os_version = "OS Version: ";
 inline constexpr std::string_view k_info_total_memory = "Total Memory: ";
@@ -40,6 +43,7 @@ inline constexpr std::string_view k_info_disk_free = "Disk Free: ";
 inline constexpr std::string_view k_erro_memoria = "Não foi possível ler a memória do sistema: {}";
 
 // "/xml/:arquivo".
-inline constexpr std::string_view k_erro_abrir_arquivo = "Não foi possível abrir o arquivo \"{}\": {}";
+inline constexpr std::string_view k_erro_abrir_arquivo =
+    "Não foi possível abrir o arquivo \"{}\": {}";
 
 } // namespace http::messages

@@ -19,11 +19,14 @@ void TResponse::SetText(std::string_view text) {
     }
     m_lines.emplace_back(text.substr(start, end - start));
     start = end + 1;
-    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+    if (text[end] == '\r' && start < text.size() && text[start] == '\n')
+      ++start;
   }
 }
 
-void TResponse::SetBodyStream(std::unique_ptr<std::istream> stream) { m_stream = std::move(stream); }
+void TResponse::SetBodyStream(std::unique_ptr<std::istream> stream) {
+  m_stream = std::move(stream);
+}
 
 void TResponse::Flush() {
   if (m_stream) {
@@ -31,7 +34,8 @@ void TResponse::Flush() {
     m_info.content_text.reset();
   } else if (!m_lines.empty()) {
     std::string text;
-    for (const auto& line : m_lines) text.append(line).append("\r\n");
+    for (const auto& line : m_lines)
+      text.append(line).append("\r\n");
     m_info.content_text = std::move(text);
   }
 }

@@ -34,7 +34,8 @@ public:
   // The regular expression of `template_text`: "^" followed by the template
   // with each ":name" replaced by a capture group; appends the names (colon
   // included) to `names`. A template matches every path that begins with it.
-  static std::string CompileTemplate(const std::string& template_text, std::vector<std::string>& names);
+  static std::string CompileTemplate(const std::string& template_text,
+                                     std::vector<std::string>& names);
 
   std::size_t Count() const { return m_routes.size(); }
 
@@ -47,7 +48,8 @@ private:
   };
 
   // True when `route` matches `path`; appends the non-empty captures to `params`.
-  static bool MatchRoute(const TCompiledRoute& route, const std::string& path, TNameValueList& params);
+  static bool MatchRoute(const TCompiledRoute& route, const std::string& path,
+                         TNameValueList& params);
 
   std::vector<TCompiledRoute> m_routes;
 };

@@ -41,7 +41,8 @@ constexpr auto k_linger = std::chrono::seconds(2);
 
 bool accepted_method(const std::string& method) {
   for (const char* m : k_accepted_methods)
-    if (method == m) return true;
+    if (method == m)
+      return true;
   return false;
 }
 
@@ -54,7 +55,8 @@ bool accepted_authorization(std::string_view value) {
 std::string client_address(const tcp::socket& socket) {
   boost::system::error_code ec;
   auto address = socket.remote_endpoint(ec).address();
-  if (ec) return {};
+  if (ec)
+    return {};
   if (address.is_v6() && address.to_v6().is_v4_mapped())
     address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
   return address.to_string();
@@ -98,7 +100,8 @@ public:
   void start() {
     {
       std::lock_guard lock(m_core->mutex);
-      if (m_core->stopping) return close();
+      if (m_core->stopping)
+        return close();
       m_core->sessions.emplace(this, weak_from_this());
     }
     m_info.remote_ip = client_address(m_stream.socket());
@@ -114,23 +117,27 @@ public:
 
   // Closes the connection when its request is still being read (the server stops).
   void abort_if_reading() {
-    if (m_phase == Phase::reading || m_phase == Phase::lingering) close();
+    if (m_phase == Phase::reading || m_phase == Phase::lingering)
+      close();
   }
 
 private:
   enum class Phase { reading, handling, writing, lingering };
 
   void on_header(beast::error_code ec, std::size_t) {
-    if (ec) return on_read_error(ec);
+    if (ec)
+      return on_read_error(ec);
     auto& req = m_parser->get();
     m_info.method = util::upper_ascii(req.method_string());
-    if (!accepted_method(m_info.method)) return drop(m_info.method);
+    if (!accepted_method(m_info.method))
+      return drop(m_info.method);
     const auto auth = req.find(bhttp::field::authorization);
     if (auth != req.end() && !accepted_authorization(auth->value()))
       return drop(messages::k_erro_autorizacao);
 
     if (!m_parser->is_done()) {
-      if (util::iequals(util::trim_view(req[bhttp::field::expect]), "100-continue")) return send_continue();
+      if (util::iequals(util::trim_view(req[bhttp::field::expect]), "100-continue"))
+        return send_continue();
       return read_body();
     }
     if (m_info.method == "POST" && !m_parser->content_length() && !m_parser->chunked()) {
@@ -143,41 +150,52 @@ private:
   }
 
   void read_body() {
-    bhttp::async_read(m_stream, m_buffer, *m_parser, beast::bind_front_handler(&TSession::on_body, shared_from_this()));
+    bhttp::async_read(m_stream, m_buffer, *m_parser,
+                      beast::bind_front_handler(&TSession::on_body, shared_from_this()));
   }
 
   // The client waits for this interim answer before it sends a large body.
   void send_continue() {
-    auto interim = std::make_shared<bhttp::response<bhttp::empty_body>>(bhttp::status::continue_, 11);
-    bhttp::async_write(m_stream, *interim, [self = shared_from_this(), interim](beast::error_code ec, std::size_t) {
-      if (ec) return self->on_read_error(ec);
-      self->read_body();
-    });
+    auto interim =
+        std::make_shared<bhttp::response<bhttp::empty_body>>(bhttp::status::continue_, 11);
+    bhttp::async_write(m_stream, *interim,
+                       [self = shared_from_this(), interim](beast::error_code ec, std::size_t) {
+                         if (ec)
+                           return self->on_read_error(ec);
+                         self->read_body();
+                       });
   }
 
   void on_body(beast::error_code ec, std::size_t) {
-    if (ec) return on_read_error(ec);
+    if (ec)
+      return on_read_error(ec);
     m_info.body = std::move(m_parser->get().body());
     dispatch();
   }
 
   void read_until_close() {
-    if (m_info.body.size() > m_core->limits.max_body_bytes) return reply_too_large(bhttp::status::payload_too_large);
-    m_stream.async_read_some(m_buffer.prepare(64 * 1024), [self = shared_from_this()](beast::error_code ec,
-                                                                                      std::size_t n) {
-      self->m_buffer.commit(n);
-      self->m_info.body += beast::buffers_to_string(self->m_buffer.data());
-      self->m_buffer.consume(self->m_buffer.size());
-      if (ec == net::error::eof) return self->dispatch();
-      if (ec) return self->on_read_error(ec);
-      self->read_until_close();
-    });
+    if (m_info.body.size() > m_core->limits.max_body_bytes)
+      return reply_too_large(bhttp::status::payload_too_large);
+    m_stream.async_read_some(m_buffer.prepare(64 * 1024),
+                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                               self->m_buffer.commit(n);
+                               self->m_info.body += beast::buffers_to_string(self->m_buffer.data());
+                               self->m_buffer.consume(self->m_buffer.size());
+                               if (ec == net::error::eof)
+                                 return self->dispatch();
+                               if (ec)
+                                 return self->on_read_error(ec);
+                               self->read_until_close();
+                             });
   }
 
   void on_read_error(beast::error_code ec) {
-    if (ec == bhttp::error::body_limit) return reply_too_large(bhttp::status::payload_too_large);
-    if (ec == bhttp::error::header_limit) return reply_too_large(bhttp::status::request_header_fields_too_large);
-    if (ec == net::error::eof || ec == bhttp::error::end_of_stream || ec == net::error::operation_aborted)
+    if (ec == bhttp::error::body_limit)
+      return reply_too_large(bhttp::status::payload_too_large);
+    if (ec == bhttp::error::header_limit)
+      return reply_too_large(bhttp::status::request_header_fields_too_large);
+    if (ec == net::error::eof || ec == bhttp::error::end_of_stream ||
+        ec == net::error::operation_aborted)
       return close();
     if (ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category())
       return drop(messages::k_erro_linha_pedido);
@@ -202,7 +220,8 @@ private:
     SplitTarget(m_parser->get().target(), m_info.path, m_info.query_params);
     m_info.target = std::string(m_parser->get().target());
     for (const auto& field : m_parser->get())
-      m_info.raw_headers.push_back(std::string(field.name_string()) + ": " + std::string(field.value()));
+      m_info.raw_headers.push_back(std::string(field.name_string()) + ": " +
+                                   std::string(field.value()));
     m_core->pool.Submit([self = shared_from_this()] { self->handle(); });
   }
 
@@ -241,9 +260,11 @@ private:
     m_response.version(11);
     m_response.result(static_cast<unsigned>(out.status));
     m_response.set(bhttp::field::server, messages::k_server_software);
-    if (!out.content_type.empty()) m_response.set(bhttp::field::content_type, out.content_type);
+    if (!out.content_type.empty())
+      m_response.set(bhttp::field::content_type, out.content_type);
     out.SetCustomHeader("Access-Control-Allow-Origin", "*");
-    for (const auto& [name, value] : out.custom_headers) m_response.set(name, value);
+    for (const auto& [name, value] : out.custom_headers)
+      m_response.set(name, value);
     m_response.set(bhttp::field::connection, "close");
     std::string body;
     if (out.content_text) {
@@ -255,16 +276,19 @@ private:
       body = std::move(copy).str();
     }
     m_response.set(bhttp::field::content_length, std::to_string(body.size()));
-    if (m_info.method != "HEAD") m_response.body() = std::move(body);
+    if (m_info.method != "HEAD")
+      m_response.body() = std::move(body);
   }
 
   void write() {
     m_phase = Phase::writing;
     m_stream.expires_after(m_core->limits.write_timeout);
-    bhttp::async_write(m_stream, m_response, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec || !self->m_linger) return self->close();
-      self->linger();
-    });
+    bhttp::async_write(m_stream, m_response,
+                       [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                         if (ec || !self->m_linger)
+                           return self->close();
+                         self->linger();
+                       });
   }
 
   void linger() {
@@ -277,11 +301,12 @@ private:
 
   void drain() {
     m_buffer.consume(m_buffer.size());
-    m_stream.async_read_some(m_buffer.prepare(64 * 1024), [self = shared_from_this()](beast::error_code ec,
-                                                                                      std::size_t) {
-      if (ec) return self->close();
-      self->drain();
-    });
+    m_stream.async_read_some(m_buffer.prepare(64 * 1024),
+                             [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                               if (ec)
+                                 return self->close();
+                               self->drain();
+                             });
   }
 
   std::shared_ptr<THTTPServer::Core> m_core;
@@ -296,17 +321,21 @@ private:
 
 void THTTPServer::Core::accept(const std::shared_ptr<Core>& self) {
   acceptor.async_accept(net::make_strand(ioc), [self](beast::error_code ec, tcp::socket socket) {
-    if (!self->acceptor.is_open()) return;
+    if (!self->acceptor.is_open())
+      return;
     if (!ec) {
       std::make_shared<TSession>(self, std::move(socket))->start();
       return self->accept(self);
     }
-    if (ec == net::error::operation_aborted) return;
+    if (ec == net::error::operation_aborted)
+      return;
     // Out of descriptors and the like: report, breathe, and go on accepting.
     spdlog::error(fmt::format(messages::k_erro_accept, ec.message()));
-    auto timer = std::make_shared<net::steady_timer>(self->acceptor.get_executor(), std::chrono::milliseconds(100));
+    auto timer = std::make_shared<net::steady_timer>(self->acceptor.get_executor(),
+                                                     std::chrono::milliseconds(100));
     timer->async_wait([self, timer](beast::error_code) {
-      if (self->acceptor.is_open()) self->accept(self);
+      if (self->acceptor.is_open())
+        self->accept(self);
     });
   });
 }
@@ -315,7 +344,8 @@ THTTPServer::THTTPServer(THttpRequestHandler handler, TServerLimits limits)
     : m_handler(std::move(handler)), m_limits(limits) {}
 
 THTTPServer::~THTTPServer() {
-  if (!m_core) return;
+  if (!m_core)
+    return;
   try {
     Deactivate(std::chrono::milliseconds(0));
   } catch (const std::exception&) {
@@ -324,7 +354,8 @@ THTTPServer::~THTTPServer() {
 }
 
 void THTTPServer::Activate() {
-  if (m_core) return;
+  if (m_core)
+    return;
   auto core = std::make_shared<Core>(m_handler, m_limits);
   const tcp::endpoint endpoint(net::ip::make_address(m_bind_address), m_port);
   core->acceptor.open(endpoint.protocol());
@@ -335,12 +366,14 @@ void THTTPServer::Activate() {
   core->work.emplace(core->ioc.get_executor());
   core->accept(core);
   const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
-  for (unsigned i = 0; i < threads; ++i) core->io_threads.emplace_back([ioc = &core->ioc] { ioc->run(); });
+  for (unsigned i = 0; i < threads; ++i)
+    core->io_threads.emplace_back([ioc = &core->ioc] { ioc->run(); });
   m_core = std::move(core);
 }
 
 void THTTPServer::Deactivate(std::chrono::milliseconds grace) {
-  if (!m_core) return;
+  if (!m_core)
+    return;
   auto core = std::move(m_core);
   net::dispatch(core->acceptor.get_executor(), [core] {
     beast::error_code ec;
@@ -351,7 +384,8 @@ void THTTPServer::Deactivate(std::chrono::milliseconds grace) {
     std::lock_guard lock(core->mutex);
     core->stopping = true;
     for (auto& [_, weak] : core->sessions)
-      if (auto s = weak.lock()) open.push_back(std::move(s));
+      if (auto s = weak.lock())
+        open.push_back(std::move(s));
   }
   for (auto& s : open) {
     auto executor = s->executor();
@@ -366,10 +400,13 @@ void THTTPServer::Deactivate(std::chrono::milliseconds grace) {
   // Drained: the io threads finish what is left (the aborted accept) and return.
   // Otherwise they are stopped, and busy handlers find the loop gone.
   core->work.reset();
-  if (!drained) core->ioc.stop();
-  for (auto& t : core->io_threads) t.join();
+  if (!drained)
+    core->ioc.stop();
+  for (auto& t : core->io_threads)
+    t.join();
   core->io_threads.clear();
-  if (!drained) throw std::runtime_error(std::string(messages::k_terminate_timeout));
+  if (!drained)
+    throw std::runtime_error(std::string(messages::k_terminate_timeout));
 }
 
 } // namespace http

@@ -24,9 +24,9 @@ namespace http {
 using THttpRequestHandler = std::function<void(const THttpRequestInfo&, THttpResponseInfo&)>;
 
 struct TServerLimits {
-  std::size_t max_header_bytes = 64 * 1024;             // request line and headers; 431 beyond
-  std::uint64_t max_body_bytes = 64ull * 1024 * 1024;   // 413 beyond
-  std::chrono::milliseconds read_timeout{60'000};       // whole request; then dropped
+  std::size_t max_header_bytes = 64 * 1024;           // request line and headers; 431 beyond
+  std::uint64_t max_body_bytes = 64ull * 1024 * 1024; // 413 beyond
+  std::chrono::milliseconds read_timeout{60'000};     // whole request; then dropped
   std::chrono::milliseconds write_timeout{60'000};
 };
 

@@ -32,7 +32,8 @@ void HandleStop(TRequest& request, TResponse& response) {
     return;
   }
   response.SetText(messages::k_stopping);
-  if (auto* application = HttpApplication.load()) application->Terminate();
+  if (auto* application = HttpApplication.load())
+    application->Terminate();
 }
 
 void HandleInfo(TRequest&, TResponse& response) {

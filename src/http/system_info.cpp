@@ -20,7 +20,8 @@ namespace {
 
 std::string host_name() {
   std::array<char, 256> buffer{};
-  if (gethostname(buffer.data(), buffer.size() - 1) != 0) return {};
+  if (gethostname(buffer.data(), buffer.size() - 1) != 0)
+    return {};
   return buffer.data();
 }
 
@@ -29,9 +30,11 @@ std::string distribution_name() {
   std::ifstream file("/etc/os-release");
   std::string line;
   while (std::getline(file, line)) {
-    if (line.rfind("PRETTY_NAME=", 0) != 0) continue;
+    if (line.rfind("PRETTY_NAME=", 0) != 0)
+      continue;
     std::string value = line.substr(12);
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
       value = value.substr(1, value.size() - 2);
     return value;
   }
@@ -41,7 +44,8 @@ std::string distribution_name() {
 std::string os_version() {
   std::string text = distribution_name();
   utsname names{};
-  if (uname(&names) == 0) text.append(" - ").append(names.release).append(" - ").append(names.version);
+  if (uname(&names) == 0)
+    text.append(" - ").append(names.release).append(" - ").append(names.version);
   return text;
 }
 
@@ -49,7 +53,8 @@ std::string os_version() {
 
 TSystemInfo::TSystemInfo() : ComputerName(host_name()), OSVersion(os_version()) {
   struct sysinfo memory {};
-  if (sysinfo(&memory) != 0) throw std::runtime_error(fmt::format(messages::k_erro_memoria, std::strerror(errno)));
+  if (sysinfo(&memory) != 0)
+    throw std::runtime_error(fmt::format(messages::k_erro_memoria, std::strerror(errno)));
   TotalMemory = static_cast<std::int64_t>(memory.totalram) * memory.mem_unit;
   FreeMemory = static_cast<std::int64_t>(memory.freeram) * memory.mem_unit;
   struct statvfs disk {};

@@ -11,8 +11,8 @@ struct TSystemInfo {
   // cannot be read; the disk figures are -1 when "/" cannot be read.
   TSystemInfo();
 
-  std::string ComputerName;    // gethostname
-  std::string OSVersion;       // PRETTY_NAME of /etc/os-release - kernel release - kernel version
+  std::string ComputerName;     // gethostname
+  std::string OSVersion;        // PRETTY_NAME of /etc/os-release - kernel release - kernel version
   std::int64_t TotalMemory = 0; // bytes of physical memory
   std::int64_t FreeMemory = 0;  // bytes of free physical memory
   std::int64_t DiskSize = -1;   // bytes of the file system holding "/"

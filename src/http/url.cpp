@@ -8,9 +8,12 @@ namespace http {
 namespace {
 
 int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
   return -1;
 }
 
@@ -29,7 +32,8 @@ std::string DecodeUrlComponent(std::string_view text) {
       const int hi = i + 1 < text.size() ? hex_value(text[i + 1]) : -1;
       const int lo = i + 2 < text.size() ? hex_value(text[i + 2]) : -1;
       const int byte = (hi < 0 || lo < 0) ? 0 : hi * 16 + lo;
-      if (byte != 0) out += static_cast<char>(byte);
+      if (byte != 0)
+        out += static_cast<char>(byte);
       i += std::min<std::size_t>(2, text.size() - i - 1);
     }
   }
@@ -39,7 +43,8 @@ std::string DecodeUrlComponent(std::string_view text) {
 TNameValueList ParseQueryString(std::string_view query) {
   TNameValueList params;
   for (const auto& part : util::split(query, '&')) {
-    if (part.empty()) continue;
+    if (part.empty())
+      continue;
     const auto eq = part.find('=');
     if (eq == std::string::npos)
       params.emplace_back(DecodeUrlComponent(part), std::string{});

@@ -64,12 +64,14 @@ void worker_loop(const std::shared_ptr<TWorkerPool::State>& state) {
   std::unique_lock lock(state->mutex);
   for (;;) {
     if (state->queue.empty()) {
-      if (state->closing) break;
+      if (state->closing)
+        break;
       ++state->idle;
-      const bool woken = state->wake.wait_for(lock, state->idle_time,
-                                              [&] { return !state->queue.empty() || state->closing; });
+      const bool woken = state->wake.wait_for(
+          lock, state->idle_time, [&] { return !state->queue.empty() || state->closing; });
       --state->idle;
-      if (!woken) break;
+      if (!woken)
+        break;
       continue;
     }
     auto task = std::move(state->queue.front());

@@ -16,8 +16,8 @@ TEST(Api, QueryValuesInOrderAfterAPlaceholder) {
 }
 
 TEST(Api, DocumentCommands) {
-  for (const char* name : {"transmite-cte", "consulta-cte", "transmite-mdfe", "cancela-mdfe", "consulta-mdfe",
-                           "encerra-mdfe"})
+  for (const char* name : {"transmite-cte", "consulta-cte", "transmite-mdfe", "cancela-mdfe",
+                           "consulta-mdfe", "encerra-mdfe"})
     EXPECT_TRUE(IsDocumentCommand(name)) << name;
   for (const char* name : {"versao", "consulta-cte-x", "Transmite-cte", "transmite-cte-xml", ""})
     EXPECT_FALSE(IsDocumentCommand(name)) << name;
@@ -66,7 +66,8 @@ TEST_F(ApiTest, UnknownCommandIs500WithJsonError) {
        "{\"error\":\"Comando transmite-cte inexistente!\"}\r\n"},
       {"the root path names the empty command", test::request_text("GET", "/"),
        "{\"error\":\"Comando  inexistente!\"}\r\n"},
-      {"case matters", test::request_text("GET", "/Versao"), "{\"error\":\"Comando Versao inexistente!\"}\r\n"},
+      {"case matters", test::request_text("GET", "/Versao"),
+       "{\"error\":\"Comando Versao inexistente!\"}\r\n"},
   };
   for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);
@@ -88,7 +89,8 @@ TEST_F(ApiTest, CommandLineLogsQueryButNoHeaderValue) {
   test::get(port, "/consulta-cadastro-cte?b=Y&a=X%0Dz",
             {"X-Senha-Certificado: senha-secreta", "X-Serie-Certificado: serie-secreta"});
   const std::string lines = log();
-  EXPECT_NE(lines.find("Comando: consulta-cadastro-cte b=Y  a=X z  \n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("Comando: consulta-cadastro-cte b=Y  a=X z  \n"), std::string::npos)
+      << lines;
   EXPECT_EQ(lines.find("senha-secreta"), std::string::npos);
 }
 

@@ -19,14 +19,16 @@ using tcp = net::ip::tcp;
 
 std::string HttpAnswer::header(const std::string& name) const {
   for (const auto& [n, v] : headers)
-    if (util::iequals(n, name)) return v;
+    if (util::iequals(n, name))
+      return v;
   return {};
 }
 
 std::size_t HttpAnswer::header_count(const std::string& name) const {
   std::size_t count = 0;
   for (const auto& h : headers)
-    if (util::iequals(h.first, name)) ++count;
+    if (util::iequals(h.first, name))
+      ++count;
   return count;
 }
 
@@ -38,17 +40,20 @@ HttpAnswer roundtrip(std::uint16_t port, const std::string& request, HalfClose h
   setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   boost::system::error_code ec;
   net::write(socket, net::buffer(request), ec);
-  if (half_close == HalfClose::yes) socket.shutdown(tcp::socket::shutdown_send, ec);
+  if (half_close == HalfClose::yes)
+    socket.shutdown(tcp::socket::shutdown_send, ec);
 
   std::string raw;
   char chunk[16384];
   for (;;) {
     const auto n = socket.read_some(net::buffer(chunk), ec);
     raw.append(chunk, n);
-    if (ec) break;
+    if (ec)
+      break;
   }
   HttpAnswer answer;
-  if (raw.empty()) return answer;
+  if (raw.empty())
+    return answer;
   answer.answered = true;
   std::string_view rest = raw;
   for (;;) {
@@ -56,7 +61,8 @@ HttpAnswer roundtrip(std::uint16_t port, const std::string& request, HalfClose h
     parser.eager(true);
     parser.skip(request.rfind("HEAD", 0) == 0);
     const auto used = parser.put(net::buffer(rest.data(), rest.size()), ec);
-    if (!parser.is_done()) parser.put_eof(ec);
+    if (!parser.is_done())
+      parser.put_eof(ec);
     const auto& res = parser.get();
     answer.status = static_cast<int>(res.result_int());
     if (answer.status / 100 == 1 && used < rest.size()) {
@@ -64,7 +70,8 @@ HttpAnswer roundtrip(std::uint16_t port, const std::string& request, HalfClose h
       rest.remove_prefix(used);
       continue;
     }
-    for (const auto& field : res) answer.headers.emplace_back(field.name_string(), field.value());
+    for (const auto& field : res)
+      answer.headers.emplace_back(field.name_string(), field.value());
     answer.body = res.body();
     return answer;
   }
@@ -73,12 +80,15 @@ HttpAnswer roundtrip(std::uint16_t port, const std::string& request, HalfClose h
 std::string request_text(const std::string& method, const std::string& target,
                          const std::vector<std::string>& headers, const std::string& body) {
   std::string text = method + " " + target + " HTTP/1.1\r\nHost: localhost\r\n";
-  for (const auto& h : headers) text += h + "\r\n";
-  if (!body.empty()) text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  for (const auto& h : headers)
+    text += h + "\r\n";
+  if (!body.empty())
+    text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   return text + "\r\n" + body;
 }
 
-HttpAnswer get(std::uint16_t port, const std::string& target, const std::vector<std::string>& headers) {
+HttpAnswer get(std::uint16_t port, const std::string& target,
+               const std::vector<std::string>& headers) {
   return roundtrip(port, request_text("GET", target, headers));
 }
 

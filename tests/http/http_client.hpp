@@ -24,13 +24,16 @@ enum class HalfClose { no, yes };
 
 // Sends `request` as is to 127.0.0.1:`port`, optionally shuts the sending side,
 // and reads the answer until the server closes (20 s at most).
-HttpAnswer roundtrip(std::uint16_t port, const std::string& request, HalfClose half_close = HalfClose::no);
+HttpAnswer roundtrip(std::uint16_t port, const std::string& request,
+                     HalfClose half_close = HalfClose::no);
 
 // A one-line request with "Host" and the given extra header lines ("Name: value").
 std::string request_text(const std::string& method, const std::string& target,
-                         const std::vector<std::string>& headers = {}, const std::string& body = {});
+                         const std::vector<std::string>& headers = {},
+                         const std::string& body = {});
 
 // GET `target` with the given extra header lines.
-HttpAnswer get(std::uint16_t port, const std::string& target, const std::vector<std::string>& headers = {});
+HttpAnswer get(std::uint16_t port, const std::string& target,
+               const std::vector<std::string>& headers = {});
 
 } // namespace test

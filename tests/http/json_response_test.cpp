@@ -19,15 +19,18 @@ char expected_without_accent(unsigned code) {
     unsigned first, last;
     char to;
   } k_ranges[] = {
-      {192, 198, 'A'}, {199, 199, 'C'}, {200, 203, 'E'}, {204, 207, 'I'}, {208, 208, 'D'}, {209, 209, 'N'},
-      {210, 214, 'O'}, {215, 215, 'x'}, {216, 216, '0'}, {217, 220, 'U'}, {221, 221, 'Y'}, {222, 222, 'b'},
-      {223, 223, 'B'}, {224, 230, 'a'}, {231, 231, 'c'}, {232, 235, 'e'}, {236, 239, 'i'}, {240, 240, 'o'},
-      {241, 241, 'n'}, {242, 246, 'o'}, {247, 247, '/'}, {248, 248, '0'}, {249, 252, 'u'}, {253, 253, 'y'},
-      {254, 254, 'b'}, {255, 255, 'y'},
+      {192, 198, 'A'}, {199, 199, 'C'}, {200, 203, 'E'}, {204, 207, 'I'}, {208, 208, 'D'},
+      {209, 209, 'N'}, {210, 214, 'O'}, {215, 215, 'x'}, {216, 216, '0'}, {217, 220, 'U'},
+      {221, 221, 'Y'}, {222, 222, 'b'}, {223, 223, 'B'}, {224, 230, 'a'}, {231, 231, 'c'},
+      {232, 235, 'e'}, {236, 239, 'i'}, {240, 240, 'o'}, {241, 241, 'n'}, {242, 246, 'o'},
+      {247, 247, '/'}, {248, 248, '0'}, {249, 252, 'u'}, {253, 253, 'y'}, {254, 254, 'b'},
+      {255, 255, 'y'},
   };
   for (const auto& r : k_ranges)
-    if (code >= r.first && code <= r.last) return r.to;
-  if (code == 8 || code == 10 || code == 13 || (code >= 32 && code <= 126)) return static_cast<char>(code);
+    if (code >= r.first && code <= r.last)
+      return r.to;
+  if (code == 8 || code == 10 || code == 13 || (code >= 32 && code <= 126))
+    return static_cast<char>(code);
   return ' ';
 }
 
@@ -41,7 +44,8 @@ TEST(RemoverAcentos, WholeLatin1Range) {
 TEST(RemoverAcentos, OneCharacterPerCharacterBeyondLatin1) {
   EXPECT_EQ(RemoverAcentos("S\xC3\xA3o Jos\xC3\xA9"), "Sao Jose");
   EXPECT_EQ(RemoverAcentos("\xE2\x82\xAC 1"), "  1") << "euro sign is outside Latin-1";
-  EXPECT_EQ(RemoverAcentos("a\xE3o"), "aao") << "a stray Windows-1252 byte counts as its Latin-1 letter";
+  EXPECT_EQ(RemoverAcentos("a\xE3o"), "aao")
+      << "a stray Windows-1252 byte counts as its Latin-1 letter";
 }
 
 TEST(BuildJson, KeysAndEscapes) {
@@ -52,17 +56,23 @@ TEST(BuildJson, KeysAndEscapes) {
     const char* json;
   } k_cases[] = {
       {"no fields", {}, "{}"},
-      {"keys lower-cased, values strings", {{"cStat", "100"}, {"xMotivo", "Autorizado"}},
+      {"keys lower-cased, values strings",
+       {{"cStat", "100"}, {"xMotivo", "Autorizado"}},
        R"({"cstat":"100","xmotivo":"Autorizado"})"},
-      {"blank in key becomes underscore", {{"SSL Lib", "TDFeOpenSSL"}}, R"({"ssl_lib":"TDFeOpenSSL"})"},
-      {"accents removed from keys only", {{"Situa\xC3\xA7\xC3\xA3o", "Situa\xC3\xA7\xC3\xA3o"}},
+      {"blank in key becomes underscore",
+       {{"SSL Lib", "TDFeOpenSSL"}},
+       R"({"ssl_lib":"TDFeOpenSSL"})"},
+      {"accents removed from keys only",
+       {{"Situa\xC3\xA7\xC3\xA3o", "Situa\xC3\xA7\xC3\xA3o"}},
        R"({"situacao":"Situa\u00e7\u00e3o"})"},
       {"named escapes", {{"v", "\b\t\n\f\r"}}, R"({"v":"\b\t\n\f\r"})"},
       {"quote, slash, backslash", {{"v", "a\"b/c\\d"}}, R"({"v":"a\"b\/c\\d"})"},
       {"other control characters", {{"v", std::string("\x01\x1f", 2)}}, R"({"v":"\u0001\u001f"})"},
       {"DEL passes", {{"v", "\x7f"}}, "{\"v\":\"\x7f\"}"},
       {"beyond Latin-1 by code point", {{"v", "\xE2\x82\xAC"}}, R"({"v":"\u20ac"})"},
-      {"beyond the BMP as a surrogate pair", {{"v", "\xF0\x9F\x98\x80"}}, R"({"v":"\ud83d\ude00"})"},
+      {"beyond the BMP as a surrogate pair",
+       {{"v", "\xF0\x9F\x98\x80"}},
+       R"({"v":"\ud83d\ude00"})"},
   };
   for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);
@@ -148,11 +158,11 @@ TEST(HttpHeaderConfig, CodesOfEmissionTypeEnvironmentAndVersion) {
     int ambiente;
     int versao;
   } k_cases[] = {
-      {"X-Tipo-Emissao", "1", "Normal", 0, 0},       {"X-Tipo-Emissao", "6", "Normal", 0, 0},
-      {"X-Tipo-Emissao", "8", "Normal", 0, 0},       {"X-Tipo-Emissao", "9", "Contingencia", 0, 0},
-      {"X-Tipo-Emissao", "10", "Normal", 0, 0},      {"X-Tipo-Ambiente", "1", "Normal", 0, 0},
-      {"X-Tipo-Ambiente", "3", "Normal", 0, 0},      {"X-Versao-Protocolo", "abc", "Normal", 0, 0},
-      {"X-Versao-Protocolo", "2x", "Normal", 0, 0},  {"X-Versao-Protocolo", "12", "Normal", 0, 12},
+      {"X-Tipo-Emissao", "1", "Normal", 0, 0},      {"X-Tipo-Emissao", "6", "Normal", 0, 0},
+      {"X-Tipo-Emissao", "8", "Normal", 0, 0},      {"X-Tipo-Emissao", "9", "Contingencia", 0, 0},
+      {"X-Tipo-Emissao", "10", "Normal", 0, 0},     {"X-Tipo-Ambiente", "1", "Normal", 0, 0},
+      {"X-Tipo-Ambiente", "3", "Normal", 0, 0},     {"X-Versao-Protocolo", "abc", "Normal", 0, 0},
+      {"X-Versao-Protocolo", "2x", "Normal", 0, 0}, {"X-Versao-Protocolo", "12", "Normal", 0, 12},
   };
   for (const auto& c : k_cases) {
     SCOPED_TRACE(std::string(c.header) + "=" + c.value);

@@ -9,9 +9,10 @@ namespace {
 class RouterTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (const char* pattern : {"/test", "/stop", "/info", "/xml/:arquivo", "/damdfe", "/carta-correcao-cte",
-                                "/gera-dacte", "/cancela-cte", "*"})
-      router.AddRoute(pattern, [name = std::string(pattern)](TRequest&, TResponse& r) { r.SetText(name); });
+    for (const char* pattern : {"/test", "/stop", "/info", "/xml/:arquivo", "/damdfe",
+                                "/carta-correcao-cte", "/gera-dacte", "/cancela-cte", "*"})
+      router.AddRoute(pattern,
+                      [name = std::string(pattern)](TRequest&, TResponse& r) { r.SetText(name); });
   }
 
   // The pattern of the route chosen for `path`, and the captured parameters.
@@ -24,7 +25,8 @@ protected:
     router.FindHandler(request, fallback)(request, response);
     response.Flush();
     std::string text = out.content_text.value_or("");
-    if (text.size() >= 2) text.resize(text.size() - 2);
+    if (text.size() >= 2)
+      text.resize(text.size() - 2);
     return {text, request.PathParams()};
   }
 
@@ -43,9 +45,15 @@ TEST_F(RouterTest, TemplatesMatchPathsThatBeginWithThem) {
       {"prefix", "/testing", "/test", {}},
       {"prefix of a longer command", "/cancela-cte-por-chave", "/cancela-cte", {}},
       {"prefix with a suffix", "/gera-dacte-xml", "/gera-dacte", {}},
-      {"parameter with dots, hyphen, underscore", "/xml/a.b-c_d.xml", "/xml/:arquivo", {{"arquivo", "a.b-c_d.xml"}}},
+      {"parameter with dots, hyphen, underscore",
+       "/xml/a.b-c_d.xml",
+       "/xml/:arquivo",
+       {{"arquivo", "a.b-c_d.xml"}}},
       {"parameter stops at a slash", "/xml/a/b.xml", "/xml/:arquivo", {{"arquivo", "a"}}},
-      {"parameter stops at a blank (decoded +)", "/xml/a b.xml", "/xml/:arquivo", {{"arquivo", "a"}}},
+      {"parameter stops at a blank (decoded +)",
+       "/xml/a b.xml",
+       "/xml/:arquivo",
+       {{"arquivo", "a"}}},
       {"empty parameter does not match", "/xml/", "*", {}},
       {"case-sensitive", "/TEST", "*", {}},
       {"not anchored elsewhere", "/x/test", "*", {}},
@@ -91,8 +99,8 @@ TEST(Router, CompileTemplateGivesAnchoredExpressionAndNames) {
 
 TEST(Request, HeaderListKeepsOrderAndFindsFirstInAnyCase) {
   THttpRequestInfo info;
-  info.raw_headers = {"Host: localhost:8080", "X-Token-Emissor: 0001", "X-Vazio:", "x-token-emissor: 0002",
-                      "X-Espacos:   a b  "};
+  info.raw_headers = {"Host: localhost:8080", "X-Token-Emissor: 0001",
+                      "X-Vazio:", "x-token-emissor: 0002", "X-Espacos:   a b  "};
   TRequest request(info);
   const auto& headers = request.GetHeaders();
   ASSERT_EQ(headers.size(), 5u);

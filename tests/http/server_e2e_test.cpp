@@ -14,14 +14,16 @@ namespace {
 
 struct PipeCloser {
   void operator()(FILE* f) const noexcept {
-    if (f) pclose(f);
+    if (f)
+      pclose(f);
   }
 };
 
 TEST(ServerE2E, ServesUntilStopFromLoopback) {
   test::TempDir cwd;
   const std::string command = "cd '" + cwd.path().string() + "' && exec '" +
-                              (test::bin_dir() / "sefaz-monitor").string() + "' --server --port 0 2>&1";
+                              (test::bin_dir() / "sefaz-monitor").string() +
+                              "' --server --port 0 2>&1";
   FILE* out = popen(command.c_str(), "r");
   ASSERT_NE(out, nullptr);
   std::unique_ptr<FILE, PipeCloser> process(out);
@@ -32,7 +34,8 @@ TEST(ServerE2E, ServesUntilStopFromLoopback) {
   const std::regex started("Servidor HTTP iniciado na porta ([0-9]+)");
   while (fgets(line, sizeof line, out)) {
     text = line;
-    if (std::regex_search(text, match, started)) break;
+    if (std::regex_search(text, match, started))
+      break;
   }
   ASSERT_TRUE(!match.empty()) << "last line: " << text;
   const auto port = static_cast<std::uint16_t>(std::stoi(match[1]));
@@ -52,9 +55,10 @@ TEST(ServerE2E, ServesUntilStopFromLoopback) {
 
 TEST(ServerE2E, InvalidPortOrAddressExitsWithOne) {
   test::TempDir cwd;
-  for (const auto& args : {std::vector<std::string>{"--server", "--port", "http"},
-                           std::vector<std::string>{"--server", "--port", "70000"},
-                           std::vector<std::string>{"--server", "--bind", "nao-e-endereco", "--port", "0"}}) {
+  for (const auto& args :
+       {std::vector<std::string>{"--server", "--port", "http"},
+        std::vector<std::string>{"--server", "--port", "70000"},
+        std::vector<std::string>{"--server", "--bind", "nao-e-endereco", "--port", "0"}}) {
     SCOPED_TRACE(args[2]);
     const auto r = test::run_process(test::bin_dir() / "sefaz-monitor", args, cwd.path());
     EXPECT_EQ(r.exit_code, 1);

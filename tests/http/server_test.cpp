@@ -6,9 +6,9 @@
 namespace http {
 namespace {
 
-using test::roundtrip;
 using test::HalfClose;
 using test::request_text;
+using test::roundtrip;
 
 class ServerTest : public ServerFixture {
 protected:
@@ -16,7 +16,8 @@ protected:
     ServerFixture::SetUp();
     router.AddRoute("/echo", [](TRequest& req, TResponse& res) {
       std::string text = req.GetMethod() + " " + req.GetPath() + " [" + req.GetBody() + "]";
-      for (const auto& [n, v] : req.GetQueryParams()) text += " " + n + "=" + v;
+      for (const auto& [n, v] : req.GetQueryParams())
+        text += " " + n + "=" + v;
       res.SetText(text);
     });
     router.AddRoute("/falha", [](TRequest&, TResponse& res) {
@@ -33,10 +34,14 @@ TEST_F(ServerTest, FiveMethodsReachTheRouterOthersGetNoResponse) {
     bool answered;
     const char* body;
   } k_cases[] = {
-      {"GET", true, "GET /echo []\r\n"},   {"POST", true, "POST /echo []\r\n"},
-      {"PUT", true, "PUT /echo []\r\n"},   {"DELETE", true, "DELETE /echo []\r\n"},
-      {"HEAD", true, ""},                  {"get", true, "GET /echo []\r\n"},
-      {"OPTIONS", false, ""},              {"PATCH", false, ""},
+      {"GET", true, "GET /echo []\r\n"},
+      {"POST", true, "POST /echo []\r\n"},
+      {"PUT", true, "PUT /echo []\r\n"},
+      {"DELETE", true, "DELETE /echo []\r\n"},
+      {"HEAD", true, ""},
+      {"get", true, "GET /echo []\r\n"},
+      {"OPTIONS", false, ""},
+      {"PATCH", false, ""},
       {"TRACE", false, ""},
   };
   for (const auto& c : k_cases) {
@@ -107,20 +112,24 @@ TEST_F(ServerTest, BodyByContentLengthOrUntilCloseNeverAsParameters) {
   const auto sized = roundtrip(port, request_text("PUT", "/echo?a=1", {}, "corpo"));
   EXPECT_EQ(sized.body, "PUT /echo [corpo] a=1\r\n");
 
-  const auto form = roundtrip(port, request_text("POST", "/echo", {"Content-Type: application/x-www-form-urlencoded"},
-                                                "b=2&c=3"));
+  const auto form =
+      roundtrip(port, request_text("POST", "/echo",
+                                   {"Content-Type: application/x-www-form-urlencoded"}, "b=2&c=3"));
   EXPECT_EQ(form.body, "POST /echo [b=2&c=3]\r\n") << "a form body adds no query parameters";
 
   const auto until_close =
       roundtrip(port, "POST /echo HTTP/1.1\r\nHost: x\r\n\r\nate o fim", HalfClose::yes);
   EXPECT_EQ(until_close.body, "POST /echo [ate o fim]\r\n");
 
-  const auto expecting = roundtrip(port, request_text("POST", "/echo", {"Expect: 100-continue"}, "grande"));
+  const auto expecting =
+      roundtrip(port, request_text("POST", "/echo", {"Expect: 100-continue"}, "grande"));
   EXPECT_EQ(expecting.interim_statuses, std::vector<int>{100});
   EXPECT_EQ(expecting.body, "POST /echo [grande]\r\n");
 
-  const auto get_without_length = roundtrip(port, "GET /echo HTTP/1.1\r\nHost: x\r\n\r\n", HalfClose::yes);
-  EXPECT_EQ(get_without_length.body, "GET /echo []\r\n") << "only POST reads until the client closes";
+  const auto get_without_length =
+      roundtrip(port, "GET /echo HTTP/1.1\r\nHost: x\r\n\r\n", HalfClose::yes);
+  EXPECT_EQ(get_without_length.body, "GET /echo []\r\n")
+      << "only POST reads until the client closes";
 }
 
 TEST_F(ServerTest, PathAndQueryAreDecoded) {
@@ -130,14 +139,19 @@ TEST_F(ServerTest, PathAndQueryAreDecoded) {
 }
 
 TEST_F(ServerTest, SizeBoundsAndSilentClients) {
-  start({.max_header_bytes = 1024, .max_body_bytes = 1000, .read_timeout = std::chrono::milliseconds(300)});
+  start({.max_header_bytes = 1024,
+         .max_body_bytes = 1000,
+         .read_timeout = std::chrono::milliseconds(300)});
   EXPECT_EQ(roundtrip(port, request_text("POST", "/echo", {}, std::string(1001, 'x'))).status, 413);
   EXPECT_EQ(roundtrip(port, request_text("POST", "/echo", {}, std::string(1000, 'x'))).status, 200);
-  EXPECT_EQ(roundtrip(port, "POST /echo HTTP/1.1\r\n\r\n" + std::string(5000, 'x'), HalfClose::yes).status, 413)
+  EXPECT_EQ(roundtrip(port, "POST /echo HTTP/1.1\r\n\r\n" + std::string(5000, 'x'), HalfClose::yes)
+                .status,
+            413)
       << "the bound holds for a body read until the client closes";
   EXPECT_EQ(test::get(port, "/echo", {"X-Grande: " + std::string(2000, 'h')}).status, 431);
   EXPECT_FALSE(roundtrip(port, "").answered) << "a client that sends nothing is dropped";
-  EXPECT_FALSE(roundtrip(port, "GET /echo HTTP/1.1\r\nHost: x\r\n").answered) << "nor one that stops halfway";
+  EXPECT_FALSE(roundtrip(port, "GET /echo HTTP/1.1\r\nHost: x\r\n").answered)
+      << "nor one that stops halfway";
   EXPECT_FALSE(roundtrip(port, "lixo\r\n\r\n").answered) << "a request line that does not parse";
 }
 
@@ -151,7 +165,8 @@ TEST_F(ServerTest, SlowRequestsAreServedAtTheSameTime) {
     std::unique_lock lock(mutex);
     ++count;
     arrived.notify_all();
-    const bool together = arrived.wait_for(lock, std::chrono::seconds(20), [&] { return count >= 2; });
+    const bool together =
+        arrived.wait_for(lock, std::chrono::seconds(20), [&] { return count >= 2; });
     res.SetText(together ? "juntos" : "sozinho");
   });
   start();
@@ -171,7 +186,8 @@ TEST_F(ServerTest, RunLogsStartAndStopsOnTerminate) {
   start();
   EXPECT_EQ(test::get(port, "/parar").body, "stopping\r\n");
   wait_stopped();
-  EXPECT_NE(log().find("Servidor HTTP iniciado na porta " + std::to_string(port)), std::string::npos);
+  EXPECT_NE(log().find("Servidor HTTP iniciado na porta " + std::to_string(port)),
+            std::string::npos);
   EXPECT_THROW(test::get(port, "/echo"), std::exception) << "no longer listening";
 }
 

@@ -60,8 +60,8 @@ TEST_F(ServiceRoutesTest, InfoWritesSixLines) {
   EXPECT_EQ(answer.header("Content-Type"), "text/plain");
   std::istringstream lines(answer.body);
   std::string line;
-  for (const char* prefix : {"Computer Name: ", "OS Version: ", "Total Memory: ", "Free Memory: ", "Disk Size: ",
-                             "Disk Free: "}) {
+  for (const char* prefix : {"Computer Name: ", "OS Version: ", "Total Memory: ", "Free Memory: ",
+                             "Disk Size: ", "Disk Free: "}) {
     ASSERT_TRUE(std::getline(lines, line));
     SCOPED_TRACE(line);
     EXPECT_EQ(line.rfind(prefix, 0), 0u);
