@@ -13,6 +13,7 @@
 namespace dfe::cte {
 
 inline constexpr const char* k_namespace_cte = "http://www.portalfiscal.inf.br/cte";
+inline constexpr const char* k_gtve_nao_suportado = "GTV-e (modelo 64) não suportado";
 
 // Attributes of infCte: `Id` ("CTe" + access key) and the layout version.
 struct TInfCte {

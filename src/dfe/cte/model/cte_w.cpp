@@ -2,6 +2,7 @@
 
 #include "dfe/chave_acesso.hpp"
 #include "dfe/cte/model/generated/cte_v300.hpp"
+#include "dfe/dfe_exception.hpp"
 #include "util/text.hpp"
 
 #include <cstdio>
@@ -64,7 +65,7 @@ bool TCTeW::GerarXml() {
   g.LimparArquivo();
   const TVersaoCTe versao = VersaoCTe(m_cte.infCte.versao);
   const bool os = m_cte.ide.mod == dfe::TModeloCTe::moCTeOS;
-  if (m_cte.ide.mod == dfe::TModeloCTe::moGTVe) throw std::runtime_error("GTV-e (modelo 64) não suportado");
+  if (m_cte.ide.mod == dfe::TModeloCTe::moGTVe) throw ECTeException(k_gtve_nao_suportado);
 
   // Access key and Id; the drawn numeric code stays in the model.
   const std::string& doc = m_cte.emit.CNPJ;
