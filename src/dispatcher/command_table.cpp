@@ -1,4 +1,5 @@
 #include "dispatcher/commands.hpp"
+#include "dispatcher/commands_pdf.hpp"
 
 namespace dispatcher {
 namespace {
@@ -6,6 +7,9 @@ namespace {
 // clang-format off
 constexpr TComando k_comandos_linha[] = {
   {"versao", Versao},
+  {"gera-dacte-xml",     GeraDacteXml},
+  {"imprime-evento-cte", ImprimeEventoCTe},
+  {"gera-damdfe-xml",    GeraDamdfeXml},
 };
 
 constexpr TComando k_comandos_documento[] = {

@@ -41,4 +41,9 @@ inline constexpr const char* k_pasta_eventos = "/eventos";
 inline constexpr const char* k_pasta_schemas = "/Schemas";
 inline constexpr const char* k_pasta_certificados = "./certificados/";
 
+// Printing.
+inline constexpr const char* k_campo_pdf_gerado = "PDF Gerado";
+// The system line printed by the DACTE and DAMDFE (SistemaDocumentos).
+inline constexpr const char* k_sistema_documentos = "Varnel tecnologia - www.varnel.com.br";
+
 } // namespace dispatcher::msg

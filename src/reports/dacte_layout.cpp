@@ -113,8 +113,8 @@ void draw_cabecalho(TCanvas& c, const TRect& r, const TDacteView& v, const TPage
   c.Frame(title, k_line);
   c.Text({title.x + 2, title.y + 1, title.w - 4, 11}, v.os ? msg::k_dacte_os : msg::k_dacte,
          {TFont{10, Weight::bold}, Align::center, VAlign::top, false});
-  c.Text({title.x + 2, title.y + 12, title.w - 4, 14}, v.os ? msg::k_dacte_os_subtitulo : msg::k_dacte_subtitulo,
-         {TFont{5.5, Weight::bold}, Align::center, VAlign::top, true});
+  c.Text({title.x + 2, title.y + 11, title.w - 4, 15}, v.os ? msg::k_dacte_os_subtitulo : msg::k_dacte_subtitulo,
+         {TFont{5, Weight::bold}, Align::center, VAlign::top, true});
   Cell(c, Column(row1, w1, 1), msg::k_modal, v.modal, kit::k_value_bold, Align::center);
   Cell(c, Column(row1, w1, 2), msg::k_folha, std::to_string(page.number) + "/" + std::to_string(page.count), k_value,
        Align::center);

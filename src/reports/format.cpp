@@ -2,6 +2,7 @@
 
 #include "util/text.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -116,6 +117,12 @@ std::string QuebrarLinhas(std::string_view texto) {
   std::size_t i = 0;
   while (i < texto.size()) {
     const std::string_view rest = texto.substr(i);
+    if (std::isspace(static_cast<unsigned char>(texto[i]))) {
+      // Runs of blanks and stray line breaks (pretty-printed files) read as one blank.
+      while (i < texto.size() && std::isspace(static_cast<unsigned char>(texto[i]))) ++i;
+      if (!out.empty() && out.back() != '\n' && i < texto.size()) out += ' ';
+      continue;
+    }
     if (util::istarts_with(rest, "<br>")) {
       out += '\n';
       i += 4;

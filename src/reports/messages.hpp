@@ -397,4 +397,18 @@ inline constexpr const char* k_ce_latitude = "Latitude : ";
 inline constexpr const char* k_ce_longitude = "Longitude: ";
 inline constexpr const char* k_canc_ce_protocolo = "Protocolo do Evento Cancelado: ";
 
+// --- Tax situation and insurance texts -----------------------------------------
+inline constexpr const char* k_icms00 = "00 - tributação normal ICMS";
+inline constexpr const char* k_icms20 = "20 - tributação com BC reduzida do ICMS";
+inline constexpr const char* k_icms40 = "40 - ICMS isenção";
+inline constexpr const char* k_icms41 = "41 - ICMS não tributada";
+inline constexpr const char* k_icms51 = "51 - ICMS diferido";
+inline constexpr const char* k_icms60 = "60 - ICMS cobrado por substituição tributária";
+inline constexpr const char* k_icms90 = "90 - ICMS outros";
+inline constexpr const char* k_icms_outra_uf =
+    "90 - ICMS devido à UF de origem da prestação, quando diferente da UF do emitente";
+inline constexpr const char* k_icms_sn = "SIMPLES NACIONAL";
+inline constexpr const char* k_seg_emitente = "EMITENTE";
+inline constexpr const char* k_seg_contratante = "CONTRATANTE";
+
 } // namespace reports::msg

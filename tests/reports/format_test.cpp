@@ -55,6 +55,7 @@ TEST(Format, Datas) {
 
 TEST(Format, QuebraDeLinhas) {
   EXPECT_EQ(QuebrarLinhas("a;b<br>c&LT;BR&GT;d<Br>e"), "a\nb\nc\nd\ne");
+  EXPECT_EQ(QuebrarLinhas("DE ICMS\n        ISS  E IPI "), "DE ICMS ISS E IPI");
 }
 
 } // namespace reports
