@@ -57,14 +57,18 @@ TEventoCTeImpressao ler_evento(const TLeitor& l, TNo evento, TNo retorno) {
     e.xMotivo = l.LerStr(inf, "xMotivo");
     e.nProtEvento = l.LerStr(inf, "nProt");
     e.dhRegEvento = l.LerDataHora(inf, "dhRegEvento");
-    if (e.Id.empty()) {
+    if (e.chCTe.empty()) {
+      // An answer without its request: what the answer repeats.
       e.chCTe = l.LerStr(inf, "chCTe");
       e.tpEvento = l.LerInt(inf, "tpEvento");
       e.nSeqEvento = l.LerInt(inf, "nSeqEvento");
       e.descEvento = l.LerStr(inf, "xEvento");
-      e.Id = l.Atributo(inf, "Id");
+      e.cOrgao = l.LerInt(inf, "cOrgao");
+      e.tpAmb = l.LerStr(inf, "tpAmb") == "2" ? dfe::TTipoAmbiente::taHomologacao : dfe::TTipoAmbiente::taProducao;
     }
   }
+  if (util::digits_of(e.Id).empty())
+    e.Id = "ID" + std::to_string(e.tpEvento) + util::digits_of(e.chCTe) + util::pad_left(std::to_string(e.nSeqEvento), 2);
   return e;
 }
 
@@ -86,7 +90,7 @@ TEventoView::TParte parte(const TParteView& p, const std::string& bairro) {
   return {p.nome, p.CNPJCPF, p.endereco, bairro, p.CEP, p.municipio, p.fone, p.IE};
 }
 
-void bloco6(const TEventoCTeImpressao& e, TEventoView& v) {
+void bloco6(const TEventoCTeImpressao& e, const dfe::cte::TCTe* cte, TEventoView& v) {
   auto& l = v.bloco6_linhas;
   v.bloco6_titulo = msg::k_ev_descricao_bloco;
   switch (e.tpEvento) {
@@ -95,7 +99,8 @@ void bloco6(const TEventoCTeImpressao& e, TEventoView& v) {
     l = {msg::k_cce_linha1, msg::k_cce_linha2, msg::k_cce_linha3, msg::k_cce_linha4, msg::k_cce_linha5};
     break;
   case 110111:
-    l = {msg::k_canc_protocolo + e.nProt, msg::k_canc_motivo + e.xJust, msg::k_canc_chave + e.chCTe};
+    l = {msg::k_canc_protocolo + (e.nProt.empty() && cte ? cte->procCTe.nProt : e.nProt), msg::k_canc_motivo + e.xJust,
+         msg::k_canc_chave + e.chCTe};
     break;
   case 110113:
     l = {msg::k_epec_motivo + e.xJust, msg::k_epec_icms + FormatarDecimal(e.vICMS, 2),
@@ -134,6 +139,12 @@ std::vector<TEventoCTeImpressao> LerEventosCTe(std::string_view xml) {
   else if (util::iequals(nome, "retEventoCTe")) out.push_back(ler_evento(l, {}, raiz));
   else
     for (TNo p : l.Filhos(raiz, "procEventoCTe")) proc(p);
+  if (out.empty()) {
+    // Other wrappers (a processed CT-e followed by its event, ...): the first event found.
+    const TNo evento = l.Procurar("eventoCTe");
+    const TNo retorno = l.Procurar("retEventoCTe");
+    if (evento || retorno) out.push_back(ler_evento(l, evento, retorno));
+  }
   return out;
 }
 
@@ -181,7 +192,7 @@ TEventoView MontarEventoView(const TEventoCTeImpressao& e, const dfe::cte::TCTe*
   if (e.cStat != 0) v.status = std::to_string(e.cStat) + " - " + e.xMotivo;
   v.protocolo = e.nProtEvento;
   if (e.dhRegEvento != 0) v.protocolo += " " + FormatarDataHora(e.dhRegEvento);
-  bloco6(e, v);
+  bloco6(e, cte, v);
   v.homologacao = e.tpAmb == dfe::TTipoAmbiente::taHomologacao;
   if (e.tpEvento == 110110) v.correcoes = e.correcoes;
   v.impressao = FormatarDataHora(agora != 0 ? agora : util::Now());

@@ -24,8 +24,10 @@ std::string Text(const std::filesystem::path& pdf, int page) {
 
 std::vector<std::string> Codes(const std::filesystem::path& pdf, int page) {
   const auto png = pdf.parent_path() / "page";
-  ::test::run_process("/usr/bin/pdftoppm", {"-png", "-r", "200", "-singlefile", "-f", std::to_string(page), "-l",
-                                            std::to_string(page), pdf.string(), png.string()});
+  // The codes of every print sit in the upper part of the page.
+  ::test::run_process("/usr/bin/pdftoppm", {"-png", "-r", "200", "-singlefile", "-x", "0", "-y", "0", "-W", "1654",
+                                            "-H", "1000", "-f", std::to_string(page), "-l", std::to_string(page),
+                                            pdf.string(), png.string()});
   const auto typed = ::test::run_process("/usr/bin/zbarimg", {"-q", png.string() + ".png"});
   std::vector<std::string> out;
   std::istringstream in(typed.out);

@@ -14,7 +14,7 @@ namespace reports::test_pdf {
 std::string Info(const std::filesystem::path& pdf, const std::string& key);
 // pdftotext -layout of the whole document (or of one page when page > 0).
 std::string Text(const std::filesystem::path& pdf, int page = 0);
-// Codes zbarimg finds on `page` rendered at 200 dpi, each "TYPE:data".
+// Codes zbarimg finds in the upper 12.7 cm of `page` rendered at 200 dpi, each "TYPE:data".
 std::vector<std::string> Codes(const std::filesystem::path& pdf, int page = 1);
 // Writes `bytes` under `dir` as `name` and returns the path.
 std::filesystem::path Save(const ::test::TempDir& dir, const std::string& name, const std::string& bytes);

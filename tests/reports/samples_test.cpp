@@ -28,7 +28,7 @@ dfe::cte::TCTe ler_cte(const std::string& nome) {
   return cte;
 }
 
-[[maybe_unused]] dfe::mdfe::TMDFe ler_mdfe(const std::string& nome) {
+dfe::mdfe::TMDFe ler_mdfe(const std::string& nome) {
   dfe::mdfe::TMDFe mdfe;
   dfe::mdfe::TMDFeR(mdfe).LerXml(amostra(nome));
   return mdfe;
@@ -96,6 +96,246 @@ TEST(SamplesDacte, EachSamplePrintsItsBlocksKeyAndStatus) {
     else
       EXPECT_THAT(codes, ::testing::Contains(sem_bom("QR-Code:" + qr)));
   }
+}
+
+
+// Renders `cte` into `dir` and returns the PDF text.
+std::string texto_dacte(const dfe::cte::TCTe& cte, const ::test::TempDir& dir, int* paginas = nullptr) {
+  TDACTeReport dacte;
+  dacte.PathPDF = pasta(dir);
+  const std::string path = dacte.ImprimirDACTEPDF(cte);
+  if (paginas) *paginas = std::stoi(test_pdf::Info(path, "Pages"));
+  return test_pdf::Text(path);
+}
+
+TEST(SamplesDacte, StatusTextByEnvironmentProtocolAndStatus) {
+  const dfe::cte::TCTe base = ler_cte("derived/cte-rodoviario-procCTe-homologacao-normalizado-reassinado.xml");
+  const struct {
+    const char* why;
+    dfe::TTipoAmbiente amb;
+    int cStat;
+    const char* nProt;
+    const char* expected;  // nullptr: none of the status texts
+  } casos[] = {
+      {"production, authorised: no status text", dfe::TTipoAmbiente::taProducao, 100, "141180000090673", nullptr},
+      {"production, denied", dfe::TTipoAmbiente::taProducao, 110, "141180000090673", msg::k_status_denegado},
+      {"production, rejected: the SEFAZ reason", dfe::TTipoAmbiente::taProducao, 204, "", "Autorizado o uso do CT-e"},
+      {"production, never sent", dfe::TTipoAmbiente::taProducao, 0, "", msg::k_status_nao_enviado},
+      {"homologation without protocol", dfe::TTipoAmbiente::taHomologacao, 0, "",
+       msg::k_status_nao_enviado_homologacao},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.why);
+    dfe::cte::TCTe cte = base;
+    cte.ide.tpAmb = c.amb;
+    cte.procCTe.cStat = c.cStat;
+    cte.procCTe.nProt = c.nProt;
+    ::test::TempDir dir;
+    const std::string text = texto_dacte(cte, dir);
+    for (const char* s : {msg::k_status_denegado, msg::k_status_nao_enviado, msg::k_status_cancelado,
+                          msg::k_status_homologacao})
+      if (!c.expected || std::string(c.expected).find(s) == std::string::npos) {
+        EXPECT_THAT(text, Not(HasSubstr(s)));
+      }
+    if (c.expected) {
+      EXPECT_THAT(text, HasSubstr(c.expected));
+    }
+  }
+}
+
+TEST(SamplesDacte, ThirteenComponentsPrintTwelve) {
+  dfe::cte::TCTe cte = ler_cte("derived/cte-rodoviario-procCTe-homologacao-normalizado-reassinado.xml");
+  for (int i = 1; i <= 13; ++i) cte.vPrest.Comp.push_back({"COMPONENTE " + std::to_string(i), i * 1000.5});
+  ::test::TempDir dir;
+  const std::string text = texto_dacte(cte, dir);
+  EXPECT_THAT(text, HasSubstr("COMPONENTE 12"));
+  EXPECT_THAT(text, HasSubstr("12.006,00"));
+  EXPECT_THAT(text, Not(HasSubstr("COMPONENTE 13")));
+}
+
+TEST(SamplesDacte, EightyDocumentsContinueOnASecondPage) {
+  dfe::cte::TCTe cte = ler_cte("derived/cte-rodoviario-procCTe-homologacao-normalizado-reassinado.xml");
+  auto& nfe = cte.infCTeNorm->infDoc->infNFe;
+  nfe.resize(80);
+  nfe.back().chave = "35181022545265000108550270000009991610511676";
+  ::test::TempDir dir;
+  int paginas = 0;
+  const std::string text = texto_dacte(cte, dir, &paginas);
+  EXPECT_EQ(paginas, 2);
+  EXPECT_THAT(text, HasSubstr("2/2"));
+  EXPECT_THAT(text, HasSubstr("3518 1022 5452 6500 0108 5502 7000 0009 9916 1051 1676"));
+}
+
+TEST(SamplesDacte, ContingencyWithoutAuthorisationPrintsTheDataBarcode) {
+  dfe::cte::TCTe cte = ler_cte("derived/cte-rodoviario-procCTe-homologacao-normalizado-reassinado.xml");
+  cte.ide.tpEmis = dfe::TTipoEmissao::teFSDA;
+  cte.procCTe = {};
+  cte.infCTeSupl.qrCodCTe.clear();
+  const std::string dados = DadosContingencia(cte);
+  ASSERT_EQ(dados.size(), 36u);
+  // Recipient abroad: state 99 and zeros for its CNPJ; R$ 100,00; Simples Nacional has no own ICMS.
+  EXPECT_EQ(dados.substr(0, 35), "995" + std::string(14, '0') + "00000000010000" + "2" + "2" + "31");
+  ::test::TempDir dir;
+  TDACTeReport dacte;
+  dacte.PathPDF = pasta(dir);
+  const std::string path = dacte.ImprimirDACTEPDF(cte);
+  const std::string text = test_pdf::Text(path);
+  EXPECT_THAT(text, HasSubstr(msg::k_dados_cte));
+  EXPECT_THAT(text, HasSubstr(msg::k_obs_contingencia));
+  EXPECT_THAT(test_pdf::Codes(path), ::testing::Contains("CODE-128:" + dados));
+}
+
+TEST(SamplesDacte, TakerPrecedence) {
+  dfe::cte::TCTe cte = ler_cte("derived/cte-rodoviario-procCTe-homologacao-normalizado-reassinado.xml");
+  cte.rem->xNome = "O REMETENTE";
+  cte.dest->xNome = "O DESTINATARIO";
+  cte.ide.toma3 = dfe::cte::TToma3{dfe::cte::TTomador::toma3};
+  EXPECT_EQ(TomadorView(cte).nome, "O DESTINATARIO");
+  cte.ide.toma4 = dfe::cte::TToma4{};
+  EXPECT_EQ(TomadorView(cte).nome, "O DESTINATARIO") << "toma4 without a name does not win";
+  cte.ide.toma4->xNome = "OUTRO TOMADOR";
+  EXPECT_EQ(TomadorView(cte).nome, "OUTRO TOMADOR");
+}
+
+TEST(SamplesDacte, NoDocumentIsAFailureAndNamesFollowTheRules) {
+  TDACTeReport dacte;
+  EXPECT_THROW(
+      try { dacte.ImprimirDACTEPDF(std::vector<const dfe::cte::TCTe*>{}); } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), msg::k_nenhum_relatorio);
+        throw;
+      },
+      std::runtime_error);
+  EXPECT_EQ(ResolverNomePDF("", "K-cte.pdf"), "K-cte.pdf");
+  EXPECT_EQ(ResolverNomePDF("meu", "K-cte.pdf"), "meu.pdf");
+  EXPECT_EQ(ResolverNomePDF("meu.PDF", "K-cte.pdf"), "meu.PDF");
+  EXPECT_EQ(ResolverPastaPDF(" /tmp/x "), "/tmp/x/");
+  EXPECT_THAT(ResolverPastaPDF(""), ::testing::EndsWith("/pdf/"));
+}
+
+TEST(SamplesDacte, UnwritableFolderGivesTheFileSystemMessage) {
+  ::test::TempDir dir;
+  const auto blocker = dir.write("arquivo", "x");
+  TDACTeReport dacte;
+  dacte.PathPDF = (blocker / "sub").string();
+  const dfe::cte::TCTe cte = ler_cte("derived/cte-rodoviario-procCTe-homologacao-normalizado-reassinado.xml");
+  try {
+    dacte.ImprimirDACTEPDF(cte);
+    ADD_FAILURE() << "no failure";
+  } catch (const std::runtime_error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("Not a directory"));
+  }
+}
+
+struct CasoMDFe {
+  const char* arquivo;
+  std::vector<std::string> textos;
+  std::vector<std::string> ausentes;
+};
+
+TEST(SamplesDamdfe, EachSamplePrintsItsBlocksKeyAndStatus) {
+  const CasoMDFe casos[] = {
+      {"derived/mdfe-rodoviario-procMDFe-homologacao-normalizado-reassinado.xml",
+       {msg::k_damdfe, msg::k_mdfe_rodo, msg::k_qtde_cte, msg::k_peso_total_kg, msg::k_relacao_docs, "Placa",
+        msg::k_mdfe_homologacao, "Protocolo de autorização de uso"},
+       {}},
+      {"mdfe-rodoviario-procMDFe-producao-protMDFe-cStat101-cancelado.xml", {msg::k_mdfe_cancelado},
+       {msg::k_mdfe_homologacao}},
+      {"mdfe-rodoviario-nao-assinado.xml", {msg::k_mdfe_nao_enviado}, {}},
+      {"mdfe-aquaviario-nao-assinado.xml", {msg::k_mdfe_aquav, msg::k_cod_embarcacao, msg::k_terminal_carregamento}, {}},
+      {"mdfe-aereo-nao-assinado.xml", {msg::k_mdfe_aereo}, {"Placa"}},
+      {"mdfe-ferroviario-nao-assinado.xml", {msg::k_mdfe_ferrov}, {"Placa"}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.arquivo);
+    ::test::TempDir dir;
+    const dfe::mdfe::TMDFe mdfe = ler_mdfe(c.arquivo);
+    TDAMDFeReport damdfe;
+    damdfe.PathPDF = pasta(dir);
+    const std::string path = damdfe.ImprimirDAMDFePDF(mdfe);
+    const std::string chave = util::digits_of(mdfe.infMDFe.Id);
+    EXPECT_EQ(std::filesystem::path(path).filename().string(), chave + "-mdfe.pdf");
+    EXPECT_THAT(test_pdf::Info(path, "Title"), HasSubstr("DAMDFe - MDFe nº "));
+    EXPECT_THAT(test_pdf::Info(path, "Keywords"), HasSubstr("; CNPJ: " + mdfe.emit.CNPJ));
+    const std::string text = test_pdf::Text(path);
+    for (const std::string& t : c.textos) EXPECT_THAT(text, HasSubstr(t)) << t;
+    for (const std::string& t : c.ausentes) EXPECT_THAT(text, Not(HasSubstr(t))) << t;
+    const auto codes = test_pdf::Codes(path);
+    EXPECT_THAT(codes, ::testing::Contains("CODE-128:" + chave));
+    const std::string qr = util::trim(mdfe.infMDFeSupl.qrCodMDFe);
+    if (qr.empty())
+      EXPECT_THAT(codes, Not(::testing::Contains(HasSubstr("QR-Code"))));
+    else
+      EXPECT_THAT(codes, ::testing::Contains(sem_bom("QR-Code:" + qr)));
+  }
+}
+
+TEST(SamplesDamdfe, ContingencyWithoutProtocolTonnesAndManifestCount) {
+  dfe::mdfe::TMDFe mdfe = ler_mdfe("mdfe-rodoviario-procMDFe-contingencia.xml");
+  mdfe.procMDFe = {};
+  mdfe.tot.cUnid = dfe::mdfe::TCUnid::cUnid02;
+  mdfe.tot.qMDFe = "1";
+  mdfe.infDoc.infMunDescarga.front().infMDFeTransp.push_back({"43250509231544000139580010000050701307347338", "", {}, {}});
+  TDamdfeOpcoes o;
+  o.ExibirMunicipioDescarregamento = true;
+  const TDamdfeView v = MontarDamdfeView(mdfe, o);
+  EXPECT_EQ(v.aviso_contingencia,
+            std::string(msg::k_aviso_contingencia) + "09/05/2025 15:15)");
+  EXPECT_EQ(v.peso_titulo, msg::k_peso_total_ton);
+  EXPECT_EQ(v.qtde_nfe_titulo, msg::k_qtde_mdfe);
+  EXPECT_EQ(v.qtde_nfe, "1");
+  EXPECT_THAT(v.grupos.front().municipio, ::testing::StartsWith("Município de Descarregamento: "));
+  EXPECT_EQ(v.grupos.front().docs.back(), std::string(msg::k_doc_mdfe_mdfe) +
+                                              "4325 0509 2315 4400 0139 5800 1000 0050 7013 0734 7338");
+  EXPECT_EQ(v.status1, msg::k_mdfe_nao_enviado);
+}
+
+TEST(SamplesEvento, CorrectionLetterAndCancellationPrints) {
+  const struct {
+    const char* cte;
+    const char* evento;
+    std::vector<std::string> textos;
+  } casos[] = {
+      {"derived/cte-rodoviario-procCTe-homologacao-normalizado-reassinado.xml",
+       "derived/procEventoCTe-cce-normalizado-reassinado.xml",
+       {msg::k_ev_cce, msg::k_ev_condicoes, "III - a data de emissão ou de saída.", msg::k_ev_correcao, "enderRem",
+        "14991001000", msg::k_ev_amb_homologacao, "135 - Evento registrado e vinculado a CT-e"}},
+      {"cte-rodoviario-procCTe-com-procEventoCTe-cancelamento.xml",
+       "cte-rodoviario-procCTe-com-procEventoCTe-cancelamento.xml",
+       {msg::k_ev_cancelamento, msg::k_ev_descricao_bloco, "Protocolo do CTe Cancelado: 141200000043917",
+        "Motivo do Cancelamento    :", "Chave do CTe Cancelado    : 4120067954913500016057026000000014182850811",
+        "EMITENTE", "CNPJ / CPF"}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.evento);
+    ::test::TempDir dir;
+    const dfe::cte::TCTe cte = ler_cte(c.cte);
+    const auto eventos = LerEventosCTe(amostra(c.evento));
+    ASSERT_EQ(eventos.size(), 1u);
+    TDACTeReport dacte;
+    dacte.PathPDF = pasta(dir);
+    dacte.ImprimirEVENTOPDF(eventos, {&cte});
+    const std::string path = dacte.ArquivoPDF();
+    EXPECT_EQ(std::filesystem::path(path).filename().string(), util::digits_of(eventos[0].Id) + "-procEventoCTe.pdf");
+    const std::string text = test_pdf::Text(path);
+    for (const std::string& t : c.textos) EXPECT_THAT(text, HasSubstr(t)) << t;
+    const std::string chave = util::digits_of(eventos[0].chCTe);
+    EXPECT_THAT(test_pdf::Codes(path), ::testing::Contains("CODE-128:" + chave));
+  }
+}
+
+TEST(SamplesEvento, TwoEventsGiveTwoFilesJoinedByCrLf) {
+  ::test::TempDir dir;
+  const auto eventos = LerEventosCTe(amostra("retConsSitCTe-autorizado-com-eventos.xml"));
+  ASSERT_EQ(eventos.size(), 2u);
+  TDACTeReport dacte;
+  dacte.PathPDF = pasta(dir);
+  dacte.ImprimirEVENTOPDF(eventos, {});
+  const std::string arquivos = dacte.ArquivoPDF();
+  const std::size_t sep = arquivos.find("\r\n");
+  ASSERT_NE(sep, std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(arquivos.substr(0, sep)));
+  EXPECT_TRUE(std::filesystem::exists(arquivos.substr(sep + 2)));
+  EXPECT_NE(arquivos.substr(0, sep), arquivos.substr(sep + 2));
 }
 
 } // namespace
