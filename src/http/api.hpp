@@ -42,6 +42,11 @@ void HandleInfo(TRequest& request, TResponse& response);
 // Throws (500) when the file cannot be opened, and for a token or name that
 // is not a plain file name.
 void HandleXml(TRequest& request, TResponse& response);
+// "/gera-dacte" / "/damdfe": the DACTE (DAMDFE) PDF of the CT-e (MDF-e) XML in
+// the body, as "application/pdf": the bytes of the file left in the PDF folder.
+// A body that is not such a document fails (500, plain text).
+void HandleGeraDacte(TRequest& request, TResponse& response);
+void HandleDamdfe(TRequest& request, TResponse& response);
 // "*": the dispatcher command named by the path, answered as JSON.
 void HandleCommand(TRequest& request, TResponse& response);
 

@@ -13,11 +13,13 @@ namespace {
 // correction letter join this table, between "/xml/:arquivo" and "*", as their
 // handlers are built.
 // clang-format off
-const std::array<std::pair<const char*, void (*)(TRequest&, TResponse&)>, 5> k_routes = {{
+const std::array<std::pair<const char*, void (*)(TRequest&, TResponse&)>, 7> k_routes = {{
   {"/test",         HandleTest},
   {"/stop",         HandleStop},
   {"/info",         HandleInfo},
   {"/xml/:arquivo", HandleXml},
+  {"/damdfe",       HandleDamdfe},
+  {"/gera-dacte",   HandleGeraDacte},
   {"*",             HandleCommand},
 }};
 

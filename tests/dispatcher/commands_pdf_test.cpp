@@ -1,0 +1,52 @@
+// The printing operations of the dispatcher, run through its table and directly.
+#include "dispatcher/commands_pdf.hpp"
+#include "dispatcher/dispatcher.hpp"
+#include "dispatcher_fixture.hpp"
+#include "reports/dacte_report.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using dispatcher::TDispatcher;
+using test::DispatcherTest;
+using ::testing::HasSubstr;
+
+std::string amostra(const std::string& nome) { return (test::shared_dir() / "samples" / nome).string(); }
+
+TEST_F(DispatcherTest, GeraDacteAnswersTheBytesOfTheFileLeftOnDisk) {
+  TDispatcher d(conf, resp);
+  const std::string pdf = dispatcher::GeraDacte(d, test::read_file(amostra("cte-multimodal-nao-assinado.xml")));
+  const auto file = reports::PastaPDFPadrao() + "35190611111111111111570040000222221000222222-cte.pdf";
+  EXPECT_EQ(pdf, test::read_file(file));
+  EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+  EXPECT_THROW(dispatcher::GeraDacte(d, "<nada/>"), std::exception);
+}
+
+TEST_F(DispatcherTest, PrintCommandsThroughTheTable) {
+  {
+    TDispatcher d(conf, resp);
+    d.RunCommand("gera-damdfe-xml", {"gera-damdfe-xml", amostra("mdfe-aereo-nao-assinado.xml")});
+    EXPECT_TRUE(resp->Fields().empty());
+  }
+  {
+    auto r = std::make_shared<test::TestResponse>();
+    TDispatcher d(conf, r);
+    d.RunCommand("imprime-evento-cte", {"imprime-evento-cte", amostra("cte-rodoviario-procCTe-com-procEventoCTe-cancelamento.xml"),
+                                        amostra("retConsSitCTe-autorizado-com-eventos.xml")});
+    ASSERT_EQ(r->Fields().size(), 1u);
+    EXPECT_EQ(r->Fields()[0].first, "PDF Gerado");
+    EXPECT_THAT(r->Fields()[0].second, HasSubstr("-procEventoCTe.pdf\r\n"));
+  }
+  {
+    auto r = std::make_shared<test::TestResponse>();
+    TDispatcher d(conf, r);
+    d.RunCommand("gera-dacte-xml", {"gera-dacte-xml", "nao-existe.xml"});
+    ASSERT_EQ(r->Fields().size(), 1u);
+    EXPECT_EQ(r->Fields()[0].first, "Error");
+    EXPECT_THAT(r->Fields()[0].second, HasSubstr("nao-existe.xml"));
+  }
+}
+
+} // namespace
