@@ -35,4 +35,27 @@ void MapearFalhas(IResponse& response, const std::function<void()>& comando);
 // Sets "Versao" to the program's version (four numbers joined by dots).
 void Versao(TDispatcher& dispatcher, const TEntradaComando& entrada);
 
+// --- Service status (commands_status.cpp) ---
+// Log the model's line, run the engine's status service, set "verAplic",
+// "cStat", "xMotivo", "cUF", "dhRecbto", "TMed", "xObs".
+void StatusSefazNFe(TDispatcher& dispatcher, const TEntradaComando& entrada);
+void StatusSefazNFCe(TDispatcher& dispatcher, const TEntradaComando& entrada);
+void StatusSefazCTe(TDispatcher& dispatcher, const TEntradaComando& entrada);
+void StatusSefazMDFe(TDispatcher& dispatcher, const TEntradaComando& entrada);
+
+// --- Queries (commands_consulta.cpp) ---
+// Registry query for argument 1 (CNPJ when 14 characters, else CPF) in
+// state argument 2: "Motivo" and the first entry's fields.
+void ConsultaCadastroNFe(TDispatcher& dispatcher, const TEntradaComando& entrada);
+// The same query on the CT-e engine; reports four log lines only.
+void ConsultaCadastroCTe(TDispatcher& dispatcher, const TEntradaComando& entrada);
+// Situation of the NF-e whose key or file is argument 1; a file's document
+// is saved with the returned protocol as "<key>-nfe.xml".
+void ConsultaNFe(TDispatcher& dispatcher, const TEntradaComando& entrada);
+// Situation of the CT-e whose access key is argument 1.
+void ConsultaCTe(TDispatcher& dispatcher, const TEntradaComando& entrada);
+// Situation of the MDF-e whose access key is argument 1, with one
+// "Evento <n>" field per returned event.
+void ConsultaMDFe(TDispatcher& dispatcher, const TEntradaComando& entrada);
+
 } // namespace dispatcher

@@ -1,4 +1,5 @@
 #include "dfe/cte/cte_engine.hpp"
+#include "dfe/cte/cte_ws_servicos.hpp"
 
 namespace dfe::cte {
 

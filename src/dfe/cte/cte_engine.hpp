@@ -4,12 +4,19 @@
 #include "dfe/cte/cte_configuracoes.hpp"
 #include "dfe/dfe_engine.hpp"
 
+#include <memory>
+
 namespace dfe::cte {
+
+class TWebServicesCTe;
 
 class TCTeEngine : public TDFeEngine {
 public:
   TCTeEngine();
   ~TCTeEngine() override;
+
+  // The engine's web services, created on first use (cte_ws_servicos.hpp).
+  TWebServicesCTe& WebServices();
 
   TConfiguracoesCTe& Configuracoes() {
     return static_cast<TConfiguracoesCTe&>(TDFeEngine::Configuracoes());
@@ -29,6 +36,9 @@ public:
                          int modelo);
   // Voiding folder: MontarCaminho on Arquivos.PathInu with literal "Inu".
   std::string CaminhoInutilizacao(const std::string& cnpj, const std::string& ie);
+
+private:
+  std::unique_ptr<TWebServicesCTe> m_webServices;
 };
 
 } // namespace dfe::cte

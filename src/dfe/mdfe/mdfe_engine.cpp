@@ -1,4 +1,5 @@
 #include "dfe/mdfe/mdfe_engine.hpp"
+#include "dfe/mdfe/mdfe_ws_servicos.hpp"
 
 namespace dfe::mdfe {
 

@@ -1,4 +1,5 @@
 #include "dfe/nfe/nfe_engine.hpp"
+#include "dfe/nfe/nfe_ws_servicos.hpp"
 
 namespace dfe::nfe {
 

@@ -2,14 +2,21 @@
 // The NF-e engine (models 55 and 65); this system uses it for status and queries.
 
 #include "dfe/dfe_engine.hpp"
+
+#include <memory>
 #include "dfe/nfe/nfe_configuracoes.hpp"
 
 namespace dfe::nfe {
+
+class TWebServicesNFe;
 
 class TNFeEngine : public TDFeEngine {
 public:
   TNFeEngine();
   ~TNFeEngine() override;
+
+  // The engine's web services, created on first use (nfe_ws_servicos.hpp).
+  TWebServicesNFe& WebServices();
 
   TConfiguracoesNFe& Configuracoes() {
     return static_cast<TConfiguracoesNFe&>(TDFeEngine::Configuracoes());
@@ -28,6 +35,9 @@ public:
                          int modelo);
   // Voiding folder: MontarCaminho on Arquivos.PathInu with literal "Inu".
   std::string CaminhoInutilizacao(const std::string& cnpj, const std::string& ie);
+
+private:
+  std::unique_ptr<TWebServicesNFe> m_webServices;
 };
 
 } // namespace dfe::nfe

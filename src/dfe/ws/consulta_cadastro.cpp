@@ -130,6 +130,7 @@ bool TConsultaCadastro::TratarResposta() {
     i.CEP = LerInteiro(ValorXml(t, "CEP"));
     ret.InfCad.push_back(std::move(i));
   }
+  ret.QuantidadeInfCad = ret.InfCad.size();
   if (ret.InfCad.empty()) ret.InfCad.emplace_back();
   Mensagem = ret.xMotivo;
   return ret.cStat == 111 || ret.cStat == 112;

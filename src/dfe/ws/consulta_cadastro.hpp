@@ -31,6 +31,8 @@ struct TRetConsCad {
   int cUF = 0;
   // Never empty after a call: an answer without infCad gives one empty record.
   std::vector<TInfCadCollectionItem> InfCad;
+  // How many infCad the answer held (0 when InfCad holds only the empty record).
+  std::size_t QuantidadeInfCad = 0;
 };
 
 struct TDescricaoCadastro {

@@ -1,0 +1,140 @@
+#pragma once
+// IEngineWebService over a model engine (TCTeEngine, TMDFeEngine,
+// TNFeEngine): configuration, address table (embedded, or the replacement
+// file Arquivos.IniServicos when it exists), schema-folder version, file
+// saving, errors. Header-only: the engine libraries compile it, so dfe_ws
+// itself does not depend on the engine base.
+
+#include "dfe/chave_acesso.hpp"
+#include "dfe/dfe_engine.hpp"
+#include "dfe/services/tabelas_servicos.hpp"
+#include "dfe/uf.hpp"
+#include "dfe/ws/dfe_web_service.hpp"
+#include "dfe/ws/schema_versao.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace dfe::ws {
+
+// One HTTPS exchange: envelope, URL, content type, SOAP action → answer body.
+using TEnviarRequisicao = std::function<std::string(const std::string&, const std::string&, const std::string&,
+                                                    const std::string&)>;
+
+class TAdaptadorEngine : public IEngineWebService {
+public:
+  // `versao_df` reads Geral.VersaoDF as a number; `contingencia` maps the
+  // emission form to the section place; `erro_modelo` raises the model's
+  // exception kind.
+  TAdaptadorEngine(TDFeEngine& engine, std::function<double()> versao_df,
+                   std::function<std::string(TTipoEmissao)> contingencia,
+                   std::function<void(const std::string&)> erro_modelo)
+      : m_engine(engine), m_versao_df(std::move(versao_df)), m_contingencia(std::move(contingencia)),
+        m_erro_modelo(std::move(erro_modelo)), m_tabela(engine.Configuracoes().WebServices().NomeRecurso()) {}
+
+  // The exchange used by Transmitir; the engine's certificate facade unless replaced.
+  TEnviarRequisicao Enviar;
+  // End of validity of the configured certificate.
+  std::function<util::TDateTime()> Vencimento;
+
+  TDFeEngine& Engine() { return m_engine; }
+
+  std::string NomeModeloDFe() const override { return m_engine.NomeModeloDFe(); }
+  std::string NamespaceDFe() const override { return m_engine.NamespaceDFe(); }
+  std::string UF() const override { return m_engine.Configuracoes().WebServices().UF(); }
+  int UFCodigo() const override { return m_engine.Configuracoes().WebServices().UFCodigo(); }
+  AmbienteTabela Ambiente() const override {
+    return m_engine.Configuracoes().WebServices().Ambiente() == TTipoAmbiente::taProducao
+               ? AmbienteTabela::producao
+               : AmbienteTabela::homologacao;
+  }
+  double VersaoDF() const override { return m_versao_df(); }
+  std::string UFContingencia() const override {
+    return m_contingencia(m_engine.Configuracoes().Geral().FormaEmissao());
+  }
+
+  TServicoEncontrado BuscarServico(std::string_view modelo, std::string_view uf, AmbienteTabela ambiente,
+                                   std::string_view servico, double versao) override {
+    CarregarTabelaServicos();
+    const std::string base = SchemaDoServico(servico);
+    const std::string pasta = m_engine.Configuracoes().Arquivos().PathSchemas();
+    try {
+      return m_tabela.BuscarServico(modelo, uf, ambiente, servico, versao, [&](double pedida) {
+        return base.empty() ? 0.0 : m_schemas.Versao(pasta, base, pedida);
+      });
+    } catch (const ETabelaServicos& e) {
+      m_engine.GerarErro(e.what());
+      throw;
+    }
+  }
+
+  bool VerificarValidadeCertificado() const override {
+    const auto& ssl = m_engine.SSL();
+    const bool configurado = !ssl.NumeroSerie().empty() || !ssl.DadosPFX().empty() || !ssl.ArquivoPFX().empty();
+    return configurado && m_engine.Configuracoes().Certificados().VerificarValidade();
+  }
+  util::TDateTime VencimentoCertificado() override {
+    if (!Vencimento) throw EDFeException("Certificado Digital não Carregado!");
+    return Vencimento();
+  }
+  std::string EnviarRequisicao(const std::string& envelope, const std::string& url, const std::string& tipo,
+                               const std::string& acao) override {
+    if (!Enviar) throw EDFeException("Transporte HTTPS não configurado para: " + url);
+    return Enviar(envelope, url, tipo, acao);
+  }
+
+  bool SalvarRequisicoes() const override { return m_engine.Configuracoes().Geral().Salvar(); }
+  bool SalvarEnvelopes() const override { return m_engine.Configuracoes().WebServices().Salvar(); }
+  void SalvarArquivoXml(const std::string& nome, const std::string& texto, const std::string& pasta,
+                        bool utf8) override {
+    m_engine.SalvarArquivoXml(nome, texto, pasta, utf8 ? ConteudoUtf8::sim : ConteudoUtf8::nao);
+  }
+  bool SalvarArquivos() const override { return m_engine.Configuracoes().Arquivos().Salvar(); }
+  bool ValidarDigest() const override { return m_engine.Configuracoes().Geral().ValidarDigest(); }
+  std::string CaminhoEvento(const std::string& tpEvento, const std::string& cnpj) override {
+    return m_engine.CaminhoEvento(tpEvento, cnpj, {}, 0);
+  }
+  bool ChaveAcessoValida(std::string_view chave) const override { return dfe::ChaveAcessoValida(chave); }
+  bool EmitirLog(const std::string& texto) override { return m_engine.EmitirLog(texto); }
+  void GerarErro(const std::string& mensagem, const std::string& causa) override {
+    if (causa.empty()) {
+      m_engine.GerarErro(mensagem);
+    } else {
+      const std::runtime_error e(causa);
+      m_engine.GerarErro(mensagem, &e);
+    }
+  }
+  void ErroDoModelo(const std::string& mensagem) override { m_erro_modelo(mensagem); }
+
+  // Loads the address table once: the replacement file when it exists, else
+  // the embedded table of the model.
+  void CarregarTabelaServicos() {
+    if (m_tabela.Carregada()) return;
+    const std::string arquivo = m_engine.Configuracoes().Arquivos().IniServicos();
+    std::error_code ec;
+    if (!arquivo.empty() && std::filesystem::is_regular_file(arquivo, ec)) {
+      std::ifstream in(arquivo, std::ios::binary);
+      std::ostringstream texto;
+      texto << in.rdbuf();
+      m_tabela.CarregarTexto(texto.str());
+    } else {
+      m_tabela.CarregarTexto(services::TabelaEmbutida(m_engine.Configuracoes().WebServices().NomeRecurso()));
+    }
+  }
+  const TTabelaServicos& Tabela() {
+    CarregarTabelaServicos();
+    return m_tabela;
+  }
+
+private:
+  TDFeEngine& m_engine;
+  std::function<double()> m_versao_df;
+  std::function<std::string(TTipoEmissao)> m_contingencia;
+  std::function<void(const std::string&)> m_erro_modelo;
+  TTabelaServicos m_tabela;
+  TVersoesSchema m_schemas;
+};
+
+} // namespace dfe::ws

@@ -1,0 +1,125 @@
+// The query services on the real engines: address table replacement, schema
+// folder version, the NF-e collection brought up to date.
+
+#include "dfe/cte/cte_engine.hpp"
+#include "dfe/cte/cte_ws_servicos.hpp"
+#include "dfe/mdfe/mdfe_engine.hpp"
+#include "dfe/mdfe/mdfe_ws_servicos.hpp"
+#include "dfe/nfe/nfe_engine.hpp"
+#include "dfe/nfe/nfe_ws_servicos.hpp"
+#include "support/test_support.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Troca {
+  std::string envelope, url, acao;
+  std::string resposta;
+  dfe::ws::TEnviarRequisicao funcao() {
+    return [this](const std::string& e, const std::string& u, const std::string&, const std::string& a) {
+      envelope = e;
+      url = u;
+      acao = a;
+      return resposta;
+    };
+  }
+};
+
+std::string soap(const std::string& elemento, const std::string& conteudo) {
+  return "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body><" + elemento + ">" + conteudo +
+         "</" + elemento + "></s:Body></s:Envelope>";
+}
+
+void configurar(dfe::TDFeEngine& e, const test::TempDir& dir) {
+  e.Configuracoes().Arquivos().SetPathSalvar(dir.path().string());
+  e.Configuracoes().Arquivos().SetIniServicos((dir.path() / "nenhum.ini").string());
+}
+
+} // namespace
+
+TEST(EnginesWS, ReplacementFileReplacesOneModelOnly) {
+  test::TempDir dir;
+  const auto ini = dir.write("CTeServicos.ini", "[CTe_SP_H]\nCTeStatusServico_3.00=https://127.0.0.1:8443/cte/status\n");
+  dfe::cte::TCTeEngine cte;
+  configurar(cte, dir);
+  cte.Configuracoes().Arquivos().SetIniServicos(ini.string());
+  dfe::mdfe::TMDFeEngine mdfe;
+  configurar(mdfe, dir);
+
+  Troca t;
+  t.resposta = soap("cteStatusServicoCTResult", "<retConsStatServCte><cStat>107</cStat></retConsStatServCte>");
+  auto& ws = cte.WebServices();
+  ws.Adaptador().Enviar = t.funcao();
+  EXPECT_TRUE(ws.StatusServico.Processar());
+  EXPECT_EQ(t.url, "https://127.0.0.1:8443/cte/status");
+
+  Troca m;
+  m.resposta = soap("mdfeStatusServicoMDFResult", "<retConsStatServMDFe><cStat>107</cStat></retConsStatServMDFe>");
+  mdfe.WebServices().Adaptador().Enviar = m.funcao();
+  EXPECT_TRUE(mdfe.WebServices().StatusServico.Processar());
+  EXPECT_EQ(m.url, "https://mdfe-homologacao.svrs.rs.gov.br/ws/MDFeStatusServico/MDFeStatusServico.asmx");
+}
+
+TEST(EnginesWS, ContingencyFormAndSchemaFolderChooseSectionAndVersion) {
+  test::TempDir dir;
+  dfe::cte::TCTeEngine cte;
+  configurar(cte, dir);
+  cte.Configuracoes().Arquivos().SetPathSchemas((test::shared_dir() / "schemas" / "CTe").string());
+  cte.Configuracoes().Geral().SetFormaEmissao(dfe::TTipoEmissao::teSVCRS);
+  cte.Configuracoes().WebServices().SetUF("MG");
+  Troca t;
+  t.resposta = soap("cteStatusServicoCTResult", "<cStat>107</cStat>");
+  auto& ws = cte.WebServices();
+  ws.Adaptador().Enviar = t.funcao();
+  ws.StatusServico.Processar();
+  EXPECT_EQ(t.url, "https://cte-homologacao.svrs.rs.gov.br/ws/ctestatusservico/CteStatusServico.asmx");
+
+  // The CT-e schema folder has consCad 2.00 only: the registry request uses it.
+  t.resposta = soap("consultaCadastro4Result", "<retConsCad><infCons><cStat>111</cStat></infCons></retConsCad>");
+  ws.ConsultaCadastro.SetCNPJ("11222333000181");
+  ws.ConsultaCadastro.Processar();
+  EXPECT_NE(ws.ConsultaCadastro.DadosMsg.find("versao=\"2.00\""), std::string::npos);
+}
+
+TEST(EnginesWS, NFeFileQueriedAndSavedAsNfeProc) {
+  test::TempDir dir;
+  dfe::nfe::TNFeEngine nfe;
+  configurar(nfe, dir);
+  nfe.Configuracoes().Arquivos().SetPathNFe(dir.path().string());
+  nfe.Configuracoes().WebServices().SetUF("RS");
+  auto& ws = nfe.WebServices();
+  std::string xml = test::read_file(test::shared_dir() / "samples" / "nfe-procNFe-4.00.xml");
+  ws.NotasFiscais.CarregarXml(xml);
+  ASSERT_EQ(ws.NotasFiscais.Count(), 1u);
+  EXPECT_EQ(ws.NotasFiscais[0].nNF, 26);
+  EXPECT_EQ(ws.NotasFiscais[0].serie, 1);
+  const std::string chave = "43180906929383000163550010000000261000010301";
+  EXPECT_EQ(ws.NotasFiscais[0].Chave, chave);
+
+  const auto prot_ini = xml.find("<protNFe");
+  const std::string prot = xml.substr(prot_ini, xml.find("</protNFe>") + 10 - prot_ini);
+  Troca t;
+  t.resposta = soap("nfeResultMsg", "<retConsSitNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                                    "<tpAmb>2</tpAmb><verAplic>RS</verAplic><cStat>100</cStat><xMotivo>Autorizado o "
+                                    "uso da NF-e</xMotivo><cUF>43</cUF><dhRecbto>2026-01-01T10:00:00-03:00</dhRecbto>"
+                                    "<chNFe>" + chave + "</chNFe>" + prot + "</retConsSitNFe>");
+  ws.Adaptador().Enviar = t.funcao();
+  EXPECT_TRUE(ws.ConsultarDocumentos({}));
+  EXPECT_EQ(t.url, "https://nfe-homologacao.sefazrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx");
+  EXPECT_EQ(ws.Consulta.Protocolo, "143180006932433");
+  const auto gravados = ws.NotasFiscais.GravarXml(chave + "-nfe.xml");
+  ASSERT_EQ(gravados.size(), 1u);
+  const auto r = test::run_process("/usr/bin/xmllint", {"--noout", "--schema",
+      (test::shared_dir() / "schemas" / "NFe" / "procNFe_v4.00.xsd").string(), gravados[0]});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+
+  // A protocol whose digest differs from the document's is refused.
+  t.resposta.replace(t.resposta.find("Hwr3X8T6PR7EUzdSHZYeHpn14e4="), 4, "AAAA");
+  try {
+    ws.ConsultarDocumentos({});
+    FAIL() << "accepted";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), "\r\nDigestValue do documento " + chave + " não confere.");
+  }
+}
