@@ -55,7 +55,8 @@ void ConsultaCadastroNFe(TDispatcher& d, const TEntradaComando& e) {
   auto& r = d.Response();
   const auto& ret = c.RetConsCad;
   r.SetValue("Motivo", ret.xMotivo);
-  if (ret.QuantidadeInfCad == 0) return;
+  if (ret.QuantidadeInfCad == 0)
+    return;
   const auto& i = ret.InfCad.front();
   r.SetValue("Nome", i.xNome);
   r.SetValue("Fantasia", i.xFant);
@@ -84,7 +85,8 @@ void ConsultaCadastroCTe(TDispatcher& d, const TEntradaComando& e) {
   const auto& i = ret.InfCad.front();
   spdlog::info(std::string(msg::k_log_motivo) + ret.xMotivo);
   spdlog::info(std::string(msg::k_log_nome) + (tem ? i.xNome : ""));
-  spdlog::info(std::string(msg::k_log_indcredcte) + (tem ? texto_codigo(msg::k_cred_cte_cte, i.indCredCTe) : ""));
+  spdlog::info(std::string(msg::k_log_indcredcte) +
+               (tem ? texto_codigo(msg::k_cred_cte_cte, i.indCredCTe) : ""));
   spdlog::info(std::string(msg::k_log_situacao) + (tem ? situacao(i.cSit) : ""));
 }
 
@@ -99,7 +101,8 @@ void ConsultaNFe(TDispatcher& d, const TEntradaComando& e) {
     ws.NotasFiscais.Clear();
     ws.NotasFiscais.CarregarXml(documento->GetXml());
     const auto& nota = ws.NotasFiscais[0];
-    spdlog::info(msg::k_consultando_nfe + std::to_string(nota.nNF) + msg::k_serie + std::to_string(nota.serie));
+    spdlog::info(msg::k_consultando_nfe + std::to_string(nota.nNF) + msg::k_serie +
+                 std::to_string(nota.serie));
     ws.ConsultarDocumentos({});
     ws.NotasFiscais.GravarXml(ws.Consulta.Chave() + "-nfe.xml");
   }
@@ -123,10 +126,11 @@ void ConsultaMDFe(TDispatcher& d, const TEntradaComando& e) {
   campos_situacao(r, c);
   for (const auto& ev : c.EventosRetornados) {
     r.SetValue(msg::k_evento + std::to_string(ev.nSeqEvento),
-               std::string(msg::k_evento_data) + util::format_br_datetime(ev.dhEvento) + " " + msg::k_evento_desc +
-                   dfe::ws::DescricaoTipoEvento(ev.tpEvento, ev.descEvento) + " " + msg::k_evento_corgao +
-                   std::to_string(ev.cOrgao) + " " + msg::k_evento_cuf + std::to_string(ev.cUF) + " " +
-                   msg::k_evento_cmun + std::to_string(ev.cMun));
+               std::string(msg::k_evento_data) + util::format_br_datetime(ev.dhEvento) + " " +
+                   msg::k_evento_desc + dfe::ws::DescricaoTipoEvento(ev.tpEvento, ev.descEvento) +
+                   " " + msg::k_evento_corgao + std::to_string(ev.cOrgao) + " " +
+                   msg::k_evento_cuf + std::to_string(ev.cUF) + " " + msg::k_evento_cmun +
+                   std::to_string(ev.cMun));
   }
 }
 

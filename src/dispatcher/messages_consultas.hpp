@@ -21,15 +21,16 @@ inline constexpr const char* k_nao_habilitado = "Não Habilitado.";
 inline constexpr const char* k_habilitado = "Habilitado.";
 inline constexpr const char* k_cred_nfe[] = {
     "Não credenciado para emissão da NF-e.", "Credenciado para emissão de NF-e",
-    "Credenciado com obrigatoriedade para todas operações.", "Credenciado com obrigatoriedade parcial.",
-    "a SEFAZ não fornece a informação."};
+    "Credenciado com obrigatoriedade para todas operações.",
+    "Credenciado com obrigatoriedade parcial.", "a SEFAZ não fornece a informação."};
 inline constexpr const char* k_cred_cte_nfe[] = {
-    "Não credenciado para emissão do CT-e", "Credenciado", "Credenciado com obrigatoriedade para todas operações",
+    "Não credenciado para emissão do CT-e", "Credenciado",
+    "Credenciado com obrigatoriedade para todas operações",
     "Credenciado com obrigatoriedade parcial", "a SEFAZ não fornece a informação"};
 inline constexpr const char* k_cred_cte_cte[] = {
     "Não credenciado para emissão do CT-e.", "Credenciado.",
-    "Credenciado com obrigatoriedade para todas operações.", "Credenciado com obrigatoriedade parcial.",
-    "a SEFAZ não fornece a informação."};
+    "Credenciado com obrigatoriedade para todas operações.",
+    "Credenciado com obrigatoriedade parcial.", "a SEFAZ não fornece a informação."};
 
 // Event lines of "consulta-mdfe".
 inline constexpr const char* k_evento = "Evento ";

@@ -6,23 +6,31 @@ namespace dfe::cte {
 
 std::string UFContingenciaCTe(TTipoEmissao forma) {
   switch (forma) {
-  case TTipoEmissao::teSVCRS: return "SVC-RS";
-  case TTipoEmissao::teSVCSP: return "SVC-SP";
-  case TTipoEmissao::teSVCAN: return "SVC-AN";
-  default: return {};
+  case TTipoEmissao::teSVCRS:
+    return "SVC-RS";
+  case TTipoEmissao::teSVCSP:
+    return "SVC-SP";
+  case TTipoEmissao::teSVCAN:
+    return "SVC-AN";
+  default:
+    return {};
   }
 }
 
 TWebServicesCTe::TWebServicesCTe(TCTeEngine& engine)
     : m_adaptador(
-          engine, [&engine] { return engine.Configuracoes().Geral().VersaoDF() == TVersaoCTe::ve200 ? 2.0 : 3.0; },
+          engine,
+          [&engine] {
+            return engine.Configuracoes().Geral().VersaoDF() == TVersaoCTe::ve200 ? 2.0 : 3.0;
+          },
           UFContingenciaCTe, [](const std::string& m) { throw ECTeException(m); }),
       StatusServico(m_adaptador, ws::k_modelo_cte, ws::DescricaoStatusCTe()),
       Consulta(m_adaptador, ws::k_modelo_cte, ws::DescricaoSituacaoCTe()),
       ConsultaCadastro(m_adaptador, ws::k_modelo_cte, ws::DescricaoCadastroCTe()) {}
 
 TWebServicesCTe& TCTeEngine::WebServices() {
-  if (!m_webServices) m_webServices = std::make_unique<TWebServicesCTe>(*this);
+  if (!m_webServices)
+    m_webServices = std::make_unique<TWebServicesCTe>(*this);
   return *m_webServices;
 }
 

@@ -7,13 +7,18 @@ namespace dfe::mdfe {
 // MDF-e has no contingency authority: its services always use the configured UF.
 TWebServicesMDFe::TWebServicesMDFe(TMDFeEngine& engine)
     : m_adaptador(
-          engine, [&engine] { return engine.Configuracoes().Geral().VersaoDF() == TVersaoMDFe::ve100 ? 1.0 : 3.0; },
-          [](TTipoEmissao) { return std::string(); }, [](const std::string& m) { throw EMDFeException(m); }),
+          engine,
+          [&engine] {
+            return engine.Configuracoes().Geral().VersaoDF() == TVersaoMDFe::ve100 ? 1.0 : 3.0;
+          },
+          [](TTipoEmissao) { return std::string(); },
+          [](const std::string& m) { throw EMDFeException(m); }),
       StatusServico(m_adaptador, ws::k_modelo_mdfe, ws::DescricaoStatusMDFe()),
       Consulta(m_adaptador, ws::k_modelo_mdfe, ws::DescricaoSituacaoMDFe()) {}
 
 TWebServicesMDFe& TMDFeEngine::WebServices() {
-  if (!m_webServices) m_webServices = std::make_unique<TWebServicesMDFe>(*this);
+  if (!m_webServices)
+    m_webServices = std::make_unique<TWebServicesMDFe>(*this);
   return *m_webServices;
 }
 

@@ -19,7 +19,8 @@ void TNotasFiscais::CarregarXml(const std::string& xml) {
   const auto inf = nfe ? ws::ProcurarElemento(nfe->conteudo, "infNFe") : std::nullopt;
   const std::string id = inf ? ws::AtributoXml(*inf, "Id") : std::string();
   n.Chave = util::digits_of(id);
-  if (!nfe || n.Chave.empty()) throw ENFeException("Não encontrei o atributo: Id");
+  if (!nfe || n.Chave.empty())
+    throw ENFeException("Não encontrei o atributo: Id");
   n.XmlNFe = std::string(nfe->completo);
   const std::string_view t = inf->conteudo;
   const auto ide = ws::ProcurarElemento(t, "ide");
@@ -29,7 +30,8 @@ void TNotasFiscais::CarregarXml(const std::string& xml) {
   n.tpAmb = ws::LerInteiro(ws::ValorXml(ide_texto, "tpAmb"));
   if (const auto emit = ws::ProcurarElemento(t, "emit")) {
     n.CNPJ = ws::ValorXml(emit->conteudo, "CNPJ");
-    if (n.CNPJ.empty()) n.CNPJ = ws::ValorXml(emit->conteudo, "CPF");
+    if (n.CNPJ.empty())
+      n.CNPJ = ws::ValorXml(emit->conteudo, "CPF");
     n.IE = ws::ValorXml(emit->conteudo, "IE");
   }
   n.DigestValue = ws::ValorXml(nfe->conteudo, "DigestValue");
@@ -40,15 +42,18 @@ void TNotasFiscais::CarregarXml(const std::string& xml) {
   m_notas.push_back(std::move(n));
 }
 
-std::string TNotasFiscais::AtualizarProtocolo(std::size_t i, const ws::TProtocoloDocumento& protocolo, bool aplicar,
-                                              const std::string& protocolo_xml, const std::string& versao) {
+std::string TNotasFiscais::AtualizarProtocolo(std::size_t i,
+                                              const ws::TProtocoloDocumento& protocolo,
+                                              bool aplicar, const std::string& protocolo_xml,
+                                              const std::string& versao) {
   auto& n = m_notas.at(i);
   n.Protocolo.cStat = protocolo.cStat;
-  if (!aplicar) return {};
+  if (!aplicar)
+    return {};
   n.Protocolo = protocolo;
   const std::string conteudo = n.XmlNFe + protocolo_xml;
-  n.XmlOriginal = std::string(ws::k_declaracao_utf8) + "<nfeProc versao=\"" + versao + "\" xmlns=\"" +
-                  std::string(k_namespace_nfe) + "\">" + conteudo + "</nfeProc>";
+  n.XmlOriginal = std::string(ws::k_declaracao_utf8) + "<nfeProc versao=\"" + versao +
+                  "\" xmlns=\"" + std::string(k_namespace_nfe) + "\">" + conteudo + "</nfeProc>";
   return conteudo;
 }
 
@@ -60,9 +65,11 @@ void TNotasFiscais::SalvarDocumento(std::size_t i, const std::string& documento_
                                     const std::string& sufixo) {
   const auto& n = m_notas.at(i);
   const bool processada = !n.Protocolo.nProt.empty();
-  if (m_engine.Configuracoes().Arquivos().SalvarApenasNFeProcessadas() && !processada) return;
+  if (m_engine.Configuracoes().Arquivos().SalvarApenasNFeProcessadas() && !processada)
+    return;
   const std::string destino = pasta(n);
-  if (!documento_com_eventos.empty()) m_engine.SalvarArquivoXml(n.Chave + sufixo, documento_com_eventos, destino);
+  if (!documento_com_eventos.empty())
+    m_engine.SalvarArquivoXml(n.Chave + sufixo, documento_com_eventos, destino);
   m_engine.SalvarArquivoXml(n.Chave + "-nfe.xml", n.XmlOriginal, destino);
 }
 

@@ -19,7 +19,7 @@ struct TNotaFiscal {
   int nNF = 0;
   int serie = 0;
   int tpAmb = 0;
-  std::string CNPJ, IE;    // emitter
+  std::string CNPJ, IE; // emitter
   std::string DigestValue;
   ws::TProtocoloDocumento Protocolo;
 };
@@ -43,9 +43,11 @@ public:
   std::string Chave(std::size_t i) const override { return m_notas.at(i).Chave; }
   int TpAmb(std::size_t i) const override { return m_notas.at(i).tpAmb; }
   std::string DigestValue(std::size_t i) const override { return m_notas.at(i).DigestValue; }
-  std::string AtualizarProtocolo(std::size_t i, const ws::TProtocoloDocumento& protocolo, bool aplicar,
-                                 const std::string& protocolo_xml, const std::string& versao) override;
-  void SalvarDocumento(std::size_t i, const std::string& documento_com_eventos, const std::string& sufixo) override;
+  std::string AtualizarProtocolo(std::size_t i, const ws::TProtocoloDocumento& protocolo,
+                                 bool aplicar, const std::string& protocolo_xml,
+                                 const std::string& versao) override;
+  void SalvarDocumento(std::size_t i, const std::string& documento_com_eventos,
+                       const std::string& sufixo) override;
 
 private:
   std::string pasta(const TNotaFiscal& nota);

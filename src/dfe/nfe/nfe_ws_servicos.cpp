@@ -7,19 +7,26 @@ namespace dfe::nfe {
 
 std::string UFContingenciaNFe(TTipoEmissao forma) {
   switch (forma) {
-  case TTipoEmissao::teSVCAN: return "SVC-AN";
-  case TTipoEmissao::teSVCRS: return "SVC-RS";
-  default: return {};
+  case TTipoEmissao::teSVCAN:
+    return "SVC-AN";
+  case TTipoEmissao::teSVCRS:
+    return "SVC-RS";
+  default:
+    return {};
   }
 }
 
 namespace {
 double versao_nfe(TVersaoNFe v) {
   switch (v) {
-  case TVersaoNFe::ve200: return 2.0;
-  case TVersaoNFe::ve300: return 3.0;
-  case TVersaoNFe::ve310: return 3.10;
-  default: return 4.0;
+  case TVersaoNFe::ve200:
+    return 2.0;
+  case TVersaoNFe::ve300:
+    return 3.0;
+  case TVersaoNFe::ve310:
+    return 3.10;
+  default:
+    return 4.0;
   }
 }
 } // namespace
@@ -27,8 +34,8 @@ double versao_nfe(TVersaoNFe v) {
 TWebServicesNFe::TWebServicesNFe(TNFeEngine& engine)
     : NotasFiscais(engine),
       m_adaptador(
-          engine, [&engine] { return versao_nfe(engine.Configuracoes().Geral().VersaoDF()); }, UFContingenciaNFe,
-          [](const std::string& m) { throw ENFeException(m); }),
+          engine, [&engine] { return versao_nfe(engine.Configuracoes().Geral().VersaoDF()); },
+          UFContingenciaNFe, [](const std::string& m) { throw ENFeException(m); }),
       StatusServico(m_adaptador, ws::k_modelo_nfe, ws::DescricaoStatusNFe()),
       Consulta(m_adaptador, ws::k_modelo_nfe, ws::DescricaoSituacaoNFe(), &NotasFiscais),
       ConsultaCadastro(m_adaptador, ws::k_modelo_nfe, ws::DescricaoCadastroNFe()) {}
@@ -53,7 +60,8 @@ bool TWebServicesNFe::ConsultarDocumentos(const std::string& chave, bool extrair
 }
 
 TWebServicesNFe& TNFeEngine::WebServices() {
-  if (!m_webServices) m_webServices = std::make_unique<TWebServicesNFe>(*this);
+  if (!m_webServices)
+    m_webServices = std::make_unique<TWebServicesNFe>(*this);
   return *m_webServices;
 }
 

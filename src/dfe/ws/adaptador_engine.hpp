@@ -20,8 +20,8 @@
 namespace dfe::ws {
 
 // One HTTPS exchange: envelope, URL, content type, SOAP action → answer body.
-using TEnviarRequisicao = std::function<std::string(const std::string&, const std::string&, const std::string&,
-                                                    const std::string&)>;
+using TEnviarRequisicao = std::function<std::string(const std::string&, const std::string&,
+                                                    const std::string&, const std::string&)>;
 
 class TAdaptadorEngine : public IEngineWebService {
 public:
@@ -31,8 +31,9 @@ public:
   TAdaptadorEngine(TDFeEngine& engine, std::function<double()> versao_df,
                    std::function<std::string(TTipoEmissao)> contingencia,
                    std::function<void(const std::string&)> erro_modelo)
-      : m_engine(engine), m_versao_df(std::move(versao_df)), m_contingencia(std::move(contingencia)),
-        m_erro_modelo(std::move(erro_modelo)), m_tabela(engine.Configuracoes().WebServices().NomeRecurso()) {}
+      : m_engine(engine), m_versao_df(std::move(versao_df)),
+        m_contingencia(std::move(contingencia)), m_erro_modelo(std::move(erro_modelo)),
+        m_tabela(engine.Configuracoes().WebServices().NomeRecurso()) {}
 
   // The exchange used by Transmitir; the engine's certificate facade unless replaced.
   TEnviarRequisicao Enviar;
@@ -55,8 +56,9 @@ public:
     return m_contingencia(m_engine.Configuracoes().Geral().FormaEmissao());
   }
 
-  TServicoEncontrado BuscarServico(std::string_view modelo, std::string_view uf, AmbienteTabela ambiente,
-                                   std::string_view servico, double versao) override {
+  TServicoEncontrado BuscarServico(std::string_view modelo, std::string_view uf,
+                                   AmbienteTabela ambiente, std::string_view servico,
+                                   double versao) override {
     CarregarTabelaServicos();
     const std::string base = SchemaDoServico(servico);
     const std::string pasta = m_engine.Configuracoes().Arquivos().PathSchemas();
@@ -72,16 +74,19 @@ public:
 
   bool VerificarValidadeCertificado() const override {
     const auto& ssl = m_engine.SSL();
-    const bool configurado = !ssl.NumeroSerie().empty() || !ssl.DadosPFX().empty() || !ssl.ArquivoPFX().empty();
+    const bool configurado =
+        !ssl.NumeroSerie().empty() || !ssl.DadosPFX().empty() || !ssl.ArquivoPFX().empty();
     return configurado && m_engine.Configuracoes().Certificados().VerificarValidade();
   }
   util::TDateTime VencimentoCertificado() override {
-    if (!Vencimento) throw EDFeException("Certificado Digital não Carregado!");
+    if (!Vencimento)
+      throw EDFeException("Certificado Digital não Carregado!");
     return Vencimento();
   }
-  std::string EnviarRequisicao(const std::string& envelope, const std::string& url, const std::string& tipo,
-                               const std::string& acao) override {
-    if (!Enviar) throw EDFeException("Transporte HTTPS não configurado para: " + url);
+  std::string EnviarRequisicao(const std::string& envelope, const std::string& url,
+                               const std::string& tipo, const std::string& acao) override {
+    if (!Enviar)
+      throw EDFeException("Transporte HTTPS não configurado para: " + url);
     return Enviar(envelope, url, tipo, acao);
   }
 
@@ -96,7 +101,9 @@ public:
   std::string CaminhoEvento(const std::string& tpEvento, const std::string& cnpj) override {
     return m_engine.CaminhoEvento(tpEvento, cnpj, {}, 0);
   }
-  bool ChaveAcessoValida(std::string_view chave) const override { return dfe::ChaveAcessoValida(chave); }
+  bool ChaveAcessoValida(std::string_view chave) const override {
+    return dfe::ChaveAcessoValida(chave);
+  }
   bool EmitirLog(const std::string& texto) override { return m_engine.EmitirLog(texto); }
   void GerarErro(const std::string& mensagem, const std::string& causa) override {
     if (causa.empty()) {
@@ -111,7 +118,8 @@ public:
   // Loads the address table once: the replacement file when it exists, else
   // the embedded table of the model.
   void CarregarTabelaServicos() {
-    if (m_tabela.Carregada()) return;
+    if (m_tabela.Carregada())
+      return;
     const std::string arquivo = m_engine.Configuracoes().Arquivos().IniServicos();
     std::error_code ec;
     if (!arquivo.empty() && std::filesystem::is_regular_file(arquivo, ec)) {
@@ -120,7 +128,8 @@ public:
       texto << in.rdbuf();
       m_tabela.CarregarTexto(texto.str());
     } else {
-      m_tabela.CarregarTexto(services::TabelaEmbutida(m_engine.Configuracoes().WebServices().NomeRecurso()));
+      m_tabela.CarregarTexto(
+          services::TabelaEmbutida(m_engine.Configuracoes().WebServices().NomeRecurso()));
     }
   }
   const TTabelaServicos& Tabela() {

@@ -21,12 +21,14 @@ TConsultaCadastro::TConsultaCadastro(IEngineWebService& engine, const TModeloWS&
 
 void TConsultaCadastro::SetCNPJ(std::string_view cnpj) {
   m_cnpj = cnpj;
-  if (!m_cnpj.empty()) m_ie.clear(), m_cpf.clear();
+  if (!m_cnpj.empty())
+    m_ie.clear(), m_cpf.clear();
 }
 
 void TConsultaCadastro::SetCPF(std::string_view cpf) {
   m_cpf = cpf;
-  if (!m_cpf.empty()) m_ie.clear(), m_cnpj.clear();
+  if (!m_cpf.empty())
+    m_ie.clear(), m_cnpj.clear();
 }
 
 void TConsultaCadastro::Limpar() {
@@ -36,28 +38,39 @@ void TConsultaCadastro::Limpar() {
   RetConsCad = {};
 }
 
-std::string TConsultaCadastro::uf_consulta() const { return UF.empty() ? m_engine.UF() : UF; }
-std::string TConsultaCadastro::UFServico() const { return uf_consulta(); }
+std::string TConsultaCadastro::uf_consulta() const {
+  return UF.empty() ? m_engine.UF() : UF;
+}
+std::string TConsultaCadastro::UFServico() const {
+  return uf_consulta();
+}
 
 // SEFAZ-MT expects the request inside a consultaCadastro element holding
 // nfeDadosMsg; both engines send that form to it.
-bool TConsultaCadastro::envolver_mt() const { return uf_consulta() == "MT" && m_engine.VersaoDF() > 3.10 + 1e-6; }
+bool TConsultaCadastro::envolver_mt() const {
+  return uf_consulta() == "MT" && m_engine.VersaoDF() > 3.10 + 1e-6;
+}
 
 void TConsultaCadastro::DefinirServicoEAction() {
   const bool antigo = m_engine.VersaoDF() < m_descricao.VersaoCadastro4 - 1e-6;
-  const std::string base = m_descricao.ServicoNoNamespaceNFe ? std::string(k_namespace_nfe) + "/wsdl/" : NamespaceWsdl();
+  const std::string base =
+      m_descricao.ServicoNoNamespaceNFe ? std::string(k_namespace_nfe) + "/wsdl/" : NamespaceWsdl();
   if (antigo) {
     Servico = base + std::string(k_wsdl_cadastro2);
     SoapAction = Servico;
     return;
   }
-  if (Servico.empty()) Servico = base + std::string(k_wsdl_cadastro4);
-  if (SoapAction.empty()) SoapAction = Servico + "/consultaCadastro";
+  if (Servico.empty())
+    Servico = base + std::string(k_wsdl_cadastro4);
+  if (SoapAction.empty())
+    SoapAction = Servico + "/consultaCadastro";
 }
 
 void TConsultaCadastro::DefinirDadosMsg() {
-  if (!m_descricao.VersaoFixa.empty()) VersaoDados = m_descricao.VersaoFixa;
-  DadosMsg = "<ConsCad xmlns=\"" + std::string(k_namespace_nfe) + "\" versao=\"" + VersaoDados + "\"><infCons>";
+  if (!m_descricao.VersaoFixa.empty())
+    VersaoDados = m_descricao.VersaoFixa;
+  DadosMsg = "<ConsCad xmlns=\"" + std::string(k_namespace_nfe) + "\" versao=\"" + VersaoDados +
+             "\"><infCons>";
   DadosMsg += "<xServ>CONS-CAD</xServ><UF>" + uf_consulta() + "</UF>";
   if (!m_ie.empty()) {
     DadosMsg += "<IE>" + m_ie + "</IE>";
@@ -84,13 +97,16 @@ void TConsultaCadastro::MontarEnvelopeSoap() {
 }
 
 bool TConsultaCadastro::TratarResposta() {
-  RespostaServico = ExtrairResultado(RetornoHttp, {"consultaCadastro2Result", "nfeResultMsg", "consultaCadastro4Result"});
+  RespostaServico = ExtrairResultado(
+      RetornoHttp, {"consultaCadastro2Result", "nfeResultMsg", "consultaCadastro4Result"});
   ExigirResposta();
   const std::string_view r = RespostaServico;
   auto& ret = RetConsCad;
-  if (const auto raiz = ProcurarElemento(r, "retConsCad")) ret.versao = AtributoXml(*raiz, "versao");
+  if (const auto raiz = ProcurarElemento(r, "retConsCad"))
+    ret.versao = AtributoXml(*raiz, "versao");
   std::string_view cabeca = r;
-  if (const auto primeiro = ProcurarElemento(r, "infCad")) cabeca = r.substr(0, primeiro->completo.data() - r.data());
+  if (const auto primeiro = ProcurarElemento(r, "infCad"))
+    cabeca = r.substr(0, primeiro->completo.data() - r.data());
   ret.verAplic = ValorXml(cabeca, "verAplic");
   ret.cStat = LerInteiro(ValorXml(cabeca, "cStat"));
   ret.xMotivo = ValorXml(cabeca, "xMotivo");
@@ -105,9 +121,11 @@ bool TConsultaCadastro::TratarResposta() {
     TInfCadCollectionItem i;
     i.IE = ValorXml(t, "IE");
     i.CNPJ = ValorXml(t, "CNPJ");
-    if (!i.CNPJ.empty()) i.CNPJ = util::pad_left(i.CNPJ, 14);
+    if (!i.CNPJ.empty())
+      i.CNPJ = util::pad_left(i.CNPJ, 14);
     i.CPF = ValorXml(t, "CPF");
-    if (!i.CPF.empty()) i.CPF = util::pad_left(i.CPF, 11);
+    if (!i.CPF.empty())
+      i.CPF = util::pad_left(i.CPF, 11);
     i.UF = ValorXml(t, "UF");
     i.cSit = LerInteiro(ValorXml(t, "cSit"));
     i.indCredNFe = LerInteiro(ValorXml(t, "indCredNFe"));
@@ -131,16 +149,18 @@ bool TConsultaCadastro::TratarResposta() {
     ret.InfCad.push_back(std::move(i));
   }
   ret.QuantidadeInfCad = ret.InfCad.size();
-  if (ret.InfCad.empty()) ret.InfCad.emplace_back();
+  if (ret.InfCad.empty())
+    ret.InfCad.emplace_back();
   Mensagem = ret.xMotivo;
   return ret.cStat == 111 || ret.cStat == 112;
 }
 
 std::string TConsultaCadastro::MensagemDeLog() {
   const auto& r = RetConsCad;
-  return "Versão Layout: " + r.versao + " \r\nVersão Aplicativo: " + r.verAplic + " \r\nStatus Código: " +
-         std::to_string(r.cStat) + " \r\nStatus Descrição: " + r.xMotivo + " \r\nUF: " + UFParaSigla(r.cUF) +
-         " \r\nConsulta: " + FormatarDataHoraLog(r.dhCons) + " \r\n";
+  return "Versão Layout: " + r.versao + " \r\nVersão Aplicativo: " + r.verAplic +
+         " \r\nStatus Código: " + std::to_string(r.cStat) + " \r\nStatus Descrição: " + r.xMotivo +
+         " \r\nUF: " + UFParaSigla(r.cUF) + " \r\nConsulta: " + FormatarDataHoraLog(r.dhCons) +
+         " \r\n";
 }
 
 } // namespace dfe::ws

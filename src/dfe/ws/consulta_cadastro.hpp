@@ -50,7 +50,8 @@ struct TDescricaoCadastro {
 
 class TConsultaCadastro : public TDFeWebService {
 public:
-  TConsultaCadastro(IEngineWebService& engine, const TModeloWS& modelo, TDescricaoCadastro descricao);
+  TConsultaCadastro(IEngineWebService& engine, const TModeloWS& modelo,
+                    TDescricaoCadastro descricao);
   std::string NomeClasse() const override { return std::string(m_descricao.NomeClasse); }
 
   // Inputs. A non-empty CNPJ clears IE and CPF; a non-empty CPF clears IE and CNPJ.

@@ -32,7 +32,8 @@ TConsultaSituacao::TConsultaSituacao(IEngineWebService& engine, const TModeloWS&
 
 void TConsultaSituacao::SetChave(std::string_view chave) {
   const std::string digitos = util::digits_of(chave);
-  if (digitos == m_chave) return;
+  if (digitos == m_chave)
+    return;
   if (!m_engine.ChaveAcessoValida(digitos)) {
     const std::string texto =
         std::string(msg::k_chave) + "\"" + std::string(chave) + "\"" + std::string(msg::k_invalida);
@@ -62,10 +63,12 @@ void TConsultaSituacao::Limpar() {
 }
 
 std::string TConsultaSituacao::ModeloServico() const {
-  if (m_descricao.Modelos.empty()) return m_engine.NomeModeloDFe();
+  if (m_descricao.Modelos.empty())
+    return m_engine.NomeModeloDFe();
   const std::string modelo = m_chave.size() >= 22 ? m_chave.substr(20, 2) : std::string();
   for (const auto& [digitos, nome] : m_descricao.Modelos) {
-    if (digitos == modelo) return std::string(nome);
+    if (digitos == modelo)
+      return std::string(nome);
   }
   return {};
 }
@@ -90,14 +93,17 @@ void TConsultaSituacao::DefinirURL() {
 }
 
 void TConsultaSituacao::DefinirServicoEAction() {
-  if (Servico.empty()) Servico = NamespaceWsdl() + std::string(m_descricao.SufixoServico);
-  if (SoapAction.empty()) SoapAction = Servico + std::string(m_descricao.SufixoAcao);
+  if (Servico.empty())
+    Servico = NamespaceWsdl() + std::string(m_descricao.SufixoServico);
+  if (SoapAction.empty())
+    SoapAction = Servico + std::string(m_descricao.SufixoAcao);
 }
 
 void TConsultaSituacao::DefinirDadosMsg() {
   const std::string elemento(m_descricao.ElementoPedido);
   const std::string chave(m_descricao.ElementoChave);
-  DadosMsg = "<" + elemento + " xmlns=\"" + m_engine.NamespaceDFe() + "\" versao=\"" + VersaoDados + "\">";
+  DadosMsg =
+      "<" + elemento + " xmlns=\"" + m_engine.NamespaceDFe() + "\" versao=\"" + VersaoDados + "\">";
   DadosMsg += "<tpAmb>" + std::to_string(tpAmb) + "</tpAmb><xServ>CONSULTAR</xServ>";
   DadosMsg += "<" + chave + ">" + m_chave + "</" + chave + "></" + elemento + ">";
 }
@@ -107,13 +113,15 @@ void TConsultaSituacao::LerResposta() {
   // The answer's own values come before any protocol or event in the layout;
   // read them from the text outside those elements.
   std::string_view cabeca = r;
-  for (const auto nome : {m_descricao.ElementoProtocolo, std::string_view("retCancCTe"), std::string_view("infCanc"),
-                          m_descricao.ElementoProcEvento}) {
+  for (const auto nome : {m_descricao.ElementoProtocolo, std::string_view("retCancCTe"),
+                          std::string_view("infCanc"), m_descricao.ElementoProcEvento}) {
     if (const auto e = ProcurarElemento(r, nome)) {
-      cabeca = cabeca.substr(0, std::min<std::size_t>(cabeca.size(), e->completo.data() - r.data()));
+      cabeca =
+          cabeca.substr(0, std::min<std::size_t>(cabeca.size(), e->completo.data() - r.data()));
     }
   }
-  if (const auto raiz = ProcurarElemento(r, m_descricao.ElementoRetorno)) versao = AtributoXml(*raiz, "versao");
+  if (const auto raiz = ProcurarElemento(r, m_descricao.ElementoRetorno))
+    versao = AtributoXml(*raiz, "versao");
   tpAmb = LerInteiro(ValorXml(cabeca, "tpAmb"));
   verAplic = ValorXml(cabeca, "verAplic");
   cStat = LerInteiro(ValorXml(cabeca, "cStat"));
@@ -167,7 +175,8 @@ void TConsultaSituacao::LerResposta() {
       e.Id = AtributoXml(*inf, "Id");
       e.cOrgao = LerInteiro(ValorXml(ev, "cOrgao"));
       e.CNPJ = ValorXml(ev, "CNPJ");
-      if (e.CNPJ.empty()) e.CNPJ = ValorXml(ev, "CPF");
+      if (e.CNPJ.empty())
+        e.CNPJ = ValorXml(ev, "CPF");
       e.chDFe = ValorXml(ev, m_descricao.ElementoChave);
       e.dhEvento = LerDataHora(ValorXml(ev, "dhEvento"));
       e.tpEvento = ValorXml(ev, "tpEvento");
@@ -175,9 +184,11 @@ void TConsultaSituacao::LerResposta() {
       e.descEvento = ValorXml(ev, "descEvento");
       e.cUF = LerInteiro(ValorXml(ev, "cUF"));
       e.cMun = LerInteiro(ValorXml(ev, "cMun"));
-      if (e.cOrgao == 0) e.cOrgao = LerInteiro(e.chDFe.substr(0, 2));
+      if (e.cOrgao == 0)
+        e.cOrgao = LerInteiro(e.chDFe.substr(0, 2));
       // The answer part: every infEvento of the retEvento* element.
-      const std::size_t depois = static_cast<std::size_t>(inf->completo.data() - t.data()) + inf->completo.size();
+      const std::size_t depois =
+          static_cast<std::size_t>(inf->completo.data() - t.data()) + inf->completo.size();
       for (const auto& ret : ProcurarTodos(t.substr(depois), "infEvento")) {
         const std::string_view rt = ret.conteudo;
         TRetornoEvento re;
@@ -227,30 +238,35 @@ bool TConsultaSituacao::TratarResposta() {
   }
 
   const bool sucesso = contem(k_sucesso, cStat);
-  if (!sucesso) return false;
+  if (!sucesso)
+    return false;
 
   bool achou = false;
   if (m_documentos != nullptr) {
     for (std::size_t i = 0; i < m_documentos->Quantidade(); ++i) {
-      if (m_documentos->Chave(i) != m_chave) continue;
+      if (m_documentos->Chave(i) != m_chave)
+        continue;
       achou = true;
       AtualizarDocumento(i);
     }
   }
   const bool sem_documentos = m_documentos == nullptr || m_documentos->Quantidade() == 0;
   if ((achou || sem_documentos) && ExtrairEventos && m_engine.SalvarArquivos()) {
-    for (const auto& evento : EventosRetornados) SalvarEvento(evento);
+    for (const auto& evento : EventosRetornados)
+      SalvarEvento(evento);
   }
   return true;
 }
 
 void TConsultaSituacao::AtualizarDocumento(std::size_t i) {
   const auto& p = ProtocoloDocumento;
-  const bool aplicar = (!p.nProt.empty() && !contem(k_cancelado, p.cStat)) || (cUF == 51 && cStat == 101);
+  const bool aplicar =
+      (!p.nProt.empty() && !contem(k_cancelado, p.cStat)) || (cUF == 51 && cStat == 101);
   if (m_engine.ValidarDigest() && !p.digVal.empty()) {
     const std::string digest = m_documentos->DigestValue(i);
     if (!digest.empty() && !util::iequals(digest, p.digVal)) {
-      throw std::runtime_error(std::string(msg::k_digest_documento) + m_chave + std::string(msg::k_nao_confere));
+      throw std::runtime_error(std::string(msg::k_digest_documento) + m_chave +
+                               std::string(msg::k_nao_confere));
     }
   }
   TProtocoloDocumento registro = p;
@@ -261,10 +277,13 @@ void TConsultaSituacao::AtualizarDocumento(std::size_t i) {
     registro.dhRecbto = DhRecbto;
     registro.nProt = Protocolo;
   }
-  const std::string processado = m_documentos->AtualizarProtocolo(i, registro, aplicar, ProtocoloXml, VersaoDados);
-  if (aplicar && !EventosRetornados.empty()) DocumentoComEventos = Combinado(processado);
+  const std::string processado =
+      m_documentos->AtualizarProtocolo(i, registro, aplicar, ProtocoloXml, VersaoDados);
+  if (aplicar && !EventosRetornados.empty())
+    DocumentoComEventos = Combinado(processado);
   if (m_engine.SalvarArquivos()) {
-    m_documentos->SalvarDocumento(i, DocumentoComEventos, std::string(m_descricao.SufixoArquivoCombinado));
+    m_documentos->SalvarDocumento(i, DocumentoComEventos,
+                                  std::string(m_descricao.SufixoArquivoCombinado));
   }
 }
 
@@ -274,9 +293,12 @@ std::string TConsultaSituacao::Combinado(const std::string& processado) const {
   std::string eventos;
   const std::string& r = RespostaServico;
   const auto inicio = util::fold_case(r).find(util::fold_case("<" + ev));
-  const auto fim = util::fold_case(r).find(util::fold_case("</" + std::string(m_descricao.ElementoRetorno)));
-  if (inicio != std::string::npos) eventos = r.substr(inicio, fim == std::string::npos ? fim : fim - inicio);
-  std::string s = m_descricao.DeclaracaoNoCombinado ? std::string(k_declaracao_utf8) : std::string();
+  const auto fim =
+      util::fold_case(r).find(util::fold_case("</" + std::string(m_descricao.ElementoRetorno)));
+  if (inicio != std::string::npos)
+    eventos = r.substr(inicio, fim == std::string::npos ? fim : fim - inicio);
+  std::string s =
+      m_descricao.DeclaracaoNoCombinado ? std::string(k_declaracao_utf8) : std::string();
   s += "<" + std::string(m_descricao.ElementoCombinado) + ">";
   s += "<" + proc + " versao=\"" + versao + "\">" + processado + "</" + proc + ">";
   s += "<" + ev + " versao=\"" + versao + "\">" + eventos + "</" + ev + ">";
@@ -291,27 +313,31 @@ void TConsultaSituacao::SalvarEvento(const TEventoRetornado& evento) {
   const auto pos = evento.Xml.find("Id=\"ID");
   if (pos != std::string::npos && evento.Xml.size() >= pos + 6 + 52) {
     nome = evento.Xml.substr(pos + 6, 52);
-    if (!util::only_digits(nome)) nome.clear();
+    if (!util::only_digits(nome))
+      nome.clear();
   }
   if (nome.empty()) {
     const auto p = util::DecodeDateTime(util::Now());
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", p.year, p.month, p.day, p.hour,
+                  p.minute, p.second);
     nome = buf;
   }
   const std::string ev(m_descricao.ElementoProcEvento);
-  const std::string texto = "<" + ev + " versao=\"" + versao + "\" xmlns=\"" + m_engine.NamespaceDFe() + "\">" +
-                            evento.Conteudo + "</" + ev + ">";
+  const std::string texto = "<" + ev + " versao=\"" + versao + "\" xmlns=\"" +
+                            m_engine.NamespaceDFe() + "\">" + evento.Conteudo + "</" + ev + ">";
   const std::string pasta = m_engine.CaminhoEvento(evento.tpEvento, evento.CNPJ);
-  m_engine.SalvarArquivoXml(nome + std::string(m_descricao.SufixoArquivoEvento), texto, pasta, false);
+  m_engine.SalvarArquivoXml(nome + std::string(m_descricao.SufixoArquivoEvento), texto, pasta,
+                            false);
 }
 
 std::string TConsultaSituacao::MensagemDeLog() {
-  return "Versão Layout: " + versao + " \r\nIdentificador: " + ProtocoloDocumento.Id + " \r\nAmbiente: " +
-         std::to_string(tpAmb) + " \r\nVersão Aplicativo: " + verAplic + " \r\nStatus Código: " +
-         std::to_string(cStat) + " \r\nStatus Descrição: " + xMotivo + " \r\nUF: " + UFParaSigla(cUF) +
-         " \r\nChave Acesso: " + m_chave + " \r\nRecebimento: " + FormatarDataHoraLog(DhRecbto) +
-         " \r\nProtocolo: " + Protocolo + " \r\nDigest Value: " + ProtocoloDocumento.digVal + " \r\n";
+  return "Versão Layout: " + versao + " \r\nIdentificador: " + ProtocoloDocumento.Id +
+         " \r\nAmbiente: " + std::to_string(tpAmb) + " \r\nVersão Aplicativo: " + verAplic +
+         " \r\nStatus Código: " + std::to_string(cStat) + " \r\nStatus Descrição: " + xMotivo +
+         " \r\nUF: " + UFParaSigla(cUF) + " \r\nChave Acesso: " + m_chave +
+         " \r\nRecebimento: " + FormatarDataHoraLog(DhRecbto) + " \r\nProtocolo: " + Protocolo +
+         " \r\nDigest Value: " + ProtocoloDocumento.digVal + " \r\n";
 }
 
 std::string DescricaoTipoEvento(const std::string& tpEvento, const std::string& descricao_xml) {
@@ -326,7 +352,8 @@ std::string DescricaoTipoEvento(const std::string& tpEvento, const std::string& 
   };
   // clang-format on
   for (const auto& [codigo, descricao] : k_tipos) {
-    if (codigo == tpEvento) return std::string(descricao);
+    if (codigo == tpEvento)
+      return std::string(descricao);
   }
   return descricao_xml;
 }

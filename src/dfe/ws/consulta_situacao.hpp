@@ -11,20 +11,20 @@
 namespace dfe::ws {
 
 struct TDescricaoSituacao {
-  std::string_view NomeClasse;       // "TCTeConsulta"
-  std::string_view Layout;           // "CTeConsultaProtocolo"
-  std::string_view ElementoPedido;   // "consSitCTe"
-  std::string_view ElementoChave;    // "chCTe"
-  std::string_view SufixoServico;    // "CteConsulta"
-  std::string_view SufixoAcao;       // "/cteConsultaCT"
+  std::string_view NomeClasse;     // "TCTeConsulta"
+  std::string_view Layout;         // "CTeConsultaProtocolo"
+  std::string_view ElementoPedido; // "consSitCTe"
+  std::string_view ElementoChave;  // "chCTe"
+  std::string_view SufixoServico;  // "CteConsulta"
+  std::string_view SufixoAcao;     // "/cteConsultaCT"
   std::vector<std::string_view> ElementosResposta;
-  std::string_view ElementoRetorno;  // "retConsSitCTe"
-  std::string_view ElementoProtocolo; // "protCTe"
-  std::string_view ElementoProcEvento; // "procEventoCTe"
-  std::string_view ElementoCombinado;  // "CTeDFe"
-  std::string_view ElementoProcCombinado; // "procCTe"
-  std::string_view ElementoProc;       // "cteProc"
-  bool DeclaracaoNoCombinado = false;  // NF-e: the combined text starts with an XML declaration
+  std::string_view ElementoRetorno;        // "retConsSitCTe"
+  std::string_view ElementoProtocolo;      // "protCTe"
+  std::string_view ElementoProcEvento;     // "procEventoCTe"
+  std::string_view ElementoCombinado;      // "CTeDFe"
+  std::string_view ElementoProcCombinado;  // "procCTe"
+  std::string_view ElementoProc;           // "cteProc"
+  bool DeclaracaoNoCombinado = false;      // NF-e: the combined text starts with an XML declaration
   std::string_view SufixoArquivoCombinado; // "-CTeDFe.xml"
   std::string_view SufixoArquivoEvento;    // "-procEventoCTe.xml"
   // Model digits of the key (positions 21-22) to section model name; empty
@@ -46,8 +46,9 @@ public:
   // and the document becomes the processed document (the wrapper holding the
   // document and `protocolo_xml`, version `versao`). Returns the content of
   // the processed wrapper (empty when not applied).
-  virtual std::string AtualizarProtocolo(std::size_t i, const TProtocoloDocumento& protocolo, bool aplicar,
-                                         const std::string& protocolo_xml, const std::string& versao) = 0;
+  virtual std::string AtualizarProtocolo(std::size_t i, const TProtocoloDocumento& protocolo,
+                                         bool aplicar, const std::string& protocolo_xml,
+                                         const std::string& versao) = 0;
   // Saves the document as the engine's save rules say, and, when not empty,
   // `documento_com_eventos` under its key followed by `sufixo` in the same folder.
   virtual void SalvarDocumento(std::size_t i, const std::string& documento_com_eventos,
@@ -56,8 +57,8 @@ public:
 
 class TConsultaSituacao : public TDFeWebService {
 public:
-  TConsultaSituacao(IEngineWebService& engine, const TModeloWS& modelo, TDescricaoSituacao descricao,
-                    IDocumentosSituacao* documentos = nullptr);
+  TConsultaSituacao(IEngineWebService& engine, const TModeloWS& modelo,
+                    TDescricaoSituacao descricao, IDocumentosSituacao* documentos = nullptr);
   std::string NomeClasse() const override { return std::string(m_descricao.NomeClasse); }
 
   // Keeps the digits of `chave`; an invalid key raises the model's exception

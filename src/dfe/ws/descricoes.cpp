@@ -9,49 +9,108 @@ const TModeloWS k_modelo_nfe  {"nfeCabecMsg",  "nfeDadosMsg",  true,  true};
 // clang-format on
 
 const TDescricaoStatus& DescricaoStatusCTe() {
-  static const TDescricaoStatus d{"TCTeStatusServico", "CTeStatusServico", "consStatServCte", "retConsStatServCte",
-                                  false, "CteStatusServico", "/cteStatusServicoCT", {"cteStatusServicoCTResult"},
-                                  {107, 113}, false};
+  static const TDescricaoStatus d{"TCTeStatusServico",
+                                  "CTeStatusServico",
+                                  "consStatServCte",
+                                  "retConsStatServCte",
+                                  false,
+                                  "CteStatusServico",
+                                  "/cteStatusServicoCT",
+                                  {"cteStatusServicoCTResult"},
+                                  {107, 113},
+                                  false};
   return d;
 }
 
 const TDescricaoStatus& DescricaoStatusMDFe() {
-  static const TDescricaoStatus d{"TMDFeStatusServico", "MDFeStatusServico", "consStatServMDFe",
-                                  "retConsStatServMDFe", false, "MDFeStatusServico", "/mdfeStatusServicoMDF",
-                                  {"mdfeStatusServicoMDFResult"}, {107}, false};
+  static const TDescricaoStatus d{"TMDFeStatusServico",
+                                  "MDFeStatusServico",
+                                  "consStatServMDFe",
+                                  "retConsStatServMDFe",
+                                  false,
+                                  "MDFeStatusServico",
+                                  "/mdfeStatusServicoMDF",
+                                  {"mdfeStatusServicoMDFResult"},
+                                  {107},
+                                  false};
   return d;
 }
 
 const TDescricaoStatus& DescricaoStatusNFe() {
-  static const TDescricaoStatus d{"TNFeStatusServico", "NfeStatusServico", "consStatServ", "retConsStatServ", true,
-                                  "NFeStatusServico4", "/nfeStatusServicoNF",
-                                  {"nfeStatusServicoNF2Result", "NfeStatusServicoNFResult", "nfeResultMsg"},
-                                  {107}, true};
+  static const TDescricaoStatus d{
+      "TNFeStatusServico",
+      "NfeStatusServico",
+      "consStatServ",
+      "retConsStatServ",
+      true,
+      "NFeStatusServico4",
+      "/nfeStatusServicoNF",
+      {"nfeStatusServicoNF2Result", "NfeStatusServicoNFResult", "nfeResultMsg"},
+      {107},
+      true};
   return d;
 }
 
 const TDescricaoSituacao& DescricaoSituacaoCTe() {
-  static const TDescricaoSituacao d{"TCTeConsulta", "CTeConsultaProtocolo", "consSitCTe", "chCTe", "CteConsulta",
-                                    "/cteConsultaCT", {"cteConsultaCTResult"}, "retConsSitCTe", "protCTe",
-                                    "procEventoCTe", "CTeDFe", "procCTe", "cteProc", false, "-CTeDFe.xml",
-                                    "-procEventoCTe.xml", {{"57", "CTe"}, {"67", "CTeOS"}, {"64", "GTVe"}}};
+  static const TDescricaoSituacao d{"TCTeConsulta",
+                                    "CTeConsultaProtocolo",
+                                    "consSitCTe",
+                                    "chCTe",
+                                    "CteConsulta",
+                                    "/cteConsultaCT",
+                                    {"cteConsultaCTResult"},
+                                    "retConsSitCTe",
+                                    "protCTe",
+                                    "procEventoCTe",
+                                    "CTeDFe",
+                                    "procCTe",
+                                    "cteProc",
+                                    false,
+                                    "-CTeDFe.xml",
+                                    "-procEventoCTe.xml",
+                                    {{"57", "CTe"}, {"67", "CTeOS"}, {"64", "GTVe"}}};
   return d;
 }
 
 const TDescricaoSituacao& DescricaoSituacaoMDFe() {
-  static const TDescricaoSituacao d{"TMDFeConsulta", "MDFeConsultaProtocolo", "consSitMDFe", "chMDFe",
-                                    "MDFeConsulta", "/mdfeConsultaMDF", {"mdfeConsultaMDFResult"}, "retConsSitMDFe",
-                                    "protMDFe", "procEventoMDFe", "MDFeDFe", "procMDFe", "mdfeProc", false,
-                                    "-MDFeDFe.xml", "-procEventoMDFe.xml", {}};
+  static const TDescricaoSituacao d{"TMDFeConsulta",
+                                    "MDFeConsultaProtocolo",
+                                    "consSitMDFe",
+                                    "chMDFe",
+                                    "MDFeConsulta",
+                                    "/mdfeConsultaMDF",
+                                    {"mdfeConsultaMDFResult"},
+                                    "retConsSitMDFe",
+                                    "protMDFe",
+                                    "procEventoMDFe",
+                                    "MDFeDFe",
+                                    "procMDFe",
+                                    "mdfeProc",
+                                    false,
+                                    "-MDFeDFe.xml",
+                                    "-procEventoMDFe.xml",
+                                    {}};
   return d;
 }
 
 const TDescricaoSituacao& DescricaoSituacaoNFe() {
-  static const TDescricaoSituacao d{"TNFeConsulta", "NfeConsultaProtocolo", "consSitNFe", "chNFe",
-                                    "NFeConsultaProtocolo4", "/nfeConsultaNF",
-                                    {"NfeConsultaNF2Result", "NfeConsultaNFResult", "nfeResultMsg"}, "retConsSitNFe",
-                                    "protNFe", "procEventoNFe", "NFeDFe", "procNFe", "nfeProc", true, "-NFeDFe.xml",
-                                    "-procEventoNFe.xml", {{"55", "NFe"}, {"65", "NFCe"}}};
+  static const TDescricaoSituacao d{"TNFeConsulta",
+                                    "NfeConsultaProtocolo",
+                                    "consSitNFe",
+                                    "chNFe",
+                                    "NFeConsultaProtocolo4",
+                                    "/nfeConsultaNF",
+                                    {"NfeConsultaNF2Result", "NfeConsultaNFResult", "nfeResultMsg"},
+                                    "retConsSitNFe",
+                                    "protNFe",
+                                    "procEventoNFe",
+                                    "NFeDFe",
+                                    "procNFe",
+                                    "nfeProc",
+                                    true,
+                                    "-NFeDFe.xml",
+                                    "-procEventoNFe.xml",
+                                    {{"55", "NFe"}, {"65", "NFCe"}}};
   return d;
 }
 
@@ -61,7 +120,8 @@ const TDescricaoCadastro& DescricaoCadastroCTe() {
 }
 
 const TDescricaoCadastro& DescricaoCadastroNFe() {
-  static const TDescricaoCadastro d{"TNFeConsultaCadastro", "NfeConsultaCadastro", "2.00", false, 4.0};
+  static const TDescricaoCadastro d{"TNFeConsultaCadastro", "NfeConsultaCadastro", "2.00", false,
+                                    4.0};
   return d;
 }
 

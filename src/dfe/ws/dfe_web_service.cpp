@@ -18,8 +18,8 @@ std::string formatar_data(util::TDateTime valor, const char* formato) {
   if (formato[0] == 'd') {
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", p.day, p.month, p.year);
   } else {
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", p.year, p.month, p.day, p.hour, p.minute,
-                  p.second);
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", p.year, p.month, p.day, p.hour,
+                  p.minute, p.second);
   }
   return buf;
 }
@@ -28,8 +28,8 @@ std::string formatar_data(util::TDateTime valor, const char* formato) {
 
 TDFeWebService::TDFeWebService(IEngineWebService& engine, const TModeloWS& modelo)
     : PrefixoSoap(k_prefixo_soap), AtributosEnvelope(k_atributos_envelope),
-      ElementoCabecalho(modelo.ElementoCabecalho), ElementoCorpo(modelo.ElementoCorpo), m_engine(engine),
-      m_modelo(modelo) {}
+      ElementoCabecalho(modelo.ElementoCabecalho), ElementoCorpo(modelo.ElementoCorpo),
+      m_engine(engine), m_modelo(modelo) {}
 
 bool TDFeWebService::Processar() {
   RegistrarLog(std::string(msg::k_inicio) + NomeClasse());
@@ -56,7 +56,8 @@ bool TDFeWebService::Processar() {
 }
 
 void TDFeWebService::RegistrarLog(const std::string& texto) {
-  if (!texto.empty()) m_engine.EmitirLog(texto);
+  if (!texto.empty())
+    m_engine.EmitirLog(texto);
 }
 
 void TDFeWebService::GerarErro(const std::string& mensagem, const std::string& causa) {
@@ -67,14 +68,19 @@ void TDFeWebService::GerarErro(const std::string& mensagem, const std::string& c
 
 void TDFeWebService::PrepararServico() {
   Limpar();
-  ElementoCabecalho = m_modelo.SemCabecalhoDesde400 && m_engine.VersaoDF() >= 4.0 ? std::string_view()
-                                                                                   : m_modelo.ElementoCabecalho;
+  ElementoCabecalho = m_modelo.SemCabecalhoDesde400 && m_engine.VersaoDF() >= 4.0
+                          ? std::string_view()
+                          : m_modelo.ElementoCabecalho;
   DefinirURL();
-  if (URL.empty()) GerarErro(std::string(msg::k_url_nao_definida) + NomeClasse());
+  if (URL.empty())
+    GerarErro(std::string(msg::k_url_nao_definida) + NomeClasse());
   DefinirServicoEAction();
-  if (Servico.empty()) GerarErro(std::string(msg::k_servico_nao_definido) + NomeClasse());
-  if (SoapAction.empty()) GerarErro(std::string(msg::k_soapaction_nao_definido) + NomeClasse());
-  if (SoapAction == "*") SoapAction.clear();
+  if (Servico.empty())
+    GerarErro(std::string(msg::k_servico_nao_definido) + NomeClasse());
+  if (SoapAction.empty())
+    GerarErro(std::string(msg::k_soapaction_nao_definido) + NomeClasse());
+  if (SoapAction == "*")
+    SoapAction.clear();
 }
 
 void TDFeWebService::DefinirServicoEAction() {
@@ -91,21 +97,27 @@ bool TDFeWebService::TratarResposta() {
 
 std::string TDFeWebService::GerarVersaoDadosSoap() {
   if (VersaoDados.empty()) {
-    const auto r = m_engine.BuscarServico(ModeloServico(), UFServico(), AmbienteServico(), Layout, VersaoServico());
+    const auto r = m_engine.BuscarServico(ModeloServico(), UFServico(), AmbienteServico(), Layout,
+                                          VersaoServico());
     VersaoDados = FormatarVersao(r.Versao);
   }
   return "<versaoDados>" + VersaoDados + "</versaoDados>";
 }
 
-std::string TDFeWebService::ModeloServico() const { return m_engine.NomeModeloDFe(); }
+std::string TDFeWebService::ModeloServico() const {
+  return m_engine.NomeModeloDFe();
+}
 std::string TDFeWebService::UFServico() const {
   const std::string contingencia = m_engine.UFContingencia();
   return contingencia.empty() ? m_engine.UF() : contingencia;
 }
-AmbienteTabela TDFeWebService::AmbienteServico() const { return m_engine.Ambiente(); }
+AmbienteTabela TDFeWebService::AmbienteServico() const {
+  return m_engine.Ambiente();
+}
 
 void TDFeWebService::DefinirURL() {
-  const auto r = m_engine.BuscarServico(ModeloServico(), UFServico(), AmbienteServico(), Layout, VersaoServico());
+  const auto r = m_engine.BuscarServico(ModeloServico(), UFServico(), AmbienteServico(), Layout,
+                                        VersaoServico());
   URL = r.URL;
   m_versao = r.Versao;
   VersaoDados = FormatarVersao(r.Versao);
@@ -126,32 +138,42 @@ void TDFeWebService::MontarEnvelopeSoap() {
   Envelope = dfe::ws::MontarEnvelopeSoap(partes);
 }
 
-std::string TDFeWebService::CabecalhoSoap() { return ElementoUFSoap() + GerarVersaoDadosSoap(); }
-
-std::string TDFeWebService::ElementoUFSoap() {
-  return "<cUF>" + (m_uf_cabecalho.empty() ? std::to_string(m_engine.UFCodigo()) : m_uf_cabecalho) + "</cUF>";
+std::string TDFeWebService::CabecalhoSoap() {
+  return ElementoUFSoap() + GerarVersaoDadosSoap();
 }
 
-std::string TDFeWebService::PrefixoArquivo() { return formatar_data(util::Now(), "yyyymmddhhnnss"); }
+std::string TDFeWebService::ElementoUFSoap() {
+  return "<cUF>" + (m_uf_cabecalho.empty() ? std::to_string(m_engine.UFCodigo()) : m_uf_cabecalho) +
+         "</cUF>";
+}
+
+std::string TDFeWebService::PrefixoArquivo() {
+  return formatar_data(util::Now(), "yyyymmddhhnnss");
+}
 
 void TDFeWebService::GuardarEnvio() {
   m_prefixo = PrefixoArquivo();
-  if (SufixoEnvio.empty()) return;
+  if (SufixoEnvio.empty())
+    return;
   if (m_engine.SalvarRequisicoes()) {
     const bool assinado = util::fold_case(DadosMsg).find("<signature") != std::string::npos;
     m_engine.SalvarArquivoXml(m_prefixo + "-" + SufixoEnvio + ".xml", DadosMsg, {}, assinado);
   }
-  if (m_engine.SalvarEnvelopes()) m_engine.SalvarArquivoXml(m_prefixo + "-" + SufixoEnvio + "-soap.xml", Envelope, {}, false);
+  if (m_engine.SalvarEnvelopes())
+    m_engine.SalvarArquivoXml(m_prefixo + "-" + SufixoEnvio + "-soap.xml", Envelope, {}, false);
 }
 
 void TDFeWebService::GuardarResposta() {
-  if (SufixoResposta.empty()) return;
-  if (m_prefixo.empty()) m_prefixo = PrefixoArquivo();
+  if (SufixoResposta.empty())
+    return;
+  if (m_prefixo.empty())
+    m_prefixo = PrefixoArquivo();
   if (m_engine.SalvarRequisicoes()) {
     m_engine.SalvarArquivoXml(m_prefixo + "-" + SufixoResposta + ".xml", RespostaServico, {}, true);
   }
   if (m_engine.SalvarEnvelopes()) {
-    m_engine.SalvarArquivoXml(m_prefixo + "-" + SufixoResposta + "-soap.xml", RetornoHttp, {}, true);
+    m_engine.SalvarArquivoXml(m_prefixo + "-" + SufixoResposta + "-soap.xml", RetornoHttp, {},
+                              true);
   }
 }
 
@@ -161,10 +183,12 @@ void TDFeWebService::Transmitir() {
   if (m_engine.VerificarValidadeCertificado()) {
     const util::TDateTime vencimento = m_engine.VencimentoCertificado();
     if (util::Now() > vencimento) {
-      throw EDFeException(std::string(msg::k_certificado_expirado) + formatar_data(vencimento, "dd/mm/yyyy"));
+      throw EDFeException(std::string(msg::k_certificado_expirado) +
+                          formatar_data(vencimento, "dd/mm/yyyy"));
     }
   }
-  const bool conteudo_xml = TipoConteudo.empty() || util::fold_case(TipoConteudo).find("xml") != std::string::npos;
+  const bool conteudo_xml =
+      TipoConteudo.empty() || util::fold_case(TipoConteudo).find("xml") != std::string::npos;
   if (conteudo_xml && util::fold_case(Envelope).find("<signature") == std::string::npos) {
     Envelope = ParaEnvioUTF8(Envelope);
   }
@@ -174,18 +198,26 @@ void TDFeWebService::Transmitir() {
 void TDFeWebService::EncerrarServico() {}
 
 void TDFeWebService::ExigirResposta() {
-  if (!RespostaServico.empty()) return;
+  if (!RespostaServico.empty())
+    return;
   std::string texto(msg::k_erro_obter_resposta);
   // The raw answer goes into the message as text, bounded.
   constexpr std::size_t k_limite = 64 * 1024;
-  if (!RetornoHttp.empty()) texto += "\r\n" + util::to_utf8(std::string_view(RetornoHttp).substr(0, k_limite));
+  if (!RetornoHttp.empty())
+    texto += "\r\n" + util::to_utf8(std::string_view(RetornoHttp).substr(0, k_limite));
   throw EDFeException(texto);
 }
 
-std::string TDFeWebService::NamespaceWsdl() const { return m_engine.NamespaceDFe() + "/wsdl/"; }
+std::string TDFeWebService::NamespaceWsdl() const {
+  return m_engine.NamespaceDFe() + "/wsdl/";
+}
 
-std::string TDFeWebService::MensagemDeLog() { return {}; }
-std::string TDFeWebService::MensagemDeErro() { return {}; }
+std::string TDFeWebService::MensagemDeLog() {
+  return {};
+}
+std::string TDFeWebService::MensagemDeErro() {
+  return {};
+}
 
 void TDFeWebService::Limpar() {
   DadosMsg.clear();

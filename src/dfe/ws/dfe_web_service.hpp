@@ -34,8 +34,9 @@ public:
 
   // Address-table look-up with the engine's schema-folder refinement.
   // Throws (the engine's GerarErro) when nothing is found.
-  virtual TServicoEncontrado BuscarServico(std::string_view modelo, std::string_view uf, AmbienteTabela ambiente,
-                                           std::string_view servico, double versao) = 0;
+  virtual TServicoEncontrado BuscarServico(std::string_view modelo, std::string_view uf,
+                                           AmbienteTabela ambiente, std::string_view servico,
+                                           double versao) = 0;
 
   // True when a certificate source is configured and VerificarValidade is on.
   virtual bool VerificarValidadeCertificado() const = 0;
@@ -44,14 +45,15 @@ public:
   // One HTTPS exchange through the certificate facade; the response body.
   // Throws EDFeException with the transport's text on any failure.
   virtual std::string EnviarRequisicao(const std::string& envelope, const std::string& url,
-                                       const std::string& tipo_conteudo, const std::string& soap_action) = 0;
+                                       const std::string& tipo_conteudo,
+                                       const std::string& soap_action) = 0;
 
   // Geral.Salvar and WebServices.Salvar.
   virtual bool SalvarRequisicoes() const = 0;
   virtual bool SalvarEnvelopes() const = 0;
   // SalvarArquivoXml: `pasta` empty means PathSalvar. Throws on failure.
-  virtual void SalvarArquivoXml(const std::string& nome, const std::string& texto, const std::string& pasta,
-                                bool utf8) = 0;
+  virtual void SalvarArquivoXml(const std::string& nome, const std::string& texto,
+                                const std::string& pasta, bool utf8) = 0;
   // Arquivos.Salvar, Geral.ValidarDigest.
   virtual bool SalvarArquivos() const = 0;
   virtual bool ValidarDigest() const = 0;

@@ -8,7 +8,8 @@ namespace dfe::ws::msg {
 // Address table look-up.
 inline constexpr std::string_view k_modelo_vazio = "ModeloDFe não pode ser vazio";
 inline constexpr std::string_view k_uf_vazia = "UF não pode ser vazia";
-inline constexpr std::string_view k_redirecionamento_circular = "Redirecionamento circular detectado: Sessão ";
+inline constexpr std::string_view k_redirecionamento_circular =
+    "Redirecionamento circular detectado: Sessão ";
 inline constexpr std::string_view k_sessao = "Sessão ";
 inline constexpr std::string_view k_nao_encontrada_no_arquivo = ", não encontrada no arquivo ";
 inline constexpr std::string_view k_url_para_servico = "URL para o serviço ";
@@ -22,7 +23,8 @@ inline constexpr std::string_view k_servico_nao_definido = "Servico não definid
 inline constexpr std::string_view k_soapaction_nao_definido = "SoapAction não definido para: ";
 inline constexpr std::string_view k_nao_implementado = " não implementado para: ";
 inline constexpr std::string_view k_erro_obter_resposta = "Erro ao obter resposta do webservice.";
-inline constexpr std::string_view k_certificado_expirado = "Data de Validade do Certificado já expirou: ";
+inline constexpr std::string_view k_certificado_expirado =
+    "Data de Validade do Certificado já expirou: ";
 
 // Query services.
 inline constexpr std::string_view k_status_inoperante =
@@ -32,7 +34,9 @@ inline constexpr std::string_view k_invalida = " inválida.";
 inline constexpr std::string_view k_digest_documento = "DigestValue do documento ";
 inline constexpr std::string_view k_nao_confere = " não confere.";
 inline constexpr std::string_view k_nenhum_cte = "ERRO: Nenhum CT-e ou Chave Informada!";
-inline constexpr std::string_view k_nenhuma_nfe = "ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!";
-inline constexpr std::string_view k_resposta_invalida = "Resposta do webservice não é um XML válido: ";
+inline constexpr std::string_view k_nenhuma_nfe =
+    "ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!";
+inline constexpr std::string_view k_resposta_invalida =
+    "Resposta do webservice não é um XML válido: ";
 
 } // namespace dfe::ws::msg

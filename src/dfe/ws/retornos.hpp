@@ -47,9 +47,9 @@ struct TRetornoEvento {
 
 // One event returned with the situation (procEvento*).
 struct TEventoRetornado {
-  std::string Xml;       // the procEvento* element as received
-  std::string Conteudo;  // its content
-  std::string Id;        // infEvento Id ("ID" + type + key + sequence)
+  std::string Xml;      // the procEvento* element as received
+  std::string Conteudo; // its content
+  std::string Id;       // infEvento Id ("ID" + type + key + sequence)
   int cOrgao = 0;
   std::string CNPJ;
   std::string chDFe;
@@ -57,7 +57,7 @@ struct TEventoRetornado {
   std::string tpEvento;
   int nSeqEvento = 0;
   std::string descEvento;
-  int cUF = 0;  // detail of an MDF-e closing
+  int cUF = 0; // detail of an MDF-e closing
   int cMun = 0;
   std::vector<TRetornoEvento> Retornos;
 };

@@ -33,7 +33,8 @@ bool DeclaraUTF8(std::string_view texto) {
 }
 
 std::string ParaEnvioUTF8(std::string_view texto) {
-  if (DeclaraUTF8(texto)) return std::string(texto);
+  if (DeclaraUTF8(texto))
+    return std::string(texto);
   return std::string(k_declaracao_utf8) + util::to_utf8(texto);
 }
 

@@ -15,7 +15,8 @@ namespace {
 constexpr std::string_view k_host_svrs = "svrs.rs.gov.br";
 } // namespace
 
-TStatusServico::TStatusServico(IEngineWebService& engine, const TModeloWS& modelo, TDescricaoStatus descricao)
+TStatusServico::TStatusServico(IEngineWebService& engine, const TModeloWS& modelo,
+                               TDescricaoStatus descricao)
     : TDFeWebService(engine, modelo), m_descricao(std::move(descricao)) {
   Layout = m_descricao.Layout;
 }
@@ -37,15 +38,19 @@ void TStatusServico::Limpar() {
 }
 
 void TStatusServico::DefinirServicoEAction() {
-  if (Servico.empty()) Servico = NamespaceWsdl() + std::string(m_descricao.SufixoServico);
-  if (SoapAction.empty()) SoapAction = Servico + std::string(m_descricao.SufixoAcao);
+  if (Servico.empty())
+    Servico = NamespaceWsdl() + std::string(m_descricao.SufixoServico);
+  if (SoapAction.empty())
+    SoapAction = Servico + std::string(m_descricao.SufixoAcao);
 }
 
 void TStatusServico::DefinirDadosMsg() {
   const std::string elemento(m_descricao.ElementoPedido);
-  DadosMsg = "<" + elemento + " xmlns=\"" + m_engine.NamespaceDFe() + "\" versao=\"" + VersaoDados + "\">";
+  DadosMsg =
+      "<" + elemento + " xmlns=\"" + m_engine.NamespaceDFe() + "\" versao=\"" + VersaoDados + "\">";
   DadosMsg += "<tpAmb>" + std::to_string(tpAmb) + "</tpAmb>";
-  if (m_descricao.CUFNoPedido) DadosMsg += "<cUF>" + std::to_string(cUF) + "</cUF>";
+  if (m_descricao.CUFNoPedido)
+    DadosMsg += "<cUF>" + std::to_string(cUF) + "</cUF>";
   DadosMsg += "<xServ>STATUS</xServ></" + elemento + ">";
 }
 
@@ -70,25 +75,30 @@ bool TStatusServico::TratarResposta() {
   // SVRS answered NF-e status in daylight-saving time for states that did
   // not observe it; no state observes it any longer, so a receipt time more
   // than 50 minutes away from now is taken one hour earlier.
-  if (m_descricao.CorrigirHorarioSVRS && URL.find(k_host_svrs) != std::string::npos && dhRecbto != 0 &&
-      std::fabs(dhRecbto - util::Now()) > 50.0 / (24 * 60)) {
+  if (m_descricao.CorrigirHorarioSVRS && URL.find(k_host_svrs) != std::string::npos &&
+      dhRecbto != 0 && std::fabs(dhRecbto - util::Now()) > 50.0 / (24 * 60)) {
     dhRecbto -= 1.0 / 24;
   }
-  return std::find(m_descricao.Sucesso.begin(), m_descricao.Sucesso.end(), cStat) != m_descricao.Sucesso.end();
+  return std::find(m_descricao.Sucesso.begin(), m_descricao.Sucesso.end(), cStat) !=
+         m_descricao.Sucesso.end();
 }
 
 std::string TStatusServico::MensagemDeLog() {
   char buf[2048];
-  std::snprintf(buf, sizeof buf,
-                "Versão Layout: %s \r\nAmbiente: %s\r\nVersão Aplicativo: %s \r\nStatus Código: %s\r\n"
-                "Status Descrição: %s\r\nUF: %s\r\nRecebimento: %s\r\nTempo Médio: %s\r\nRetorno: %s\r\n"
-                "Observação: %s\r\n",
-                versao.c_str(), std::to_string(tpAmb).c_str(), verAplic.c_str(), std::to_string(cStat).c_str(),
-                xMotivo.c_str(), UFParaSigla(cUF).c_str(), FormatarDataHoraLog(dhRecbto).c_str(),
-                std::to_string(tMed).c_str(), FormatarDataHoraLog(dhRetorno).c_str(), xObs.c_str());
+  std::snprintf(
+      buf, sizeof buf,
+      "Versão Layout: %s \r\nAmbiente: %s\r\nVersão Aplicativo: %s \r\nStatus Código: %s\r\n"
+      "Status Descrição: %s\r\nUF: %s\r\nRecebimento: %s\r\nTempo Médio: %s\r\nRetorno: %s\r\n"
+      "Observação: %s\r\n",
+      versao.c_str(), std::to_string(tpAmb).c_str(), verAplic.c_str(),
+      std::to_string(cStat).c_str(), xMotivo.c_str(), UFParaSigla(cUF).c_str(),
+      FormatarDataHoraLog(dhRecbto).c_str(), std::to_string(tMed).c_str(),
+      FormatarDataHoraLog(dhRetorno).c_str(), xObs.c_str());
   return buf;
 }
 
-std::string TStatusServico::MensagemDeErro() { return std::string(msg::k_status_inoperante); }
+std::string TStatusServico::MensagemDeErro() {
+  return std::string(msg::k_status_inoperante);
+}
 
 } // namespace dfe::ws

@@ -9,16 +9,16 @@
 namespace dfe::ws {
 
 struct TDescricaoStatus {
-  std::string_view NomeClasse;    // "TCTeStatusServico"
-  std::string_view Layout;        // "CTeStatusServico"
-  std::string_view ElementoPedido; // "consStatServCte"
-  std::string_view ElementoRetorno; // "retConsStatServCte"
-  bool CUFNoPedido = false;        // NF-e: cUF after tpAmb
-  std::string_view SufixoServico;  // "CteStatusServico"
-  std::string_view SufixoAcao;     // "/cteStatusServicoCT"
+  std::string_view NomeClasse;                     // "TCTeStatusServico"
+  std::string_view Layout;                         // "CTeStatusServico"
+  std::string_view ElementoPedido;                 // "consStatServCte"
+  std::string_view ElementoRetorno;                // "retConsStatServCte"
+  bool CUFNoPedido = false;                        // NF-e: cUF after tpAmb
+  std::string_view SufixoServico;                  // "CteStatusServico"
+  std::string_view SufixoAcao;                     // "/cteStatusServicoCT"
   std::vector<std::string_view> ElementosResposta; // first found wins
-  std::vector<int> Sucesso;        // cStat values that mean success
-  bool CorrigirHorarioSVRS = false; // NF-e
+  std::vector<int> Sucesso;                        // cStat values that mean success
+  bool CorrigirHorarioSVRS = false;                // NF-e
 };
 
 class TStatusServico : public TDFeWebService {

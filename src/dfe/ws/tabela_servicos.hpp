@@ -48,7 +48,8 @@ public:
   // `versao` is used, and `versao` becomes it (0 when none, and then the
   // unversioned key `nome` is read). A missing section gives empty and leaves
   // `versao` alone.
-  std::string LerChaveVersionada(std::string_view secao, std::string_view nome, double& versao) const;
+  std::string LerChaveVersionada(std::string_view secao, std::string_view nome,
+                                 double& versao) const;
 
   // Address (and, through the "WSDL" / "SoapAction" keys, namespace and
   // action) of `servico` for `modelo`, `uf` and `ambiente` at `versao`,
@@ -56,8 +57,8 @@ public:
   // to the version of the schema folder (0 = no refinement). Throws
   // ETabelaServicos for an empty model or place, a circular chain, a missing
   // section, or no address at the end of the chain.
-  TServicoEncontrado BuscarServico(std::string_view modelo, std::string_view uf, AmbienteTabela ambiente,
-                                   std::string_view servico, double versao,
+  TServicoEncontrado BuscarServico(std::string_view modelo, std::string_view uf,
+                                   AmbienteTabela ambiente, std::string_view servico, double versao,
                                    const std::function<double(double)>& refinar_versao = {}) const;
 
 private:

@@ -9,7 +9,9 @@ namespace dfe::ws {
 
 namespace {
 
-bool fim_de_nome(char c) { return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool fim_de_nome(char c) {
+  return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view nome_local(std::string_view qname) {
   const auto dois_pontos = qname.find(':');
@@ -19,13 +21,15 @@ std::string_view nome_local(std::string_view qname) {
 // Name of the tag that starts at `pos` (just after "<" or "</").
 std::string_view nome_da_tag(std::string_view texto, std::size_t pos) {
   std::size_t fim = pos;
-  while (fim < texto.size() && !fim_de_nome(texto[fim])) ++fim;
+  while (fim < texto.size() && !fim_de_nome(texto[fim]))
+    ++fim;
   return texto.substr(pos, fim - pos);
 }
 
 } // namespace
 
-std::optional<TElementoXml> ProcurarElemento(std::string_view texto, std::string_view nome, std::size_t inicio) {
+std::optional<TElementoXml> ProcurarElemento(std::string_view texto, std::string_view nome,
+                                             std::size_t inicio) {
   std::size_t pos = inicio;
   while ((pos = texto.find('<', pos)) != std::string_view::npos) {
     const char prox = pos + 1 < texto.size() ? texto[pos + 1] : '\0';
@@ -39,7 +43,8 @@ std::optional<TElementoXml> ProcurarElemento(std::string_view texto, std::string
       continue;
     }
     const auto fecha_abertura = texto.find('>', pos);
-    if (fecha_abertura == std::string_view::npos) return std::nullopt;
+    if (fecha_abertura == std::string_view::npos)
+      return std::nullopt;
     TElementoXml e;
     e.abertura = texto.substr(pos, fecha_abertura - pos + 1);
     if (texto[fecha_abertura - 1] == '/') { // <tag/>
@@ -55,7 +60,8 @@ std::optional<TElementoXml> ProcurarElemento(std::string_view texto, std::string
       const std::string_view outro = nome_da_tag(texto, p + (fechamento ? 2 : 1));
       if (util::iequals(nome_local(outro), nome)) {
         const auto gt = texto.find('>', p);
-        if (gt == std::string_view::npos) return std::nullopt;
+        if (gt == std::string_view::npos)
+          return std::nullopt;
         if (fechamento) {
           if (--profundidade == 0) {
             e.conteudo = texto.substr(fecha_abertura + 1, p - fecha_abertura - 1);
@@ -92,15 +98,21 @@ std::string AtributoXml(const TElementoXml& elemento, std::string_view nome) {
   const std::string_view tag = elemento.abertura;
   std::size_t pos = nome_da_tag(tag, 1).size() + 1;
   while (pos < tag.size()) {
-    while (pos < tag.size() && (tag[pos] == ' ' || tag[pos] == '\t' || tag[pos] == '\r' || tag[pos] == '\n')) ++pos;
+    while (pos < tag.size() &&
+           (tag[pos] == ' ' || tag[pos] == '\t' || tag[pos] == '\r' || tag[pos] == '\n'))
+      ++pos;
     const auto igual = tag.find('=', pos);
-    if (igual == std::string_view::npos) return {};
+    if (igual == std::string_view::npos)
+      return {};
     const std::string_view atributo = util::trim_view(tag.substr(pos, igual - pos));
     std::size_t q = igual + 1;
-    while (q < tag.size() && tag[q] == ' ') ++q;
-    if (q >= tag.size() || (tag[q] != '"' && tag[q] != '\'')) return {};
+    while (q < tag.size() && tag[q] == ' ')
+      ++q;
+    if (q >= tag.size() || (tag[q] != '"' && tag[q] != '\''))
+      return {};
     const auto fim = tag.find(tag[q], q + 1);
-    if (fim == std::string_view::npos) return {};
+    if (fim == std::string_view::npos)
+      return {};
     if (util::iequals(nome_local(atributo), nome) && atributo.find(':') == std::string_view::npos) {
       return DecodificarEntidades(tag.substr(q + 1, fim - q - 1));
     }
@@ -129,7 +141,8 @@ std::string DecodificarEntidades(std::string_view texto) {
         break;
       }
     }
-    if (trocou) continue;
+    if (trocou)
+      continue;
     // Character reference: &#NNN; or &#xHH;
     const auto fim = texto.find(';', i);
     if (texto.substr(i, 2) == "&#" && fim != std::string_view::npos && fim - i <= 10) {
@@ -151,10 +164,12 @@ std::string DecodificarEntidades(std::string_view texto) {
 std::string ExtrairResultado(std::string_view retorno, const std::vector<std::string_view>& nomes) {
   for (const auto nome : nomes) {
     const auto e = ProcurarElemento(retorno, nome);
-    if (!e) continue;
+    if (!e)
+      continue;
     std::string conteudo(util::trim_view(e->conteudo));
     // Some authorities send the result as escaped text rather than as elements.
-    if (!conteudo.empty() && conteudo.front() == '&') conteudo = util::trim(DecodificarEntidades(conteudo));
+    if (!conteudo.empty() && conteudo.front() == '&')
+      conteudo = util::trim(DecodificarEntidades(conteudo));
     if (conteudo.rfind("<?", 0) == 0) {
       const auto fim = conteudo.find("?>");
       conteudo = fim == std::string::npos ? std::string() : util::trim(conteudo.substr(fim + 2));

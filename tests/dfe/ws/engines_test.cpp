@@ -17,7 +17,8 @@ struct Troca {
   std::string envelope, url, acao;
   std::string resposta;
   dfe::ws::TEnviarRequisicao funcao() {
-    return [this](const std::string& e, const std::string& u, const std::string&, const std::string& a) {
+    return [this](const std::string& e, const std::string& u, const std::string&,
+                  const std::string& a) {
       envelope = e;
       url = u;
       acao = a;
@@ -27,8 +28,8 @@ struct Troca {
 };
 
 std::string soap(const std::string& elemento, const std::string& conteudo) {
-  return "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body><" + elemento + ">" + conteudo +
-         "</" + elemento + "></s:Body></s:Envelope>";
+  return "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body><" + elemento +
+         ">" + conteudo + "</" + elemento + "></s:Body></s:Envelope>";
 }
 
 void configurar(dfe::TDFeEngine& e, const test::TempDir& dir) {
@@ -40,7 +41,8 @@ void configurar(dfe::TDFeEngine& e, const test::TempDir& dir) {
 
 TEST(EnginesWS, ReplacementFileReplacesOneModelOnly) {
   test::TempDir dir;
-  const auto ini = dir.write("CTeServicos.ini", "[CTe_SP_H]\nCTeStatusServico_3.00=https://127.0.0.1:8443/cte/status\n");
+  const auto ini = dir.write(
+      "CTeServicos.ini", "[CTe_SP_H]\nCTeStatusServico_3.00=https://127.0.0.1:8443/cte/status\n");
   dfe::cte::TCTeEngine cte;
   configurar(cte, dir);
   cte.Configuracoes().Arquivos().SetIniServicos(ini.string());
@@ -48,17 +50,20 @@ TEST(EnginesWS, ReplacementFileReplacesOneModelOnly) {
   configurar(mdfe, dir);
 
   Troca t;
-  t.resposta = soap("cteStatusServicoCTResult", "<retConsStatServCte><cStat>107</cStat></retConsStatServCte>");
+  t.resposta = soap("cteStatusServicoCTResult",
+                    "<retConsStatServCte><cStat>107</cStat></retConsStatServCte>");
   auto& ws = cte.WebServices();
   ws.Adaptador().Enviar = t.funcao();
   EXPECT_TRUE(ws.StatusServico.Processar());
   EXPECT_EQ(t.url, "https://127.0.0.1:8443/cte/status");
 
   Troca m;
-  m.resposta = soap("mdfeStatusServicoMDFResult", "<retConsStatServMDFe><cStat>107</cStat></retConsStatServMDFe>");
+  m.resposta = soap("mdfeStatusServicoMDFResult",
+                    "<retConsStatServMDFe><cStat>107</cStat></retConsStatServMDFe>");
   mdfe.WebServices().Adaptador().Enviar = m.funcao();
   EXPECT_TRUE(mdfe.WebServices().StatusServico.Processar());
-  EXPECT_EQ(m.url, "https://mdfe-homologacao.svrs.rs.gov.br/ws/MDFeStatusServico/MDFeStatusServico.asmx");
+  EXPECT_EQ(m.url,
+            "https://mdfe-homologacao.svrs.rs.gov.br/ws/MDFeStatusServico/MDFeStatusServico.asmx");
 }
 
 TEST(EnginesWS, ContingencyFormAndSchemaFolderChooseSectionAndVersion) {
@@ -73,10 +78,12 @@ TEST(EnginesWS, ContingencyFormAndSchemaFolderChooseSectionAndVersion) {
   auto& ws = cte.WebServices();
   ws.Adaptador().Enviar = t.funcao();
   ws.StatusServico.Processar();
-  EXPECT_EQ(t.url, "https://cte-homologacao.svrs.rs.gov.br/ws/ctestatusservico/CteStatusServico.asmx");
+  EXPECT_EQ(t.url,
+            "https://cte-homologacao.svrs.rs.gov.br/ws/ctestatusservico/CteStatusServico.asmx");
 
   // The CT-e schema folder has consCad 2.00 only: the registry request uses it.
-  t.resposta = soap("consultaCadastro4Result", "<retConsCad><infCons><cStat>111</cStat></infCons></retConsCad>");
+  t.resposta = soap("consultaCadastro4Result",
+                    "<retConsCad><infCons><cStat>111</cStat></infCons></retConsCad>");
   ws.ConsultaCadastro.SetCNPJ("11222333000181");
   ws.ConsultaCadastro.Processar();
   EXPECT_NE(ws.ConsultaCadastro.DadosMsg.find("versao=\"2.00\""), std::string::npos);
@@ -100,18 +107,23 @@ TEST(EnginesWS, NFeFileQueriedAndSavedAsNfeProc) {
   const auto prot_ini = xml.find("<protNFe");
   const std::string prot = xml.substr(prot_ini, xml.find("</protNFe>") + 10 - prot_ini);
   Troca t;
-  t.resposta = soap("nfeResultMsg", "<retConsSitNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
-                                    "<tpAmb>2</tpAmb><verAplic>RS</verAplic><cStat>100</cStat><xMotivo>Autorizado o "
-                                    "uso da NF-e</xMotivo><cUF>43</cUF><dhRecbto>2026-01-01T10:00:00-03:00</dhRecbto>"
-                                    "<chNFe>" + chave + "</chNFe>" + prot + "</retConsSitNFe>");
+  t.resposta =
+      soap("nfeResultMsg",
+           "<retConsSitNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+           "<tpAmb>2</tpAmb><verAplic>RS</verAplic><cStat>100</cStat><xMotivo>Autorizado o "
+           "uso da NF-e</xMotivo><cUF>43</cUF><dhRecbto>2026-01-01T10:00:00-03:00</dhRecbto>"
+           "<chNFe>" +
+               chave + "</chNFe>" + prot + "</retConsSitNFe>");
   ws.Adaptador().Enviar = t.funcao();
   EXPECT_TRUE(ws.ConsultarDocumentos({}));
   EXPECT_EQ(t.url, "https://nfe-homologacao.sefazrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx");
   EXPECT_EQ(ws.Consulta.Protocolo, "143180006932433");
   const auto gravados = ws.NotasFiscais.GravarXml(chave + "-nfe.xml");
   ASSERT_EQ(gravados.size(), 1u);
-  const auto r = test::run_process("/usr/bin/xmllint", {"--noout", "--schema",
-      (test::shared_dir() / "schemas" / "NFe" / "procNFe_v4.00.xsd").string(), gravados[0]});
+  const auto r = test::run_process(
+      "/usr/bin/xmllint",
+      {"--noout", "--schema",
+       (test::shared_dir() / "schemas" / "NFe" / "procNFe_v4.00.xsd").string(), gravados[0]});
   EXPECT_EQ(r.exit_code, 0) << r.err;
 
   // A protocol whose digest differs from the document's is refused.

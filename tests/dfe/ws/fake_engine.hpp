@@ -47,8 +47,8 @@ public:
   double VersaoDF() const override { return Versao; }
   std::string UFContingencia() const override { return Contingencia; }
   dfe::ws::TServicoEncontrado BuscarServico(std::string_view modelo, std::string_view uf,
-                                            dfe::ws::AmbienteTabela ambiente, std::string_view servico,
-                                            double versao) override {
+                                            dfe::ws::AmbienteTabela ambiente,
+                                            std::string_view servico, double versao) override {
     try {
       return m_tabela.BuscarServico(modelo, uf, ambiente, servico, versao, Refinar);
     } catch (const dfe::ws::ETabelaServicos& e) {
@@ -58,13 +58,14 @@ public:
   }
   bool VerificarValidadeCertificado() const override { return VerificarValidade; }
   util::TDateTime VencimentoCertificado() override { return Vencimento; }
-  std::string EnviarRequisicao(const std::string& envelope, const std::string& url, const std::string&,
-                               const std::string& soap_action) override {
+  std::string EnviarRequisicao(const std::string& envelope, const std::string& url,
+                               const std::string&, const std::string& soap_action) override {
     ++Envios;
     EnvelopeEnviado = envelope;
     UrlEnviada = url;
     AcaoEnviada = soap_action;
-    if (!FalhaTransporte.empty()) throw dfe::EDFeException(FalhaTransporte);
+    if (!FalhaTransporte.empty())
+      throw dfe::EDFeException(FalhaTransporte);
     return Resposta;
   }
   bool SalvarRequisicoes() const override { return true; }
@@ -89,7 +90,9 @@ public:
   int ArquivosTerminadosEm(const std::string& sufixo) const {
     int n = 0;
     for (const auto& [nome, texto] : Arquivos) {
-      if (nome.size() >= sufixo.size() && nome.compare(nome.size() - sufixo.size(), sufixo.size(), sufixo) == 0) ++n;
+      if (nome.size() >= sufixo.size() &&
+          nome.compare(nome.size() - sufixo.size(), sufixo.size(), sufixo) == 0)
+        ++n;
     }
     return n;
   }
@@ -100,8 +103,10 @@ private:
 
 // A SOAP 1.2 answer whose body holds `resultado` inside `elemento`.
 inline std::string RespostaSoap(const std::string& elemento, const std::string& resultado) {
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
-         "<soap:Body><" + elemento + " xmlns=\"http://www.portalfiscal.inf.br/cte/wsdl/CteStatusServico\">" +
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+         "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+         "<soap:Body><" +
+         elemento + " xmlns=\"http://www.portalfiscal.inf.br/cte/wsdl/CteStatusServico\">" +
          resultado + "</" + elemento + "></soap:Body></soap:Envelope>";
 }
 

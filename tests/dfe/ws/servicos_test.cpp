@@ -28,15 +28,17 @@ std::string erro_de(TDFeWebService& s) {
 void valida_schema(const std::string& xml, const std::string& schema) {
   test::TempDir dir;
   const auto arquivo = dir.write("req.xml", xml);
-  const auto r = test::run_process("/usr/bin/xmllint", {"--noout", "--schema",
-                                                         (test::shared_dir() / "schemas" / schema).string(),
-                                                         arquivo.string()});
+  const auto r = test::run_process(
+      "/usr/bin/xmllint", {"--noout", "--schema",
+                           (test::shared_dir() / "schemas" / schema).string(), arquivo.string()});
   EXPECT_EQ(r.exit_code, 0) << xml << "\n" << r.err;
 }
 
 const std::string k_ret_status_cte =
-    "<retConsStatServCte versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><tpAmb>2</tpAmb>"
-    "<verAplic>SP-CTe-01</verAplic><cStat>107</cStat><xMotivo>Servico em Operacao</xMotivo><cUF>35</cUF>"
+    "<retConsStatServCte versao=\"3.00\" "
+    "xmlns=\"http://www.portalfiscal.inf.br/cte\"><tpAmb>2</tpAmb>"
+    "<verAplic>SP-CTe-01</verAplic><cStat>107</cStat><xMotivo>Servico em "
+    "Operacao</xMotivo><cUF>35</cUF>"
     "<dhRecbto>2026-12-15T10:20:30-03:00</dhRecbto><tMed>1</tMed></retConsStatServCte>";
 
 } // namespace
@@ -47,17 +49,21 @@ TEST(StatusServico, CTeRequestEnvelopeAndAnswer) {
   TStatusServico status(engine, k_modelo_cte, DescricaoStatusCTe());
   EXPECT_TRUE(status.Processar());
 
-  EXPECT_EQ(status.DadosMsg,
-            "<consStatServCte xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"3.00\"><tpAmb>2</tpAmb>"
-            "<xServ>STATUS</xServ></consStatServCte>");
+  EXPECT_EQ(status.DadosMsg, "<consStatServCte xmlns=\"http://www.portalfiscal.inf.br/cte\" "
+                             "versao=\"3.00\"><tpAmb>2</tpAmb>"
+                             "<xServ>STATUS</xServ></consStatServCte>");
   valida_schema(status.DadosMsg, "CTe/consStatServCTe_v3.00.xsd");
-  EXPECT_EQ(engine.UrlEnviada, "https://homologacao.nfe.fazenda.sp.gov.br/cteWEB/services/cteStatusServico.asmx");
-  EXPECT_EQ(engine.AcaoEnviada, "http://www.portalfiscal.inf.br/cte/wsdl/CteStatusServico/cteStatusServicoCT");
+  EXPECT_EQ(engine.UrlEnviada,
+            "https://homologacao.nfe.fazenda.sp.gov.br/cteWEB/services/cteStatusServico.asmx");
+  EXPECT_EQ(engine.AcaoEnviada,
+            "http://www.portalfiscal.inf.br/cte/wsdl/CteStatusServico/cteStatusServicoCT");
   EXPECT_EQ(engine.EnvelopeEnviado,
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap12:Envelope "
-            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+            "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
             "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Header><cteCabecMsg "
-            "xmlns=\"http://www.portalfiscal.inf.br/cte/wsdl/CteStatusServico\"><cUF>35</cUF><versaoDados>3.00"
+            "xmlns=\"http://www.portalfiscal.inf.br/cte/wsdl/CteStatusServico\"><cUF>35</"
+            "cUF><versaoDados>3.00"
             "</versaoDados></cteCabecMsg></soap12:Header><soap12:Body><cteDadosMsg "
             "xmlns=\"http://www.portalfiscal.inf.br/cte/wsdl/CteStatusServico\">" +
                 status.DadosMsg + "</cteDadosMsg></soap12:Body></soap12:Envelope>");
@@ -106,14 +112,17 @@ TEST(StatusServico, NFeHasNoHeaderAndTakesNamespaceFromTheTable) {
   engine.Uf = "MG";
   engine.UfCodigo = 31;
   // Answer in another letter case and prefix, as some authorities send.
-  engine.Resposta = "<env:Envelope xmlns:env=\"x\"><env:Body><ns2:NFERESULTMSG xmlns:ns2=\"y\">"
-                    "<retConsStatServ versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
-                    "<cStat>107</cStat><xMotivo>Servi&#231;o em Opera&#xE7;&#xE3;o</xMotivo><cUF>31</cUF>"
-                    "</retConsStatServ></ns2:NFERESULTMSG></env:Body></env:Envelope>";
+  engine.Resposta =
+      "<env:Envelope xmlns:env=\"x\"><env:Body><ns2:NFERESULTMSG xmlns:ns2=\"y\">"
+      "<retConsStatServ versao=\"4.00\" "
+      "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
+      "<cStat>107</cStat><xMotivo>Servi&#231;o em Opera&#xE7;&#xE3;o</xMotivo><cUF>31</cUF>"
+      "</retConsStatServ></ns2:NFERESULTMSG></env:Body></env:Envelope>";
   TStatusServico status(engine, k_modelo_nfe, DescricaoStatusNFe());
   EXPECT_TRUE(status.Processar());
   valida_schema(status.DadosMsg, "NFe/consStatServ_v4.00.xsd");
-  EXPECT_NE(status.DadosMsg.find("<tpAmb>2</tpAmb><cUF>31</cUF><xServ>STATUS</xServ>"), std::string::npos);
+  EXPECT_NE(status.DadosMsg.find("<tpAmb>2</tpAmb><cUF>31</cUF><xServ>STATUS</xServ>"),
+            std::string::npos);
   EXPECT_EQ(engine.EnvelopeEnviado.find("Header"), std::string::npos);
   EXPECT_EQ(engine.UrlEnviada, "https://hnfce.fazenda.mg.gov.br/nfce/services/NFeStatusServico4");
   EXPECT_EQ(status.Servico, "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4");
@@ -121,7 +130,8 @@ TEST(StatusServico, NFeHasNoHeaderAndTakesNamespaceFromTheTable) {
 }
 
 TEST(StatusServico, FailuresCarryTheServiceMessage) {
-  const std::string k_prefixo = "WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.\r\n";
+  const std::string k_prefixo =
+      "WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.\r\n";
   {
     SCOPED_TRACE("transport failure: request saved, no answer file");
     FakeEngine engine;
@@ -136,7 +146,8 @@ TEST(StatusServico, FailuresCarryTheServiceMessage) {
     FakeEngine engine;
     engine.Resposta = "<html>gateway</html>";
     TStatusServico status(engine, k_modelo_cte, DescricaoStatusCTe());
-    EXPECT_EQ(erro_de(status), k_prefixo + "Erro ao obter resposta do webservice.\r\n<html>gateway</html>");
+    EXPECT_EQ(erro_de(status),
+              k_prefixo + "Erro ao obter resposta do webservice.\r\n<html>gateway</html>");
   }
   {
     SCOPED_TRACE("expired certificate: nothing is sent");
@@ -144,7 +155,8 @@ TEST(StatusServico, FailuresCarryTheServiceMessage) {
     engine.VerificarValidade = true;
     engine.Vencimento = util::EncodeDateTime({2020, 3, 31, 23, 59, 59, 0});
     TStatusServico status(engine, k_modelo_cte, DescricaoStatusCTe());
-    EXPECT_EQ(erro_de(status), k_prefixo + "Data de Validade do Certificado já expirou: 31/03/2020");
+    EXPECT_EQ(erro_de(status),
+              k_prefixo + "Data de Validade do Certificado já expirou: 31/03/2020");
     EXPECT_EQ(engine.Envios, 0);
   }
   {
@@ -160,17 +172,21 @@ TEST(StatusServico, FailuresCarryTheServiceMessage) {
 namespace {
 const std::string k_chave_mg = "31220911452823000174570010000031541000031546";
 
-std::string amostra(const std::string& nome) { return test::read_file(test::shared_dir() / "samples" / nome); }
+std::string amostra(const std::string& nome) {
+  return test::read_file(test::shared_dir() / "samples" / nome);
+}
 
 std::string sem_declaracao(std::string xml) {
-  if (xml.rfind("<?xml", 0) == 0) xml.erase(0, xml.find("?>") + 2);
+  if (xml.rfind("<?xml", 0) == 0)
+    xml.erase(0, xml.find("?>") + 2);
   return xml;
 }
 } // namespace
 
 TEST(ConsultaSituacao, KeyStateChoosesTheSectionAndEventsAreRead) {
   FakeEngine engine; // configured for SP
-  engine.Resposta = RespostaSoap("cteConsultaCTResult", sem_declaracao(amostra("retConsSitCTe-autorizado-com-eventos.xml")));
+  engine.Resposta = RespostaSoap(
+      "cteConsultaCTResult", sem_declaracao(amostra("retConsSitCTe-autorizado-com-eventos.xml")));
   TConsultaSituacao consulta(engine, k_modelo_cte, DescricaoSituacaoCTe());
   consulta.SetChave(" CTe" + k_chave_mg + " ");
   EXPECT_TRUE(consulta.Processar());
@@ -195,16 +211,23 @@ TEST(ConsultaSituacao, CancellationEventWinsOverTheAuthorisation) {
   FakeEngine engine;
   const std::string resposta =
       "<retConsSitCTe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><tpAmb>2</tpAmb>"
-      "<verAplic>x</verAplic><cStat>101</cStat><xMotivo>Cancelamento de CT-e homologado</xMotivo><cUF>35</cUF>"
-      "<protCTe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>x</verAplic><chCTe>" + k_chave_mg +
+      "<verAplic>x</verAplic><cStat>101</cStat><xMotivo>Cancelamento de CT-e "
+      "homologado</xMotivo><cUF>35</cUF>"
+      "<protCTe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>x</verAplic><chCTe>" +
+      k_chave_mg +
       "</chCTe><dhRecbto>2026-01-02T10:00:00-03:00</dhRecbto><nProt>135000000000001</nProt>"
-      "<digVal>abc=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso do CT-e</xMotivo></infProt></protCTe>"
-      "<procEventoCTe versao=\"3.00\"><eventoCTe versao=\"3.00\"><infEvento Id=\"ID110111" + k_chave_mg +
-      "01\"><cOrgao>31</cOrgao><tpAmb>2</tpAmb><CNPJ>11452823000174</CNPJ><chCTe>" + k_chave_mg +
-      "</chCTe><dhEvento>2026-01-03T08:00:00-03:00</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
-      "</infEvento></eventoCTe><retEventoCTe versao=\"3.00\"><infEvento><tpAmb>2</tpAmb><cStat>135</cStat>"
+      "<digVal>abc=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso do "
+      "CT-e</xMotivo></infProt></protCTe>"
+      "<procEventoCTe versao=\"3.00\"><eventoCTe versao=\"3.00\"><infEvento Id=\"ID110111" +
+      k_chave_mg + "01\"><cOrgao>31</cOrgao><tpAmb>2</tpAmb><CNPJ>11452823000174</CNPJ><chCTe>" +
+      k_chave_mg +
+      "</chCTe><dhEvento>2026-01-03T08:00:00-03:00</dhEvento><tpEvento>110111</"
+      "tpEvento><nSeqEvento>1</nSeqEvento>"
+      "</infEvento></eventoCTe><retEventoCTe "
+      "versao=\"3.00\"><infEvento><tpAmb>2</tpAmb><cStat>135</cStat>"
       "<xMotivo>Evento registrado e vinculado a CT-e</xMotivo><tpEvento>110111</tpEvento>"
-      "<dhRegEvento>2026-01-03T08:00:05-03:00</dhRegEvento><nProt>135000000000002</nProt></infEvento>"
+      "<dhRegEvento>2026-01-03T08:00:05-03:00</dhRegEvento><nProt>135000000000002</nProt></"
+      "infEvento>"
       "</retEventoCTe></procEventoCTe></retConsSitCTe>";
   engine.Resposta = RespostaSoap("cteConsultaCTResult", resposta);
   TConsultaSituacao consulta(engine, k_modelo_cte, DescricaoSituacaoCTe());
@@ -216,9 +239,14 @@ TEST(ConsultaSituacao, CancellationEventWinsOverTheAuthorisation) {
   EXPECT_EQ(consulta.Mensagem, "Evento registrado e vinculado a CT-e");
   EXPECT_EQ(consulta.ProtocoloDocumento.nProt, "135000000000001");
   // The event file is named after type, key and sequence, in the event folder.
-  const std::string nome = "eventos/110111/11452823000174/110111" + k_chave_mg + "01-procEventoCTe.xml";
+  const std::string nome =
+      "eventos/110111/11452823000174/110111" + k_chave_mg + "01-procEventoCTe.xml";
   ASSERT_EQ(engine.Arquivos.count(nome), 1u);
-  EXPECT_EQ(engine.Arquivos[nome].rfind("<procEventoCTe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><eventoCTe", 0), 0u);
+  EXPECT_EQ(
+      engine.Arquivos[nome].rfind(
+          "<procEventoCTe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><eventoCTe",
+          0),
+      0u);
 }
 
 TEST(ConsultaSituacao, InvalidKeyIsRefusedBeforeAnyExchange) {
@@ -243,9 +271,11 @@ TEST(ConsultaCadastro, ReadsTheRegistryAnswer) {
   cad.UF = "SP";
   EXPECT_TRUE(cad.Processar());
   valida_schema(cad.DadosMsg, "NFe/consCad_v2.00.xsd");
-  EXPECT_EQ(cad.DadosMsg, "<ConsCad xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\"><infCons>"
-                          "<xServ>CONS-CAD</xServ><UF>SP</UF><CNPJ>00822602000111</CNPJ></infCons></ConsCad>");
-  EXPECT_EQ(engine.UrlEnviada, "https://homologacao.nfe.fazenda.sp.gov.br/ws/cadconsultacadastro4.asmx");
+  EXPECT_EQ(cad.DadosMsg,
+            "<ConsCad xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\"><infCons>"
+            "<xServ>CONS-CAD</xServ><UF>SP</UF><CNPJ>00822602000111</CNPJ></infCons></ConsCad>");
+  EXPECT_EQ(engine.UrlEnviada,
+            "https://homologacao.nfe.fazenda.sp.gov.br/ws/cadconsultacadastro4.asmx");
   EXPECT_EQ(cad.RetConsCad.cStat, 111);
   ASSERT_EQ(cad.RetConsCad.InfCad.size(), 1u);
   const auto& i = cad.RetConsCad.InfCad[0];
@@ -259,16 +289,18 @@ TEST(ConsultaCadastro, ReadsTheRegistryAnswer) {
 
 TEST(ConsultaCadastro, InputsAndEmptyAnswer) {
   FakeEngine engine; // CT-e engine
-  engine.Resposta = RespostaSoap("consultaCadastro4Result",
-                                 "<retConsCad versao=\"2.00\"><infCons><cStat>259</cStat>"
-                                 "<xMotivo>Rejeicao: CNPJ da consulta nao cadastrado</xMotivo></infCons></retConsCad>");
+  engine.Resposta = RespostaSoap(
+      "consultaCadastro4Result",
+      "<retConsCad versao=\"2.00\"><infCons><cStat>259</cStat>"
+      "<xMotivo>Rejeicao: CNPJ da consulta nao cadastrado</xMotivo></infCons></retConsCad>");
   engine.Refinar = [](double) { return 2.0; }; // the CT-e schema folder holds consCad 2.00
   TConsultaCadastro cad(engine, k_modelo_cte, DescricaoCadastroCTe());
   cad.SetCNPJ("11222333000181");
   cad.SetIE("123456789");
   EXPECT_EQ(cad.CNPJ(), "11222333000181"); // setting IE after CNPJ keeps both
   EXPECT_FALSE(cad.Processar());
-  EXPECT_NE(cad.DadosMsg.find("<UF>SP</UF><IE>123456789</IE></infCons>"), std::string::npos); // only the IE
+  EXPECT_NE(cad.DadosMsg.find("<UF>SP</UF><IE>123456789</IE></infCons>"),
+            std::string::npos); // only the IE
   valida_schema(cad.DadosMsg, "CTe/consCad_v2.00.xsd");
   EXPECT_EQ(cad.Servico, "http://www.portalfiscal.inf.br/nfe/wsdl/CadConsultaCadastro4");
   ASSERT_EQ(cad.RetConsCad.InfCad.size(), 1u);
@@ -282,14 +314,16 @@ TEST(ConsultaCadastro, MatoGrossoGetsTheWrappedBody) {
   FakeEngine engine("NFe", "NFeServicos");
   engine.Namespace = "http://www.portalfiscal.inf.br/nfe";
   engine.Versao = 4.0;
-  engine.Resposta = RespostaSoap("nfeResultMsg", "<retConsCad versao=\"2.00\"><infCons><cStat>111</cStat></infCons></retConsCad>");
+  engine.Resposta = RespostaSoap(
+      "nfeResultMsg",
+      "<retConsCad versao=\"2.00\"><infCons><cStat>111</cStat></infCons></retConsCad>");
   TConsultaCadastro cad(engine, k_modelo_nfe, DescricaoCadastroNFe());
   cad.UF = "MT";
   cad.SetCPF("12345678909");
   EXPECT_TRUE(cad.Processar());
   const std::string& env = engine.EnvelopeEnviado;
-  EXPECT_NE(env.find("<soap12:Body><consultaCadastro xmlns=\"" + cad.Servico + "\"><nfeDadosMsg xmlns=\"" +
-                     cad.Servico + "\"><ConsCad"),
+  EXPECT_NE(env.find("<soap12:Body><consultaCadastro xmlns=\"" + cad.Servico +
+                     "\"><nfeDadosMsg xmlns=\"" + cad.Servico + "\"><ConsCad"),
             std::string::npos)
       << env;
 }

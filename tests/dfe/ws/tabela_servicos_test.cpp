@@ -15,8 +15,8 @@ TTabelaServicos embutida(const char* nome) {
   return t;
 }
 
-std::string erro_de(const TTabelaServicos& t, std::string_view modelo, std::string_view uf, std::string_view servico,
-                    double versao = 3.0) {
+std::string erro_de(const TTabelaServicos& t, std::string_view modelo, std::string_view uf,
+                    std::string_view servico, double versao = 3.0) {
   try {
     t.BuscarServico(modelo, uf, AmbienteTabela::producao, servico, versao);
   } catch (const ETabelaServicos& e) {
@@ -65,8 +65,8 @@ TEST(TabelaServicos, EmbeddedTablesFollowUsarToTheAuthority) {
        "https://nfe.fazenda.sp.gov.br/cteWEB/services/cteStatusServico.asmx"},
       {"PE is served by SP's virtual authority", &cte, "CTe", "PE", "CTeConsultaProtocolo", 3.0,
        "https://nfe.fazenda.sp.gov.br/cteWEB/services/cteConsulta.asmx"},
-      {"CTeOS goes to the CTe section of the same place", &cte, "CTeOS", "SP", "CTeStatusServico", 3.0,
-       "https://nfe.fazenda.sp.gov.br/cteWEB/services/cteStatusServico.asmx"},
+      {"CTeOS goes to the CTe section of the same place", &cte, "CTeOS", "SP", "CTeStatusServico",
+       3.0, "https://nfe.fazenda.sp.gov.br/cteWEB/services/cteStatusServico.asmx"},
       {"the contingency place ignores the state", &cte, "CTe", "SVC-RS", "CTeStatusServico", 3.0,
        "https://cte.svrs.rs.gov.br/ws/ctestatusservico/CteStatusServico.asmx"},
       {"CT-e registry of BA is BA's own registry", &cte, "CTe", "BA", "CTeConsultaCadastro", 3.0,
@@ -80,7 +80,8 @@ TEST(TabelaServicos, EmbeddedTablesFollowUsarToTheAuthority) {
   };
   for (const auto& c : k_casos) {
     SCOPED_TRACE(c.why);
-    const auto r = c.tabela->BuscarServico(c.modelo, c.uf, AmbienteTabela::producao, c.servico, c.versao);
+    const auto r =
+        c.tabela->BuscarServico(c.modelo, c.uf, AmbienteTabela::producao, c.servico, c.versao);
     EXPECT_EQ(r.URL, c.url);
     EXPECT_DOUBLE_EQ(r.Versao, c.versao);
   }
@@ -90,8 +91,9 @@ TEST(TabelaServicos, EveryStateAndEnvironmentHasTheQueryServices) {
   const auto cte = embutida("CTeServicos");
   const auto mdfe = embutida("MDFeServicos");
   const auto nfe = embutida("NFeServicos");
-  const char* k_ufs[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
-                         "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
+  const char* k_ufs[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO",
+                         "MA", "MT", "MS", "MG", "PA", "PB", "PR", "PE", "PI",
+                         "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
   for (const auto ambiente : {AmbienteTabela::producao, AmbienteTabela::homologacao}) {
     for (const char* uf : k_ufs) {
       SCOPED_TRACE(uf);
@@ -111,22 +113,27 @@ TEST(TabelaServicos, EveryStateAndEnvironmentHasTheQueryServices) {
       }
     }
     for (const char* svc : {"SVC-RS", "SVC-SP"}) {
-      EXPECT_FALSE(cte.BuscarServico("CTe", svc, ambiente, "CTeStatusServico", 3.0).URL.empty()) << svc;
+      EXPECT_FALSE(cte.BuscarServico("CTe", svc, ambiente, "CTeStatusServico", 3.0).URL.empty())
+          << svc;
     }
     for (const char* svc : {"SVC-AN", "SVC-RS"}) {
-      EXPECT_FALSE(nfe.BuscarServico("NFe", svc, ambiente, "NfeStatusServico", 4.0).URL.empty()) << svc;
+      EXPECT_FALSE(nfe.BuscarServico("NFe", svc, ambiente, "NfeStatusServico", 4.0).URL.empty())
+          << svc;
     }
   }
 }
 
 TEST(TabelaServicos, NFeNamespaceAndActionComeFromTheirSections) {
   const auto nfe = embutida("NFeServicos");
-  const auto r = nfe.BuscarServico("NFe", "SP", AmbienteTabela::homologacao, "NfeStatusServico", 4.0);
+  const auto r =
+      nfe.BuscarServico("NFe", "SP", AmbienteTabela::homologacao, "NfeStatusServico", 4.0);
   EXPECT_EQ(r.URL, "https://homologacao.nfe.fazenda.sp.gov.br/ws/nfestatusservico4.asmx");
   EXPECT_EQ(r.Servico, "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4");
-  EXPECT_EQ(r.SoapAction, "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF");
+  EXPECT_EQ(r.SoapAction,
+            "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF");
   // The registry is keyed 2.00: asking 4.00 falls back to it.
-  const auto cad = nfe.BuscarServico("NFe", "RS", AmbienteTabela::producao, "NfeConsultaCadastro", 4.0);
+  const auto cad =
+      nfe.BuscarServico("NFe", "RS", AmbienteTabela::producao, "NfeConsultaCadastro", 4.0);
   EXPECT_DOUBLE_EQ(cad.Versao, 2.0);
   EXPECT_EQ(cad.Servico, "http://www.portalfiscal.inf.br/nfe/wsdl/CadConsultaCadastro4");
 }
@@ -144,8 +151,8 @@ TEST(TabelaServicos, UsarRules) {
   EXPECT_EQ(r.URL, "https://svrs.example/status2");
   EXPECT_DOUBLE_EQ(r.Versao, 2.0);
   // Schema refinement replaces the version found.
-  const auto refinado = t.BuscarServico("CTe", "AC", AmbienteTabela::producao, "CTeStatusServico", 3.0,
-                                        [](double) { return 1.5; });
+  const auto refinado = t.BuscarServico("CTe", "AC", AmbienteTabela::producao, "CTeStatusServico",
+                                        3.0, [](double) { return 1.5; });
   EXPECT_DOUBLE_EQ(refinado.Versao, 1.5);
 }
 
@@ -157,7 +164,8 @@ TEST(TabelaServicos, LookUpFailuresNameTheSectionAndTheTable) {
   EXPECT_EQ(erro_de(t, "CTe", "X", "CTeStatusServico"),
             "Sessão \"CTe_NADA_P\", não encontrada no arquivo \"CTeServicos\"");
   EXPECT_EQ(erro_de(t, "CTe", "SVRS", "CTeRecepcao"),
-            "URL para o serviço \"CTeRecepcao\" não encontrada na sessão \"CTe_SVRS_P\" no arquivo \"CTeServicos\"");
+            "URL para o serviço \"CTeRecepcao\" não encontrada na sessão \"CTe_SVRS_P\" no arquivo "
+            "\"CTeServicos\"");
   EXPECT_EQ(erro_de(t, "", "SP", "CTeRecepcao"), "ModeloDFe não pode ser vazio");
   EXPECT_EQ(erro_de(t, "CTe", "", "CTeRecepcao"), "UF não pode ser vazia");
 }
