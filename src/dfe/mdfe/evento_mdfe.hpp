@@ -4,6 +4,7 @@
 // (TRetEventoMDFe: retEventoMDFe, procEventoMDFe).
 
 #include "dfe/evento_dfe.hpp"
+#include "dfe/mdfe/model/generated/mdfe_model.hpp"
 #include "dfe/xml/gerador.hpp"
 
 #include <cstdint>
@@ -30,13 +31,6 @@ struct TInfPrazoCollectionItem {
   double vParcela = 0;
 };
 
-struct TInfBanc {
-  std::string codBanco;
-  std::string codAgencia;
-  std::string CNPJIPEF;
-  std::string PIX;
-};
-
 // One payment of the transport operation (infPag).
 struct TInfPagCollectionItem {
   std::string xNome;
@@ -49,7 +43,7 @@ struct TInfPagCollectionItem {
   bool indAntecipaAdiant = false;
   std::vector<TInfPrazoCollectionItem> infPrazo;
   int tpAntecip = -1; // -1: not written
-  TInfBanc infBanc;
+  TInfBanc infBanc; // the model's own record (codBanco, codAgencia, CNPJIPEF, PIX)
 };
 
 // The detail (detEvento) of an MDF-e event; each type uses its own fields.
