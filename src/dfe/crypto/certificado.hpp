@@ -2,7 +2,7 @@
 // One certificate's data as the engines see it, and the rules that take the
 // holder's name, CNPJ and issuing authority out of the certificate.
 
-#include "util/datetime.hpp"
+#include "dfe/crypto/tipos.hpp"
 
 #include <openssl/types.h>
 
@@ -11,33 +11,6 @@
 #include <vector>
 
 namespace dfe::crypto {
-
-enum class TSSLTipoCertificado { tpcDesconhecido, tpcA1, tpcA3 };
-
-// Digest of XML signatures and of signed hashes.
-enum class TSSLDgst { dgstMD2, dgstMD4, dgstMD5, dgstRMD160, dgstSHA, dgstSHA1, dgstSHA256, dgstSHA512 };
-
-// "tpcDesconhecido", "tpcA1", "tpcA3".
-std::string_view nome_tipo_certificado(TSSLTipoCertificado tipo);
-// "dgstMD5", "dgstSHA1", ...
-std::string_view nome_digest(TSSLDgst dgst);
-
-struct TDadosCertificado {
-  std::string NumeroSerie;      // every byte of the serial, upper-case hex
-  std::string ImpressaoDigital; // SHA-1 of the DER, upper-case hex
-  std::string SubjectName;      // "C=BR, O=..., CN=..." in encoded order
-  std::string Razao;
-  std::string CNPJ; // 14-digit CNPJ or 11-digit CPF
-  std::string IssuerName;
-  std::string Certificadora;
-  util::TDateTime Vencimento = 0; // notAfter, local time
-  TSSLTipoCertificado Tipo = TSSLTipoCertificado::tpcDesconhecido;
-  std::string CertificadoBase64; // DER in Base64, no line breaks
-
-  void Clear() { *this = TDadosCertificado{}; }
-};
-
-using TListaCertificados = std::vector<TDadosCertificado>;
 
 // Fills every field but `Tipo` (left tpcDesconhecido) from `cert`.
 TDadosCertificado ler_dados_certificado(X509* cert);

@@ -31,6 +31,7 @@ using XmlParserCtxtPtr = Owned<xmlParserCtxt, xmlFreeParserCtxt>;
 using XmlSchemaParserCtxtPtr = Owned<xmlSchemaParserCtxt, xmlSchemaFreeParserCtxt>;
 using XmlSchemaPtr = Owned<xmlSchema, xmlSchemaFree>;
 using XmlSchemaValidCtxtPtr = Owned<xmlSchemaValidCtxt, xmlSchemaFreeValidCtxt>;
+using XmlOutputBufferPtr = Owned<xmlOutputBuffer, xmlOutputBufferClose>;
 using XmlXPathContextPtr = Owned<xmlXPathContext, xmlXPathFreeContext>;
 using XmlXPathObjectPtr = Owned<xmlXPathObject, xmlXPathFreeObject>;
 
