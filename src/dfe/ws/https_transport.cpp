@@ -1,0 +1,209 @@
+#include "dfe/ws/https_transport.hpp"
+
+#include "dfe/crypto/credencial.hpp"
+#include "dfe/crypto/digest.hpp"
+#include "dfe/crypto/openssl_init.hpp"
+#include "dfe/crypto/pkcs11_store.hpp"
+#include "dfe/dfe_exception.hpp"
+#include "dfe/ws/https_transport_messages.hpp"
+
+#include <curl/curl.h>
+#include <fmt/printf.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+
+namespace dfe::ws {
+namespace {
+
+struct CurlEasyFree {
+  void operator()(CURL* p) const noexcept { curl_easy_cleanup(p); }
+};
+struct CurlSlistFree {
+  void operator()(curl_slist* p) const noexcept { curl_slist_free_all(p); }
+};
+using CurlPtr = std::unique_ptr<CURL, CurlEasyFree>;
+using CurlSlistPtr = std::unique_ptr<curl_slist, CurlSlistFree>;
+
+constexpr const char* k_user_agent = "Varnel DFe/1.0";
+
+// clang-format off
+constexpr std::pair<TVersaoTls, long> k_versoes[] = {
+  {TVersaoTls::padrao, CURL_SSLVERSION_DEFAULT},
+  {TVersaoTls::ssl2,   CURL_SSLVERSION_SSLv2},
+  {TVersaoTls::ssl3,   CURL_SSLVERSION_SSLv3},
+  {TVersaoTls::tls1,   CURL_SSLVERSION_TLSv1_0 | CURL_SSLVERSION_MAX_TLSv1_0},
+  {TVersaoTls::tls1_1, CURL_SSLVERSION_TLSv1_1 | CURL_SSLVERSION_MAX_TLSv1_1},
+  {TVersaoTls::tls1_2, CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2},
+  {TVersaoTls::tls1_3, CURL_SSLVERSION_TLSv1_3 | CURL_SSLVERSION_MAX_TLSv1_3},
+};
+// clang-format on
+
+long versao_curl(TVersaoTls v) {
+  for (const auto& [versao, curl] : k_versoes)
+    if (versao == v) return curl;
+  return CURL_SSLVERSION_DEFAULT;
+}
+
+struct Corpo {
+  std::string data;
+  bool excedido = false;
+};
+
+size_t receber(char* ptr, size_t size, size_t nmemb, void* user) {
+  auto* corpo = static_cast<Corpo*>(user);
+  size_t n = size * nmemb;
+  if (corpo->data.size() + n > THttpsTransport::k_max_resposta) {
+    corpo->excedido = true;
+    return 0; // aborts the transfer
+  }
+  corpo->data.append(ptr, n);
+  return n;
+}
+
+// Hands the client certificate and key to OpenSSL, and adds DFE_CA_BUNDLE to
+// the trust store that libcurl filled with the system's roots.
+CURLcode preparar_ssl(CURL*, void* ssl_ctx, void* user) {
+  auto* ctx = static_cast<SSL_CTX*>(ssl_ctx);
+  const auto* cred = static_cast<const crypto::TCredencialCliente*>(user);
+  if (const char* bundle = std::getenv("DFE_CA_BUNDLE"); bundle && *bundle) {
+    if (X509_STORE_load_file(SSL_CTX_get_cert_store(ctx), bundle) != 1) {
+      ERR_clear_error();
+      return CURLE_SSL_CACERT_BADFILE;
+    }
+  }
+  if (cred && cred->certificado()) {
+    if (SSL_CTX_use_certificate(ctx, cred->certificado()) != 1 ||
+        (cred->chave() && SSL_CTX_use_PrivateKey(ctx, cred->chave()) != 1)) {
+      ERR_clear_error();
+      return CURLE_SSL_CERTPROBLEM;
+    }
+  }
+  return CURLE_OK;
+}
+
+[[noreturn]] void falhar(CURLcode code, long status, const std::string& url, const std::string& descricao,
+                         const std::string& body) {
+  throw EFalhaHttps(fmt::sprintf(std::string(msg::k_falha_requisicao), static_cast<int>(code),
+                                 static_cast<int>(status), url) +
+                        "\r\n" + descricao + "\r\n" + body,
+                    static_cast<int>(code), status);
+}
+
+} // namespace
+
+void InitializeCurl() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    crypto::InitializeLibraries();
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+  });
+}
+
+struct THttpsTransport::Impl {
+  CurlPtr curl;
+  std::string impressao; // client certificate of the connections kept by `curl`
+};
+
+THttpsTransport::THttpsTransport() : m_impl(std::make_unique<Impl>()) { InitializeCurl(); }
+THttpsTransport::~THttpsTransport() = default;
+
+std::string THttpsTransport::Enviar(const TRequisicaoHttps& req) {
+  // Never reuse a connection opened with another client certificate.
+  const std::string impressao = req.credencial ? req.credencial->impressao_digital() : std::string{};
+  if (!m_impl->curl || impressao != m_impl->impressao) {
+    m_impl->curl.reset(curl_easy_init());
+    m_impl->impressao = impressao;
+  } else {
+    curl_easy_reset(m_impl->curl.get());
+  }
+  CURL* curl = m_impl->curl.get();
+  if (!curl) falhar(CURLE_FAILED_INIT, 0, req.url, fmt::sprintf(std::string(msg::k_falha_sessao), ""), "");
+
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  Corpo corpo;
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+  curl_easy_setopt(curl, CURLOPT_URL, req.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, req.url.rfind("https:", 0) == 0 ? "https" : "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, k_user_agent);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receber);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &corpo);
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 32768L);
+
+  // Time-outs: connection (name resolution included), any stall while
+  // sending or receiving, and the exchange as a whole (connection plus answer).
+  if (req.timeout_ms > 0) {
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, req.timeout_ms);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 2 * req.timeout_ms);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (req.timeout_ms + 999) / 1000));
+  }
+
+  // TLS: protocol set, server verification, client certificate.
+  curl_easy_setopt(curl, CURLOPT_SSLVERSION, versao_curl(req.versao_tls));
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, preparar_ssl);
+  curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, const_cast<crypto::TCredencialCliente*>(req.credencial.get()));
+
+  if (!req.proxy_host.empty()) {
+    std::string proxy = req.proxy_host;
+    if (!req.proxy_port.empty() && req.proxy_port != "0" &&
+        req.proxy_port.find_first_not_of("0123456789") == std::string::npos)
+      proxy += ":" + req.proxy_port;
+    curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
+    if (!req.proxy_user.empty()) {
+      curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, req.proxy_user.c_str());
+      curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, req.proxy_pass.c_str());
+    }
+  }
+
+  CurlSlistPtr headers;
+  auto header = [&](const std::string& line) {
+    curl_slist* next = curl_slist_append(headers.get(), line.c_str());
+    if (!next) falhar(CURLE_OUT_OF_MEMORY, 0, req.url, fmt::sprintf(std::string(msg::k_falha_cabecalho), ""), "");
+    headers.release();
+    headers.reset(next);
+  };
+  header("Content-Type: " + req.content_type + "; charset=utf-8");
+  header("Accept-Charset: utf-8");
+  header("Expect:");
+  if (!req.soap_action.empty()) header("SOAPAction: \"" + req.soap_action + "\"");
+  if (!req.authorization.empty()) header("Authorization: " + req.authorization);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+  if (!req.body.empty()) {
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, req.body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+  } else {
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  }
+
+  // A token key signs during the hand-shake; the token store serialises it.
+  CURLcode code;
+  {
+    std::optional<std::lock_guard<std::mutex>> token_lock;
+    if (req.credencial && req.credencial->token()) token_lock.emplace(crypto::TTokenStore::instance().mutex());
+    code = curl_easy_perform(curl);
+  }
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  if (code != CURLE_OK) {
+    if (code == CURLE_SSL_CERTPROBLEM || code == CURLE_SSL_CACERT_BADFILE) m_impl->curl.reset();
+    std::string detalhe = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
+    if (corpo.excedido) detalhe = fmt::sprintf(std::string(msg::k_resposta_grande), static_cast<int>(k_max_resposta));
+    falhar(code, status, req.url, fmt::sprintf(std::string(msg::k_descricao_erro), static_cast<int>(code), detalhe),
+           corpo.data);
+  }
+  if (status < 200 || status > 202) falhar(code, status, req.url, "", corpo.data);
+  return std::move(corpo.data);
+}
+
+} // namespace dfe::ws

@@ -1,0 +1,76 @@
+#pragma once
+// One HTTPS exchange with client-certificate authentication on libcurl, behind
+// an interface so that callers can be tested with a fake transport.
+
+#include "dfe/dfe_exception.hpp"
+
+#include <memory>
+#include <string>
+
+namespace dfe::crypto {
+class TCredencialCliente;
+}
+
+namespace dfe::ws {
+
+// Protocol set of the TLS connection.
+enum class TVersaoTls { padrao, ssl2, ssl3, tls1, tls1_1, tls1_2, tls1_3 };
+
+struct TRequisicaoHttps {
+  std::string url;
+  std::string body;         // POST when not empty, else GET
+  std::string content_type; // sent with "; charset=utf-8" appended
+  std::string soap_action;  // "SOAPAction" in double quotes, when not empty
+  std::string authorization;
+  // Client certificate and key; null sends none.
+  std::shared_ptr<const crypto::TCredencialCliente> credencial;
+  TVersaoTls versao_tls = TVersaoTls::tls1_2;
+  long timeout_ms = 5000; // name resolution, connection, each send and receive
+  std::string proxy_host, proxy_port, proxy_user, proxy_pass;
+};
+
+// A failed exchange: the library's code (0 when the server answered) and the
+// HTTP status (0 when none was received).
+struct EFalhaHttps : EDFeException {
+  EFalhaHttps(const std::string& message, int codigo_interno, long status_http)
+      : EDFeException(message), CodigoInterno(codigo_interno), StatusHttp(status_http) {}
+  int CodigoInterno;
+  long StatusHttp;
+};
+
+class ITransport {
+public:
+  virtual ~ITransport() = default;
+  // Sends `req`; returns the response body for status 200, 201 or 202.
+  // Throws EFalhaHttps "Erro Interno: %d\r\nErro HTTP: %d\r\nURL: %s\r\n"
+  // + description + "\r\n" + body on any other outcome.
+  virtual std::string Enviar(const TRequisicaoHttps& req) = 0;
+};
+
+// libcurl over OpenSSL. The server is verified against the system trust
+// store plus the PEM file named by DFE_CA_BUNDLE (chain, validity, host
+// name). The certificate and key go to OpenSSL from memory, never to a file.
+// Connections are kept between exchanges only while the client certificate
+// stays the same. One exchange at a time per object.
+class THttpsTransport : public ITransport {
+public:
+  THttpsTransport();
+  ~THttpsTransport() override;
+  THttpsTransport(const THttpsTransport&) = delete;
+  THttpsTransport& operator=(const THttpsTransport&) = delete;
+
+  std::string Enviar(const TRequisicaoHttps& req) override;
+
+  // Largest response body accepted.
+  static constexpr size_t k_max_resposta = 64u * 1024 * 1024;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
+
+// Sets up libcurl for the process; called before threads start, and by the
+// transport on first use.
+void InitializeCurl();
+
+} // namespace dfe::ws

@@ -1,0 +1,185 @@
+#include "dfe/ws/https_transport.hpp"
+
+#include "dfe/crypto/credencial.hpp"
+#include "servidor_tls.hpp"
+#include "support/test_support.hpp"
+#include "test_pki.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace dfe::ws;
+using dfe::crypto::share;
+using dfe::crypto::TCredencialCliente;
+namespace pki = test::pki;
+
+namespace {
+
+std::shared_ptr<const TCredencialCliente> credencial(const pki::Par& par) {
+  return std::make_shared<TCredencialCliente>(share(par.cert.get()), share(par.key.get()), false);
+}
+
+std::string http(int status, const std::string& reason, const std::string& body) {
+  return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Type: application/soap+xml\r\n" +
+         "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// Trust for the servers of these tests comes from DFE_CA_BUNDLE.
+class Https : public ::testing::Test {
+protected:
+  void SetUp() override { confiar(pki::conjunto().ca); }
+  void TearDown() override { unsetenv("DFE_CA_BUNDLE"); }
+  void confiar(const pki::Par& ca) {
+    auto file = m_dir.write("ca-" + std::to_string(++m_n) + ".pem", pki::pem(ca.cert.get()));
+    setenv("DFE_CA_BUNDLE", file.c_str(), 1);
+  }
+  TRequisicaoHttps requisicao(int porta, const std::string& path = "/ws") {
+    TRequisicaoHttps req;
+    req.url = "https://127.0.0.1:" + std::to_string(porta) + path;
+    req.body = "<soap:Envelope>corpo</soap:Envelope>";
+    req.content_type = "application/soap+xml; charset=utf-8";
+    req.soap_action = "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico/mdfeStatusServicoMDF";
+    req.credencial = credencial(pki::conjunto().empresa);
+    req.timeout_ms = 5000;
+    return req;
+  }
+  static std::string mensagem(ITransport& t, const TRequisicaoHttps& req, int* interno = nullptr,
+                              long* status = nullptr) {
+    try {
+      t.Enviar(req);
+    } catch (const EFalhaHttps& e) {
+      if (interno) *interno = e.CodigoInterno;
+      if (status) *status = e.StatusHttp;
+      return e.what();
+    }
+    return "(no exception)";
+  }
+  test::TempDir m_dir;
+  int m_n = 0;
+};
+
+} // namespace
+
+TEST_F(Https, PostComCertificadoDoClienteECabecalhos) {
+  const auto& c = pki::conjunto();
+  test::ServidorTls servidor(c.servidor, c.ca, [](const std::string&) { return http(200, "OK", "<retorno/>"); });
+  THttpsTransport t;
+  auto req = requisicao(servidor.porta());
+  EXPECT_EQ(t.Enviar(req), "<retorno/>");
+  std::string r = servidor.ultima_requisicao();
+  EXPECT_EQ(r.rfind("POST /ws HTTP/1.1\r\n", 0), 0u) << r;
+  for (const char* header :
+       {"\r\nHost: 127.0.0.1:", "\r\nContent-Type: application/soap+xml; charset=utf-8; charset=utf-8\r\n",
+        "\r\nAccept-Charset: utf-8\r\n", "\r\nUser-Agent: Varnel DFe/1.0\r\n",
+        "\r\nSOAPAction: \"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico/mdfeStatusServicoMDF\"\r\n"})
+    EXPECT_NE(r.find(header), std::string::npos) << header;
+  EXPECT_EQ(r.find("Authorization:"), std::string::npos);
+  EXPECT_EQ(r.substr(r.size() - req.body.size()), req.body);
+  EXPECT_EQ(servidor.ultimo_cliente(), req.credencial->impressao_digital());
+
+  // Another client certificate on the same transport is presented as such.
+  req.credencial = credencial(c.sem_dois_pontos);
+  req.authorization = "Bearer x";
+  EXPECT_EQ(t.Enviar(req), "<retorno/>");
+  EXPECT_EQ(servidor.ultimo_cliente(), req.credencial->impressao_digital());
+  EXPECT_NE(servidor.ultima_requisicao().find("\r\nAuthorization: Bearer x\r\n"), std::string::npos);
+}
+
+TEST_F(Https, Status500ComCorpo) {
+  const auto& c = pki::conjunto();
+  const std::string fault = "<soap:Fault><soap:Reason>falhou</soap:Reason></soap:Fault>";
+  test::ServidorTls servidor(c.servidor, c.ca, [&](const std::string&) { return http(500, "Erro", fault); });
+  THttpsTransport t;
+  auto req = requisicao(servidor.porta());
+  int interno = -1;
+  long status = -1;
+  std::string text = mensagem(t, req, &interno, &status);
+  EXPECT_EQ(status, 500);
+  EXPECT_EQ(interno, 0);
+  EXPECT_EQ(text, "Erro Interno: 0\r\nErro HTTP: 500\r\nURL: " + req.url + "\r\n\r\n" + fault);
+}
+
+TEST_F(Https, ServidorDeOutraAutoridadeERecusado) {
+  const auto& c = pki::conjunto();
+  test::ServidorTls servidor(c.servidor, c.ca, [](const std::string&) { return http(200, "OK", "x"); });
+  confiar(c.outra_ca);
+  THttpsTransport t;
+  auto req = requisicao(servidor.porta());
+  int interno = -1;
+  std::string text = mensagem(t, req, &interno);
+  EXPECT_EQ(interno, 60) << text; // CURLE_PEER_FAILED_VERIFICATION
+  EXPECT_EQ(text.rfind("Erro Interno: 60\r\nErro HTTP: 0\r\nURL: " + req.url + "\r\nErro: 60 - ", 0), 0u) << text;
+}
+
+TEST_F(Https, SemCertificadoDoClienteOServidorRecusa) {
+  const auto& c = pki::conjunto();
+  test::ServidorTls servidor(c.servidor, c.ca, [](const std::string&) { return http(200, "OK", "x"); });
+  THttpsTransport t;
+  auto req = requisicao(servidor.porta());
+  req.credencial.reset();
+  EXPECT_NE(mensagem(t, req).find("Erro Interno: "), std::string::npos);
+}
+
+TEST_F(Https, TempoEsgotado) {
+  const auto& c = pki::conjunto();
+  test::ServidorTls servidor(c.servidor, c.ca, [](const std::string&) { return std::string{}; });
+  THttpsTransport t;
+  auto req = requisicao(servidor.porta());
+  req.timeout_ms = 1000;
+  int interno = -1;
+  std::string text = mensagem(t, req, &interno);
+  EXPECT_EQ(interno, 28) << text; // CURLE_OPERATION_TIMEDOUT
+}
+
+// An independent server: openssl s_server demanding a client certificate.
+TEST_F(Https, OpensslSServerComVerify) {
+  const auto& c = pki::conjunto();
+  test::TempDir dir;
+  auto cert = dir.write("server.pem", pki::pem(c.servidor.cert.get()));
+  auto key = dir.write("server.key", pki::pem(c.servidor.key.get()));
+  auto ca = dir.write("ca.pem", pki::pem(c.ca.cert.get()));
+  dir.write("status.txt", http(200, "OK", "<retConsStatServ/>"));
+  dir.write("fault.txt", http(500, "Internal Server Error", "<Fault/>"));
+  int porta = 0;
+  {
+    test::ServidorTls livre(c.servidor, c.ca, [](const std::string&) { return std::string{}; });
+    porta = livre.porta() + 1;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    freopen("/dev/null", "w", stdout);
+    freopen("/dev/null", "w", stderr);
+    std::string accept = "127.0.0.1:" + std::to_string(porta);
+    execl("/usr/bin/openssl", "openssl", "s_server", "-accept", accept.c_str(), "-cert", cert.c_str(), "-key",
+          key.c_str(), "-CAfile", ca.c_str(), "-Verify", "1", "-HTTP", "-quiet", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  THttpsTransport t;
+  auto req = requisicao(porta, "/status.txt");
+  req.body.clear(); // GET: s_server -HTTP answers GET only
+  std::string answer;
+  for (int i = 0; i < 50 && answer.empty(); ++i) {
+    try {
+      answer = t.Enviar(req);
+    } catch (const EFalhaHttps& e) {
+      if (e.CodigoInterno != 7) { // still starting: connection refused
+        ADD_FAILURE() << e.what();
+        break;
+      }
+      usleep(100000);
+    }
+  }
+  EXPECT_EQ(answer, "<retConsStatServ/>");
+  req = requisicao(porta, "/fault.txt");
+  req.body.clear();
+  long status = 0;
+  std::string text = mensagem(t, req, nullptr, &status);
+  EXPECT_EQ(status, 500);
+  EXPECT_EQ(text.substr(text.size() - 8), "<Fault/>");
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
