@@ -10,10 +10,14 @@ constexpr TComando k_comandos_linha[] = {
   {"gera-dacte-xml",     GeraDacteXml},
   {"imprime-evento-cte", ImprimeEventoCTe},
   {"gera-damdfe-xml",    GeraDamdfeXml},
+  {"lista-certificados", ListaCertificados},
+  {"status-certificado", StatusCertificado},
 };
 
 constexpr TComando k_comandos_documento[] = {
-  {"versao", Versao},
+  {"versao",             Versao},
+  {"lista-certificados", ListaCertificados},
+  {"status-certificado", StatusCertificado},
 };
 // clang-format on
 

@@ -58,4 +58,11 @@ void ConsultaCTe(TDispatcher& dispatcher, const TEntradaComando& entrada);
 // "Evento <n>" field per returned event.
 void ConsultaMDFe(TDispatcher& dispatcher, const TEntradaComando& entrada);
 
+// --- Certificates (commands_certificados.cpp) ---
+// One field per store certificate with a CNPJ, named after its serial:
+// "Razao: ...; CNPJ: ...; Vencimento: DD/MM/YYYY; Certificadora: ...; Tipo: n".
+void ListaCertificados(TDispatcher& dispatcher, const TEntradaComando& entrada);
+// The ten fields of the configured certificate, "Status" Presente or Ausente.
+void StatusCertificado(TDispatcher& dispatcher, const TEntradaComando& entrada);
+
 } // namespace dispatcher

@@ -1,5 +1,6 @@
 // The PKCS#11 store on a SoftHSM2 token made for this process.
 #include "dfe/crypto/dfe_openssl.hpp"
+#include "dfe/dfe_ssl.hpp"
 #include "dfe/crypto/messages.hpp"
 #include "dfe/crypto/pkcs11_store.hpp"
 #include "test_pki.hpp"
@@ -80,5 +81,20 @@ TEST_F(Token, PinErradoDepoisAssinaturaNoToken) {
   a1.CarregarCertificadoDeDadosPFX(pki::pkcs12(pki::conjunto().empresa, "s"), "s");
   EXPECT_EQ(a1.CalcHash("documento", TSSLDgst::dgstSHA1, true), sig);
   p.FecharCertificado();
+  EXPECT_EQ(TTokenStore::instance().PinsDefinidos(), "");
+}
+
+TEST_F(Token, FacadePinRecusadoEsqueceASenha) {
+  dfe::TDFeSSL ssl;
+  ssl.SetSSLCryptLib(dfe::TSSLCryptLib::cryOpenSSL);
+  ssl.SetNumeroSerie(serie());
+  ssl.SetSenha("0000");
+  try {
+    ssl.AbrirCertificado();
+    FAIL() << "wrong PIN accepted";
+  } catch (const dfe::EDFeException& e) {
+    EXPECT_EQ(e.what(), msg::k_pin_errado);
+  }
+  EXPECT_EQ(ssl.Senha(), "") << "a refused PIN is not tried again";
   EXPECT_EQ(TTokenStore::instance().PinsDefinidos(), "");
 }

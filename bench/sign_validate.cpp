@@ -1,0 +1,128 @@
+// Signing, signature verification and schema validation of an MDF-e through
+// the certificate facade, each beside its floor: a raw RSA-2048 signature and
+// a plain libxml2 validation loop with the schema compiled once.
+// Run through bench/sign_validate.sh (needs SEFAZ_SHARED).
+
+#include "dfe/dfe_ssl.hpp"
+
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/xmlschemas.h>
+#include <openssl/evp.h>
+#include <openssl/pkcs12.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+std::string shared(const std::string& relative) {
+  const char* dir = std::getenv("SEFAZ_SHARED");
+  std::ifstream in(std::string(dir ? dir : "../shared") + "/" + relative, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + relative + " (set SEFAZ_SHARED)");
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const char* k_pfx = "samples/certs/cert_cnpj_06157250000116_senha_minhasenha.pfx";
+const char* k_mdfe = "samples/mdfe-rodoviario-nao-assinado.xml";
+
+std::string schema_path() {
+  const char* dir = std::getenv("SEFAZ_SHARED");
+  return std::string(dir ? dir : "../shared") + "/schemas/MDFe/mdfe_v3.00.xsd";
+}
+
+struct Ambiente {
+  dfe::TDFeSSL ssl;
+  std::string mdfe = shared(k_mdfe);
+  std::string assinado;
+  Ambiente() {
+    dfe::InicializarBibliotecas();
+    ssl.SetSSLCryptLib(dfe::TSSLCryptLib::cryOpenSSL);
+    ssl.SetSSLXmlSignLib(dfe::TSSLXmlSignLib::xsLibXml2);
+    ssl.SetSenha("minhasenha");
+    ssl.SetDadosPFX(shared(k_pfx));
+    assinado = ssl.Assinar(mdfe, "MDFe", "infMDFe");
+    if (!ssl.ValidarAssinatura(assinado, "infMDFe").ok) throw std::runtime_error("signature does not verify");
+    auto r = ssl.Validar(assinado, schema_path());
+    if (!r.ok) throw std::runtime_error("signed MDF-e invalid: " + r.errors);
+  }
+};
+
+Ambiente& ambiente() {
+  static Ambiente a;
+  return a;
+}
+
+void BM_Assinar(benchmark::State& state) {
+  auto& a = ambiente();
+  for (auto _ : state) benchmark::DoNotOptimize(a.ssl.Assinar(a.mdfe, "MDFe", "infMDFe"));
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ValidarAssinatura(benchmark::State& state) {
+  auto& a = ambiente();
+  for (auto _ : state) benchmark::DoNotOptimize(a.ssl.ValidarAssinatura(a.assinado, "infMDFe"));
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ValidarSchema(benchmark::State& state) {
+  auto& a = ambiente();
+  const std::string path = schema_path();
+  for (auto _ : state) benchmark::DoNotOptimize(a.ssl.Validar(a.assinado, path));
+  state.SetItemsProcessed(state.iterations());
+}
+
+// Floor of signing: one RSA-2048 PKCS#1 v1.5 signature with SHA-1.
+void BM_RsaPuro(benchmark::State& state) {
+  std::string pfx = shared(k_pfx);
+  BIO* bio = BIO_new_mem_buf(pfx.data(), static_cast<int>(pfx.size()));
+  PKCS12* p12 = d2i_PKCS12_bio(bio, nullptr);
+  EVP_PKEY* key = nullptr;
+  X509* cert = nullptr;
+  PKCS12_parse(p12, "minhasenha", &key, &cert, nullptr);
+  const std::string data(600, 'x');
+  unsigned char sig[512];
+  for (auto _ : state) {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    size_t len = sizeof sig;
+    EVP_DigestSignInit(ctx, nullptr, EVP_sha1(), nullptr, key);
+    EVP_DigestSign(ctx, sig, &len, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    EVP_MD_CTX_free(ctx);
+    benchmark::DoNotOptimize(sig);
+  }
+  state.SetItemsProcessed(state.iterations());
+  EVP_PKEY_free(key);
+  X509_free(cert);
+  PKCS12_free(p12);
+  BIO_free(bio);
+}
+
+// Floor of validation: parse and validate with the schema compiled once.
+void BM_LibxmlPuro(benchmark::State& state) {
+  auto& a = ambiente();
+  xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(schema_path().c_str());
+  xmlSchemaPtr schema = xmlSchemaParse(parser);
+  for (auto _ : state) {
+    xmlDocPtr doc = xmlReadMemory(a.assinado.data(), static_cast<int>(a.assinado.size()), nullptr, "UTF-8",
+                                  XML_PARSE_NONET);
+    xmlSchemaValidCtxtPtr ctxt = xmlSchemaNewValidCtxt(schema);
+    benchmark::DoNotOptimize(xmlSchemaValidateDoc(ctxt, doc));
+    xmlSchemaFreeValidCtxt(ctxt);
+    xmlFreeDoc(doc);
+  }
+  state.SetItemsProcessed(state.iterations());
+  xmlSchemaFree(schema);
+  xmlSchemaFreeParserCtxt(parser);
+}
+
+} // namespace
+
+BENCHMARK(BM_Assinar);
+BENCHMARK(BM_RsaPuro);
+BENCHMARK(BM_ValidarAssinatura);
+BENCHMARK(BM_ValidarSchema);
+BENCHMARK(BM_LibxmlPuro);
+BENCHMARK_MAIN();
