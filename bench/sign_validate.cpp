@@ -4,6 +4,7 @@
 // Run through bench/sign_validate.sh (needs SEFAZ_SHARED).
 
 #include "dfe/dfe_ssl.hpp"
+#include "dfe/xml/libxml_init.hpp"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -104,12 +105,18 @@ void BM_RsaPuro(benchmark::State& state) {
 void BM_LibxmlPuro(benchmark::State& state) {
   auto& a = ambiente();
   xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(schema_path().c_str());
-  xmlSchemaPtr schema = xmlSchemaParse(parser);
+  xmlSchemaPtr schema = nullptr;
+  {
+    // The program's loader reads schema includes only inside this scope.
+    dfe::xml::PermitirArquivosLocais includes;
+    schema = xmlSchemaParse(parser);
+  }
+  if (!schema) state.SkipWithError("schema not compiled");
   for (auto _ : state) {
     xmlDocPtr doc = xmlReadMemory(a.assinado.data(), static_cast<int>(a.assinado.size()), nullptr, "UTF-8",
                                   XML_PARSE_NONET);
     xmlSchemaValidCtxtPtr ctxt = xmlSchemaNewValidCtxt(schema);
-    benchmark::DoNotOptimize(xmlSchemaValidateDoc(ctxt, doc));
+    if (xmlSchemaValidateDoc(ctxt, doc) != 0) state.SkipWithError("document invalid");
     xmlSchemaFreeValidCtxt(ctxt);
     xmlFreeDoc(doc);
   }

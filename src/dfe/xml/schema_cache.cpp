@@ -41,9 +41,9 @@ TSchemaCache& TSchemaCache::instance() {
   return cache;
 }
 
-std::shared_ptr<const TSchemaCache::Entrada> TSchemaCache::compilado(const std::string& path, std::string& erro) {
-  std::error_code ec;
-  auto mtime = std::filesystem::last_write_time(path, ec);
+std::shared_ptr<const TSchemaCache::Entrada> TSchemaCache::compilado(const std::string& path,
+                                                                    std::filesystem::file_time_type mtime,
+                                                                    std::string& erro) {
   std::lock_guard lock(m_mutex);
   auto it = m_schemas.find(path);
   if (it != m_schemas.end() && it->second->mtime == mtime) return it->second;
@@ -67,9 +67,10 @@ std::shared_ptr<const TSchemaCache::Entrada> TSchemaCache::compilado(const std::
   return entrada;
 }
 
-TResultadoValidacao TSchemaCache::Validar(xmlDoc* doc, const std::string& path) {
+TResultadoValidacao TSchemaCache::Validar(xmlDoc* doc, const std::string& path,
+                                          std::filesystem::file_time_type mtime) {
   std::string erro;
-  auto entrada = compilado(path, erro);
+  auto entrada = compilado(path, mtime, erro);
   if (!entrada) return {false, erro};
   // A compiled schema is read-only; each validation has its own context.
   XmlSchemaValidCtxtPtr ctxt{xmlSchemaNewValidCtxt(entrada->schema.get())};

@@ -20,11 +20,13 @@ public:
 
   // Validates `doc` against the schema at `path` (compiled on first use, and
   // again when the file changes). Invalid: the last error as "code - message".
-  TResultadoValidacao Validar(xmlDoc* doc, const std::string& path);
+  // `mtime` is the file's modification time as the caller read it.
+  TResultadoValidacao Validar(xmlDoc* doc, const std::string& path, std::filesystem::file_time_type mtime);
 
 private:
   struct Entrada;
-  std::shared_ptr<const Entrada> compilado(const std::string& path, std::string& erro);
+  std::shared_ptr<const Entrada> compilado(const std::string& path, std::filesystem::file_time_type mtime,
+                                           std::string& erro);
 
   std::mutex m_mutex;
   std::map<std::string, std::shared_ptr<const Entrada>> m_schemas;

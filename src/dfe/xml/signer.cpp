@@ -386,11 +386,13 @@ TResultadoValidacao TDFeSSLXmlSignLibXml2::ValidarAssinatura(std::string_view xm
 
 TResultadoValidacao TDFeSSLXmlSignLibXml2::Validar(std::string_view xml, const std::string& schema_path) {
   if (schema_path.empty()) erro(msg::k_schema_nao_especificado);
-  if (!std::filesystem::exists(schema_path))
-    throw EDFeException(fmt::sprintf(std::string(msg::k_schema_nao_encontrado), schema_path));
+  // One look at the file tells whether it exists and whether it changed.
+  std::error_code ec;
+  auto mtime = std::filesystem::last_write_time(schema_path, ec);
+  if (ec) throw EDFeException(fmt::sprintf(std::string(msg::k_schema_nao_encontrado), schema_path));
   XmlDocPtr doc = interpretar(xml);
   if (!doc || !xmlDocGetRootElement(doc.get())) return {false, std::string(msg::k_falha_interpretar)};
-  return TSchemaCache::instance().Validar(doc.get(), schema_path);
+  return TSchemaCache::instance().Validar(doc.get(), schema_path, mtime);
 }
 
 } // namespace dfe::xml
