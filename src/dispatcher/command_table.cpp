@@ -7,6 +7,15 @@ namespace {
 // clang-format off
 constexpr TComando k_comandos_linha[] = {
   {"versao", Versao},
+  {"status-sefaz-nfe",      StatusSefazNFe},
+  {"status-sefaz-nfce",     StatusSefazNFCe},
+  {"status-sefaz-cte",      StatusSefazCTe},
+  {"status-sefaz-mdfe",     StatusSefazMDFe},
+  {"consulta-cadastro-cte", ConsultaCadastroCTe},
+  {"consulta-cadastro-nfe", ConsultaCadastroNFe},
+  {"consulta-nfe",          ConsultaNFe},
+  {"consulta-cte",          ConsultaCTe},
+  {"consulta-mdfe",         ConsultaMDFe},
   {"gera-dacte-xml",     GeraDacteXml},
   {"imprime-evento-cte", ImprimeEventoCTe},
   {"gera-damdfe-xml",    GeraDamdfeXml},
@@ -16,6 +25,10 @@ constexpr TComando k_comandos_linha[] = {
 
 constexpr TComando k_comandos_documento[] = {
   {"versao",             Versao},
+  {"status-sefaz-nfe",   StatusSefazNFe},
+  {"status-sefaz-nfce",  StatusSefazNFCe},
+  {"status-sefaz-cte",   StatusSefazCTe},
+  {"status-sefaz-mdfe",  StatusSefazMDFe},
   {"lista-certificados", ListaCertificados},
   {"status-certificado", StatusCertificado},
 };

@@ -11,6 +11,7 @@
 #include "dfe/uf.hpp"
 #include "dfe/ws/dfe_web_service.hpp"
 #include "dfe/ws/schema_versao.hpp"
+#include "dfe/xml/arquivo_schema.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -33,9 +34,19 @@ public:
                    std::function<void(const std::string&)> erro_modelo)
       : m_engine(engine), m_versao_df(std::move(versao_df)),
         m_contingencia(std::move(contingencia)), m_erro_modelo(std::move(erro_modelo)),
-        m_tabela(engine.Configuracoes().WebServices().NomeRecurso()) {}
+        m_tabela(engine.Configuracoes().WebServices().NomeRecurso()) {
+    // The engine's certificate facade, presenting the certificate as the
+    // TLS client certificate on every call.
+    Enviar = [&engine](const std::string& envelope, const std::string& url, const std::string& tipo,
+                       const std::string& acao) {
+      engine.SSL().SetUseCertificateHTTP(true);
+      return engine.SSL().EnviarRequisicao(envelope, url, {}, tipo, acao);
+    };
+    Vencimento = [&engine] { return engine.SSL().CertVencimento(); };
+  }
 
-  // The exchange used by Transmitir; the engine's certificate facade unless replaced.
+  // The exchange used by Transmitir; the engine's certificate facade unless
+  // replaced (tests put a fake exchange here).
   TEnviarRequisicao Enviar;
   // End of validity of the configured certificate.
   std::function<util::TDateTime()> Vencimento;
@@ -64,7 +75,15 @@ public:
     const std::string pasta = m_engine.Configuracoes().Arquivos().PathSchemas();
     try {
       return m_tabela.BuscarServico(modelo, uf, ambiente, servico, versao, [&](double pedida) {
-        return base.empty() ? 0.0 : m_schemas.Versao(pasta, base, pedida);
+        if (base.empty())
+          return 0.0;
+        double versao = pedida;
+        try {
+          m_schemas.ArquivoSchema(pasta, base, versao);
+        } catch (const EDFeException&) {
+          return 0.0; // no schema folder: the table's own version stands
+        }
+        return versao;
       });
     } catch (const ETabelaServicos& e) {
       m_engine.GerarErro(e.what());
@@ -143,7 +162,7 @@ private:
   std::function<std::string(TTipoEmissao)> m_contingencia;
   std::function<void(const std::string&)> m_erro_modelo;
   TTabelaServicos m_tabela;
-  TVersoesSchema m_schemas;
+  xml::TListaSchemas m_schemas;
 };
 
 } // namespace dfe::ws
