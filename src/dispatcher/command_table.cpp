@@ -16,6 +16,12 @@ constexpr TComando k_comandos_linha[] = {
   {"consulta-nfe",          ConsultaNFe},
   {"consulta-cte",          ConsultaCTe},
   {"consulta-mdfe",         ConsultaMDFe},
+  {"cancela-cte-por-chave",       CancelaCTePorChave},
+  {"inutiliza-intervalo-cte",     InutilizaIntervaloCTe},
+  {"consulta-mdfe-nao-encerrado", ConsultaMDFeNaoEncerrado},
+  {"encerra-mdfe-por-chave",      EncerraMDFePorChave},
+  {"cancela-mdfe",                CancelaMDFe},
+  {"cancela-mdfe-xml",            CancelaMDFe},
   {"gera-dacte-xml",     GeraDacteXml},
   {"imprime-evento-cte", ImprimeEventoCTe},
   {"gera-damdfe-xml",    GeraDamdfeXml},
@@ -31,6 +37,8 @@ constexpr TComando k_comandos_documento[] = {
   {"status-sefaz-mdfe",  StatusSefazMDFe},
   {"lista-certificados", ListaCertificados},
   {"status-certificado", StatusCertificado},
+  {"encerra-mdfe",       EncerraMDFe},
+  {"cancela-mdfe",       CancelaMDFeJson},
 };
 // clang-format on
 

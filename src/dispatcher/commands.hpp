@@ -4,9 +4,11 @@
 // rows are in command_table.cpp.
 
 #include "dispatcher/dispatcher.hpp"
+#include "dispatcher/correcao.hpp"
 #include "dispatcher/entrada_comando.hpp"
 
 #include <functional>
+#include <istream>
 #include <span>
 #include <string_view>
 
@@ -64,5 +66,37 @@ void ConsultaMDFe(TDispatcher& dispatcher, const TEntradaComando& entrada);
 void ListaCertificados(TDispatcher& dispatcher, const TEntradaComando& entrada);
 // The ten fields of the configured certificate, "Status" Presente or Ausente.
 void StatusCertificado(TDispatcher& dispatcher, const TEntradaComando& entrada);
+
+// --- CT-e state changes (commands_cte.cpp) ---
+// Queries the key of argument 1 and cancels it with justification argument
+// 2: "cStat", "nProt", "xMotivo" of the answer, or "Error" with the class
+// name and message of a failure of the sending.
+void CancelaCTePorChave(TDispatcher& dispatcher, const TEntradaComando& entrada);
+// Voids numbers argument 4 to argument 5 of series argument 3 for CNPJ
+// argument 1 with justification argument 2, in the current year: "cStat",
+// "xMotivo", "dhRecbto", "RetWS".
+void InutilizaIntervaloCTe(TDispatcher& dispatcher, const TEntradaComando& entrada);
+// The route operations: cancellation of the CT-e in `fluxo` and the
+// correction letter; failures reach the route handler.
+void CancelaCTe(TDispatcher& dispatcher, std::istream& fluxo, const std::string& justificativa);
+void CartaCorrecaoCTe(TDispatcher& dispatcher, int nSeqEvento, std::istream& fluxo, const TCorrecoes& correcoes);
+
+// --- MDF-e state changes (commands_mdfe.cpp) ---
+// "MDFe <n>" = "Chave: ... Protocolo: ..." for each open manifest of CNPJ argument 1.
+void ConsultaMDFeNaoEncerrado(TDispatcher& dispatcher, const TEntradaComando& entrada);
+// Closes the manifest of key argument 1 (protocol argument 2) in the
+// municipality of argument 3, else the first unloading municipality of the
+// manifest saved under the key; "cStat", "xMotivo".
+void EncerraMDFePorChave(TDispatcher& dispatcher, const TEntradaComando& entrada);
+// Closes the authorised manifest of the body: "cStat", "xMotivo".
+void EncerraMDFe(TDispatcher& dispatcher, const TEntradaComando& entrada);
+// Cancels from the JSON body (chave, cnpj_cpf, num_seq_evento,
+// num_protocolo, justificativa, num_lote).
+void CancelaMDFeJson(TDispatcher& dispatcher, const TEntradaComando& entrada);
+// Cancels the manifest of file argument 1 with justification argument 2;
+// the outcome goes to the log only.
+void CancelaMDFe(TDispatcher& dispatcher, const TEntradaComando& entrada);
+// The digits of the first <nProt> of `xml`, or empty.
+std::string ExtrairProtocolo(const std::string& xml);
 
 } // namespace dispatcher

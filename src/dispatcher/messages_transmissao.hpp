@@ -9,4 +9,30 @@ inline constexpr const char* k_correcoes_invalidas =
     "\"correcoes\" deve ser uma lista de correções, cada uma com grupo, campo e valor";
 inline constexpr const char* k_inteiro_invalido = "Valor inteiro inválido: {}";
 
+
+// Field names.
+inline constexpr const char* k_campo_nprot = "nProt";
+inline constexpr const char* k_campo_retws = "RetWS";
+inline constexpr const char* k_campo_dhrecbto = "dhRecbto";
+inline constexpr const char* k_campo_mdfe = "MDFe ";
+
+// Log lines (fmt patterns where marked).
+inline constexpr const char* k_consultando_chave_cte = "Consultando chave do CT-e";
+inline constexpr const char* k_enviando_cancelamento_cte = "Enviando evento de Cancelamento do CT-e para SEFAZ";
+inline constexpr const char* k_inutilizando = "Inutilizando CT-es de {} a {}";
+inline constexpr const char* k_consultando_nao_encerrados = "Consultando Manifestos não encerrados. CNPJ: ";
+inline constexpr const char* k_chave_protocolo = "Chave: {} Protocolo: {}";
+inline constexpr const char* k_encerrando_mdfe_chave = "Encerrando MDF-e: {} CNPJ: {} Protocolo: {}";
+inline constexpr const char* k_cancelando_mdfe = "Cancelando MDF-e ";
+
+// The closing of a manifest by key needs the municipality where it closes.
+inline constexpr const char* k_municipio_encerramento_desconhecido =
+    "Município de encerramento desconhecido: informe o código IBGE do município (argumento 3) ou salve o MDF-e "
+    "autorizado na pasta do emissor";
+inline constexpr const char* k_campo_protocolo = "Protocolo";
+inline constexpr const char* k_campo_xml = "xml";
+inline constexpr const char* k_enviando_cancelamento_cte_numero = "Enviando evento de Cancelamento do CT-e {} para a SEFAZ";
+inline constexpr const char* k_encerrando_mdfe = "Encerrando MDF-e: {} CNPJ: {} Protocolo: {}";
+inline constexpr const char* k_cancelando_mdfe_arquivo = "Cancelando MDF-e {}";
+
 } // namespace dispatcher::msg

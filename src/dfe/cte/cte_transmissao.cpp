@@ -1,0 +1,85 @@
+#include "dfe/cte/cte_transmissao.hpp"
+
+#include "dfe/chave_acesso.hpp"
+#include "dfe/cte/cte_engine.hpp"
+#include "dfe/cte/cte_ws_servicos.hpp"
+#include "dfe/cte/messages.hpp"
+#include "util/text.hpp"
+
+namespace dfe::cte {
+
+namespace {
+std::size_t caracteres(std::string_view utf8) {
+  std::size_t n = 0;
+  for (unsigned char c : utf8)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+} // namespace
+
+TTransmissaoCTe::TTransmissaoCTe(TCTeEngine& engine)
+    : m_engine(engine), m_assinador(engine),
+      m_envEvento(engine.WebServices().Adaptador(), Eventos, m_assinador),
+      m_inutilizacao(engine.WebServices().Adaptador(), m_assinador,
+                     [&engine](const std::string& cnpj) { return engine.CaminhoInutilizacao(cnpj, {}); }) {
+  const auto& fuso = engine.Configuracoes().WebServices().TimeZoneConf();
+  Eventos.TimeZoneConf.ModoDeteccao = static_cast<xml::TModoFuso>(fuso.ModoDeteccao);
+  Eventos.TimeZoneConf.TimeZoneStr = fuso.TimeZoneStr;
+  Eventos.Gerador.Opcoes.RetirarAcentos = engine.Configuracoes().Geral().RetirarAcentos();
+}
+
+bool TTransmissaoCTe::EnviarEvento(std::int64_t idLote) {
+  auto& ws = m_engine.WebServices();
+  auto consultar = [&ws](const std::string& chave) {
+    ws.Consulta.SetChave(chave);
+    if (!ws.Consulta.Processar()) throw EDFeException(ws.Consulta.Mensagem);
+    return ws.Consulta.Protocolo;
+  };
+  return cte::EnviarEvento(m_envEvento, Eventos, ws.Adaptador(), {}, consultar, idLote);
+}
+
+bool TTransmissaoCTe::Cancelar(const std::vector<TDocumentoEvento>& documentos, const std::string& justificativa,
+                               std::int64_t idLote) {
+  if (documentos.empty()) m_engine.GerarErro(msg::k_nenhum_cte_informado);
+  auto& consulta = m_engine.WebServices().Consulta;
+  for (const TDocumentoEvento& doc : documentos) {
+    consulta.SetChave(doc.Chave);
+    if (!consulta.Processar()) throw std::runtime_error(consulta.Mensagem);
+    Eventos.Evento.clear();
+    TInfEvento& e = Eventos.Add().InfEvento;
+    e.CNPJ = doc.CNPJ;
+    e.cOrgao = ExtrairUFChaveAcesso(consulta.Chave());
+    e.dhEvento = util::Now();
+    e.tpEvento = TTipoEvento::teCancelamento;
+    e.chCTe = consulta.Chave();
+    e.detEvento.nProt = consulta.Protocolo;
+    e.detEvento.xJust = justificativa;
+    try {
+      EnviarEvento(idLote);
+    } catch (const std::exception&) {
+      throw std::runtime_error(m_envEvento.EventoRetorno.xMotivo);
+    }
+  }
+  return true;
+}
+
+bool TTransmissaoCTe::Inutilizar(const std::string& cnpj, const std::string& justificativa, int ano, int serie,
+                                 int inicial, int final_) {
+  const std::string digitos = util::digits_of(cnpj);
+  if (!CNPJValido(digitos)) throw ECTeException(msg::k_cnpj + digitos + msg::k_invalido);
+  const std::string just = util::trim(justificativa);
+  if (just.empty()) m_engine.GerarErro(msg::k_justificativa_vazia);
+  if (caracteres(just) < 15) m_engine.GerarErro(msg::k_justificativa_curta);
+  TCTeInutilizacao& i = m_inutilizacao;
+  i.CNPJ = digitos;
+  i.Modelo = 57;
+  i.Serie = serie;
+  i.Ano = ano;
+  i.NumeroInicial = inicial;
+  i.NumeroFinal = final_;
+  i.Justificativa = just;
+  if (!i.Processar()) m_engine.GerarErro(i.Mensagem);
+  return true;
+}
+
+} // namespace dfe::cte

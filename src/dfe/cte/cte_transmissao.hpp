@@ -1,0 +1,46 @@
+#pragma once
+// The CT-e engine's state-changing operations that need no loaded
+// document: the event queue with its service, number-range voiding
+// (Inutilizar) and the completion of events by a situation query.
+
+#include "dfe/assinador_engine.hpp"
+#include "dfe/cte/cte_env_evento.hpp"
+#include "dfe/cte/cte_inutilizacao.hpp"
+
+namespace dfe::cte {
+
+class TCTeEngine;
+
+class TTransmissaoCTe {
+public:
+  explicit TTransmissaoCTe(TCTeEngine& engine);
+
+  TEventoCTe Eventos;
+
+  // Sends the queued events (EnviarEvento): the protocol of a cancellation
+  // without one comes from a situation query of its key.
+  bool EnviarEvento(std::int64_t idLote);
+  // Cancels each of `documentos` (Cancelar): its situation is queried (a
+  // query that does not succeed raises its Mensagem), one cancellation with
+  // the protocol found is queued and sent; a failure of the sending is
+  // raised as std::runtime_error with the answer's xMotivo.
+  bool Cancelar(const std::vector<TDocumentoEvento>& documentos, const std::string& justificativa,
+                std::int64_t idLote);
+  // Voids the range [inicial, final] of `serie` in `ano` for `cnpj`
+  // (Inutilizar). Raises ECTeException for an invalid CNPJ, EDFeException
+  // for a missing or short justification and when the call does not
+  // succeed (102); an answer 682 keeps its processed file.
+  bool Inutilizar(const std::string& cnpj, const std::string& justificativa, int ano, int serie, int inicial,
+                  int final_);
+
+  TCTeEnvEvento& EnvEvento() { return m_envEvento; }
+  TCTeInutilizacao& Inutilizacao() { return m_inutilizacao; }
+
+private:
+  TCTeEngine& m_engine;
+  TAssinadorEngine m_assinador;
+  TCTeEnvEvento m_envEvento;
+  TCTeInutilizacao m_inutilizacao;
+};
+
+} // namespace dfe::cte

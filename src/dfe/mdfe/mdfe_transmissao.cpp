@@ -1,0 +1,33 @@
+#include "dfe/mdfe/mdfe_transmissao.hpp"
+
+#include "dfe/mdfe/mdfe_engine.hpp"
+#include "dfe/mdfe/mdfe_ws_servicos.hpp"
+
+namespace dfe::mdfe {
+
+TTransmissaoMDFe::TTransmissaoMDFe(TMDFeEngine& engine)
+    : m_engine(engine), m_assinador(engine), m_envEvento(engine.WebServices().Adaptador(), Eventos, m_assinador),
+      m_naoEnc(engine.WebServices().Adaptador()) {
+  const auto& fuso = engine.Configuracoes().WebServices().TimeZoneConf();
+  Eventos.TimeZoneConf.ModoDeteccao = static_cast<xml::TModoFuso>(fuso.ModoDeteccao);
+  Eventos.TimeZoneConf.TimeZoneStr = fuso.TimeZoneStr;
+  Eventos.Gerador.Opcoes.RetirarAcentos = engine.Configuracoes().Geral().RetirarAcentos();
+}
+
+bool TTransmissaoMDFe::EnviarEvento(std::int64_t idLote) {
+  auto& ws = m_engine.WebServices();
+  auto consultar = [&ws](const std::string& chave) {
+    ws.Consulta.SetChave(chave);
+    if (!ws.Consulta.Processar()) throw EDFeException(ws.Consulta.Mensagem);
+    return ws.Consulta.Protocolo;
+  };
+  return mdfe::EnviarEvento(m_envEvento, Eventos, ws.Adaptador(), {}, consultar, idLote);
+}
+
+bool TTransmissaoMDFe::ConsultarNaoEncerrados(const std::string& cnpj_cpf) {
+  m_naoEnc.CNPJCPF = cnpj_cpf;
+  if (!m_naoEnc.Processar()) m_engine.GerarErro(m_naoEnc.Mensagem);
+  return true;
+}
+
+} // namespace dfe::mdfe
