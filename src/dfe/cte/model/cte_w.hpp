@@ -26,8 +26,8 @@ public:
 
   // Recomputes the access key (drawing cCT when 0, storing cDV and cCT back),
   // the Id, and writes the whole document into Gerador. True when no alert
-  // was raised; alerts never stop the generation. Throws std::runtime_error
-  // for a layout version other than 2.00/3.00 or a model other than 57/67.
+  // was raised; alerts never stop the generation. Throws ECTeException for a
+  // GTV-e (model 64), whose layout this writer does not cover.
   bool GerarXml();
 
   const std::string& Xml() const { return Gerador.ArquivoFormatoXML(); }
