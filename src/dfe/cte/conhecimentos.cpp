@@ -2,8 +2,11 @@
 
 #include "dfe/chave_acesso.hpp"
 #include "dfe/cte/messages_conhecimentos.hpp"
+#include "dfe/documento_assinado.hpp"
 #include "dfe/xml/leitor.hpp"
 #include "util/text.hpp"
+
+#include <fmt/format.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,11 +20,36 @@ int codigo_int(std::string_view codigo) {
   return util::parse_int(codigo, v) ? static_cast<int>(v) : 0;
 }
 
+// clang-format off
+constexpr TModalSchema k_modais[] = {
+  {"rodo",       "cteModalRodoviario"},
+  {"rodoOS",     "cteModalRodoviarioOS"},
+  {"aereo",      "cteModalAereo"},
+  {"aquav",      "cteModalAquaviario"},
+  {"duto",       "cteModalDutoviario"},
+  {"ferrov",     "cteModalFerroviario"},
+  {"multimodal", "cteMultiModal"},
+};
+// clang-format on
+
+// Document element (also the reception service's schema base name) of each model.
+std::string raiz_do_modelo(TModeloCTe modelo) {
+  switch (modelo) {
+  case TModeloCTe::moCTeOS:
+    return "CTeOS";
+  case TModeloCTe::moGTVe:
+    return "GTVe";
+  default:
+    return "CTe";
+  }
+}
+
 } // namespace
 
 // --- Conhecimento ------------------------------------------------------------
 
-Conhecimento::Conhecimento(TCTeEngine& engine, IDACTE* const& dacte) : m_engine(engine), m_dacte(dacte) {
+Conhecimento::Conhecimento(TCTeEngine& engine, IDACTE* const& dacte)
+    : m_engine(engine), m_dacte(dacte) {
   const TConfiguracoesCTe& conf = engine.Configuracoes();
   DeCodigo(std::to_string(conf.Geral().ModeloDFCodigo()), CTe.ide.mod);
   CTe.infCte.versao = conf.Geral().VersaoDF() == TVersaoCTe::ve300 ? 3.00 : 2.00;
@@ -33,7 +61,8 @@ Conhecimento::Conhecimento(TCTeEngine& engine, IDACTE* const& dacte) : m_engine(
 
 void Conhecimento::SetXmlOriginal(std::string_view xml) {
   m_xmlOriginal = xml::ConverterParaUtf8(xml);
-  m_xmlAssinado = util::lower_ascii(m_xmlOriginal).find("<signature") != std::string::npos ? m_xmlOriginal : "";
+  m_xmlAssinado =
+      util::lower_ascii(m_xmlOriginal).find("<signature") != std::string::npos ? m_xmlOriginal : "";
 }
 
 bool Conhecimento::LerXml(std::string_view xml) {
@@ -57,10 +86,71 @@ std::string Conhecimento::GerarXml() {
   Writer.GerarXml();
   SetXmlOriginal(Writer.Xml());
   if (!NomeArquivo.empty() && CTe.infCte.Id != id_anterior)
-    NomeArquivo = NomeArquivoCompleto("", std::filesystem::path(NomeArquivo).parent_path().string());
+    NomeArquivo =
+        NomeArquivoCompleto("", std::filesystem::path(NomeArquivo).parent_path().string());
   Alertas.clear();
-  for (const auto& a : Writer.Gerador.ListaDeAlertas) Alertas += a + "\r\n";
+  for (const auto& a : Writer.Gerador.ListaDeAlertas)
+    Alertas += a + "\r\n";
   return m_xmlOriginal;
+}
+
+const std::string& Conhecimento::XmlAssinado() {
+  if (m_xmlAssinado.empty())
+    Assinar();
+  return m_xmlAssinado;
+}
+
+void Conhecimento::Assinar() {
+  TDFeSSL& ssl = m_engine.SSL();
+  ssl.ConferirCNPJCertificado(CTe.emit.CNPJ);
+  // What is signed is always the writer's output for the current model.
+  const std::string xml = xml::ConverterParaUtf8(GerarXml());
+  m_xmlAssinado = ssl.Assinar(xml, raiz_do_modelo(CTe.ide.mod), "infCte");
+  m_xmlOriginal = m_xmlAssinado;
+  LerAssinatura(m_xmlAssinado, CTe.signature);
+  CTe.infCTeSupl.qrCodCTe =
+      m_engine.UrlQRCode(CTe.ide.cUF, CTe.ide.tpAmb, CTe.infCte.Id, CTe.ide.tpEmis);
+  // The writer now adds infCTeSupl and rebuilds the signature from the values
+  // read back; the signature covers infCte only and stays valid.
+  GerarXml();
+  const TConfiguracoesCTe& conf = m_engine.Configuracoes();
+  if (conf.Arquivos().Salvar() && !conf.Arquivos().SalvarApenasCTeProcessados())
+    m_engine.SalvarArquivoXml(NomeArquivo.empty() ? NomeArquivoCompleto() : NomeArquivo,
+                              m_xmlAssinado, {}, ConteudoUtf8::sim);
+}
+
+void Conhecimento::Validar() {
+  const std::string& texto = m_xmlAssinado.empty() ? m_xmlOriginal : m_xmlAssinado;
+  const std::string ns = m_engine.NamespaceDFe();
+  const std::string raiz = raiz_do_modelo(CTe.ide.mod);
+  const std::string documento = ExtrairDocumento(texto, raiz, ns);
+  if (documento.empty())
+    falha_validacao(msg::k_falha_dados, raiz + msg::k_nao_encontrada);
+
+  TDFeSSL& ssl = m_engine.SSL();
+  // Complement and annulment documents (and the other models) carry no modal to check.
+  if (CTe.ide.mod == TModeloCTe::moCTe &&
+      (CTe.ide.tpCTe == TTipoCTe::tcNormal || CTe.ide.tpCTe == TTipoCTe::tcSubstituto)) {
+    const TTextoModal modal = ExtrairModal(texto, ns, k_modais);
+    if (modal.schema.empty())
+      falha_validacao(msg::k_falha_modal, msg::k_modal_nao_identificado);
+    const std::string arquivo = m_engine.Configuracoes().Arquivos().PathSchemas() +
+                                std::string(modal.schema) +
+                                fmt::format("_v{:.2f}.xsd", CTe.infCte.versao);
+    if (const auto r = ssl.Validar(modal.texto, arquivo); !r.ok)
+      falha_validacao(msg::k_falha_modal, r.errors);
+  }
+  double versao = CTe.infCte.versao;
+  const std::string arquivo = m_engine.ArquivoSchema(raiz, versao);
+  if (const auto r = ssl.Validar(documento, arquivo); !r.ok)
+    falha_validacao(msg::k_falha_dados, r.errors);
+}
+
+void Conhecimento::falha_validacao(const char* prefixo, const std::string& mensagem) {
+  ErroValidacao = prefixo + std::to_string(CTe.ide.nCT) + "\r\n" + Alertas;
+  ErroValidacaoCompleto = ErroValidacao + "\r\n" + mensagem;
+  throw ECTeException(m_engine.Configuracoes().Geral().ExibirErroSchema() ? ErroValidacaoCompleto
+                                                                          : ErroValidacao);
 }
 
 bool Conhecimento::ValidarRegrasNegocio() {
@@ -70,27 +160,34 @@ bool Conhecimento::ValidarRegrasNegocio() {
   // The key's fields (the check digit aside) must be those of the document;
   // a numeric code of 0 is compared as written, never drawn.
   const std::string campos =
-      GerarChaveAcesso(ide.cUF, ide.dhEmi, CTe.emit.CNPJ, ide.serie, ide.nCT, codigo_int(Codigo(ide.tpEmis)), 1,
-                       codigo_int(Codigo(ide.mod)))
+      GerarChaveAcesso(ide.cUF, ide.dhEmi, CTe.emit.CNPJ, ide.serie, ide.nCT,
+                       codigo_int(Codigo(ide.tpEmis)), 1, codigo_int(Codigo(ide.mod)))
           .substr(0, 35) +
       util::pad_left(std::to_string(ide.cCT), 8).substr(0, 8);
-  if (campos != Chave().substr(0, 43)) erros += std::string(msg::k_regra_502) + "\r\n";
-  if (!CodigoNumericoValido(ide.cCT, ide.nCT)) erros += std::string(msg::k_regra_897) + "\r\n";
-  if (ide.tpAmb != conf.WebServices().Ambiente()) erros += std::string(msg::k_regra_252) + "\r\n";
-  if (ide.serie > 889) erros += std::string(msg::k_regra_503) + "\r\n";
+  if (campos != Chave().substr(0, 43))
+    erros += std::string(msg::k_regra_502) + "\r\n";
+  if (!CodigoNumericoValido(ide.cCT, ide.nCT))
+    erros += std::string(msg::k_regra_897) + "\r\n";
+  if (ide.tpAmb != conf.WebServices().Ambiente())
+    erros += std::string(msg::k_regra_252) + "\r\n";
+  if (ide.serie > 889)
+    erros += std::string(msg::k_regra_503) + "\r\n";
   if (CTe.emit.enderEmit.cMun / 100000 != conf.WebServices().UFCodigo())
     erros += std::string(msg::k_regra_226) + "\r\n";
-  ErroRegrasNegocio = erros.empty() ? "" : msg::k_erro_regras + std::to_string(ide.nCT) + "\r\n" + erros;
+  ErroRegrasNegocio =
+      erros.empty() ? "" : msg::k_erro_regras + std::to_string(ide.nCT) + "\r\n" + erros;
   return erros.empty();
 }
 
 std::string Conhecimento::NomeArquivoCompleto(const std::string& nome, const std::string& pasta) {
   std::string arquivo = nome;
   if (arquivo.empty()) {
-    if (Chave().empty()) throw ECTeException(msg::k_id_invalido);
+    if (Chave().empty())
+      throw ECTeException(msg::k_id_invalido);
     arquivo = Chave() + "-cte.xml";
   }
-  if (std::filesystem::path(arquivo).has_parent_path()) return arquivo;
+  if (std::filesystem::path(arquivo).has_parent_path())
+    return arquivo;
   std::string folder = pasta;
   if (folder.empty()) {
     const TConfiguracoesCTe& conf = m_engine.Configuracoes();
@@ -103,14 +200,19 @@ std::string Conhecimento::NomeArquivoCompleto(const std::string& nome, const std
 }
 
 bool Conhecimento::GravarXml(const std::string& nome, const std::string& pasta) {
-  if (m_xmlOriginal.empty()) GerarXml();
+  if (m_xmlOriginal.empty())
+    GerarXml();
   NomeArquivo = NomeArquivoCompleto(nome, pasta);
   return m_engine.SalvarArquivoXml(NomeArquivo, m_xmlOriginal, {}, ConteudoUtf8::sim);
 }
 
-std::string Conhecimento::Chave() const { return util::trim(util::digits_of(CTe.infCte.Id)); }
+std::string Conhecimento::Chave() const {
+  return util::trim(util::digits_of(CTe.infCte.Id));
+}
 
-bool Conhecimento::Confirmado() const { return CTe.procCTe.cStat == 100 || CTe.procCTe.cStat == 150; }
+bool Conhecimento::Confirmado() const {
+  return CTe.procCTe.cStat == 100 || CTe.procCTe.cStat == 150;
+}
 
 bool Conhecimento::Processado() const {
   const int c = CTe.procCTe.cStat;
@@ -118,7 +220,8 @@ bool Conhecimento::Processado() const {
 }
 
 void Conhecimento::Imprimir() const {
-  if (!m_dacte) throw ECTeException(msg::k_sem_dacte);
+  if (!m_dacte)
+    throw ECTeException(msg::k_sem_dacte);
   m_dacte->ImprimirDACTE(CTe);
 }
 
@@ -144,7 +247,8 @@ bool TConhecimentos::CarregarXml(std::string_view xml, bool gerar) {
   for (const std::string& documento : xml::DividirDocumentos(xml, raiz, wrappers)) {
     Conhecimento& item = Adicionar();
     item.LerXml(documento);
-    if (gerar) item.GerarXml();
+    if (gerar)
+      item.GerarXml();
   }
   return !m_itens.empty();
 }
@@ -159,24 +263,38 @@ bool TConhecimentos::CarregarFluxo(std::istream& fluxo, bool gerar) {
 
 bool TConhecimentos::CarregarArquivo(const std::string& caminho, bool gerar) {
   std::ifstream in(caminho, std::ios::binary);
-  if (!in) throw ECTeException(msg::k_arquivo_nao_encontrado + caminho);
+  if (!in)
+    throw ECTeException(msg::k_arquivo_nao_encontrado + caminho);
   std::ostringstream texto;
   texto << in.rdbuf();
   const std::size_t antes = m_itens.size();
   CarregarXml(texto.str(), gerar);
-  for (std::size_t i = antes; i < m_itens.size(); ++i) m_itens[i]->NomeArquivo = caminho;
+  for (std::size_t i = antes; i < m_itens.size(); ++i)
+    m_itens[i]->NomeArquivo = caminho;
   return m_itens.size() > antes;
+}
+
+void TConhecimentos::AssinarTodos() {
+  for (auto& item : m_itens)
+    item->Assinar();
+}
+
+void TConhecimentos::ValidarTodos() {
+  for (auto& item : m_itens)
+    item->Validar();
 }
 
 bool TConhecimentos::ValidarRegrasNegocio(std::string& erros) {
   erros.clear();
   for (auto& item : m_itens)
-    if (!item->ValidarRegrasNegocio()) erros += item->ErroRegrasNegocio + "\r\n";
+    if (!item->ValidarRegrasNegocio())
+      erros += item->ErroRegrasNegocio + "\r\n";
   return erros.empty();
 }
 
 void TConhecimentos::ImprimirPdf() const {
-  if (!DACTE) throw ECTeException(msg::k_sem_dacte);
+  if (!DACTE)
+    throw ECTeException(msg::k_sem_dacte);
   DACTE->ImprimirDACTEPDF(*this);
 }
 

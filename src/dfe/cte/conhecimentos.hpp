@@ -44,14 +44,30 @@ public:
   // signed text: the same text when it holds a signature, else empty.
   const std::string& XmlOriginal() const { return m_xmlOriginal; }
   void SetXmlOriginal(std::string_view xml);
+  // The signed text; signs the document first (Assinar) while it is unsigned.
+  const std::string& XmlAssinado();
   // The signed text as held (empty while unsigned).
-  const std::string& XmlAssinado() const { return m_xmlAssinado; }
+  const std::string& XmlAssinadoAtual() const { return m_xmlAssinado; }
 
   // Sets XmlOriginal, then fills the model from `xml`. See TCTeR::LerXml.
   bool LerXml(std::string_view xml);
   // Regenerates the XML from the model with the engine's generator settings;
   // keeps NomeArquivo's folder when the key changed. Returns XmlOriginal.
   std::string GerarXml();
+  // Checks the emitter's CNPJ against the certificate, regenerates the XML,
+  // signs infCte (in CTe, CTeOS or GTVe after the document's model), reads
+  // the signature values back into the model, sets the QR-code text and
+  // regenerates once more, so that XmlOriginal and XmlAssinado hold the same
+  // final text; saves it when Arquivos.Salvar is on and
+  // SalvarApenasCTeProcessados off. Throws the certificate's and the signer's
+  // errors.
+  void Assinar();
+  // Validates the signed text (else XmlOriginal): the modal against its
+  // schema (normal and substitute CT-e of model 57), then the document
+  // element against the reception schema of its model and version. A failure
+  // fills ErroValidacao / ErroValidacaoCompleto and throws ECTeException with
+  // the complete text when Geral.ExibirErroSchema is on, else the short one.
+  void Validar();
   // The five checks SEFAZ applies first (502, 897, 252, 503, 226). False with
   // ErroRegrasNegocio filled when any fails; never throws.
   bool ValidarRegrasNegocio();
@@ -71,6 +87,8 @@ public:
   void Imprimir() const;
 
 private:
+  [[noreturn]] void falha_validacao(const char* prefixo, const std::string& mensagem);
+
   TCTeEngine& m_engine;
   IDACTE* const& m_dacte;
   std::string m_xmlOriginal;
@@ -98,6 +116,10 @@ public:
   bool CarregarFluxo(std::istream& fluxo, bool gerar = false);
   // As CarregarXml with the file's text; NomeArquivo of the new items is `caminho`.
   bool CarregarArquivo(const std::string& caminho, bool gerar = false);
+
+  // Assinar / Validar on every item in order; the first failure propagates.
+  void AssinarTodos();
+  void ValidarTodos();
 
   // Runs the business-rule checks on every item; `erros` collects the
   // failing items' texts, each followed by CRLF.

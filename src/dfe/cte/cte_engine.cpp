@@ -1,10 +1,15 @@
 #include "dfe/cte/cte_engine.hpp"
+#include "dfe/cte/conhecimentos.hpp"
 #include "dfe/cte/cte_ws_servicos.hpp"
+#include "dfe/documento_assinado.hpp"
+#include "dfe/uf.hpp"
+#include "util/text.hpp"
 
 namespace dfe::cte {
 
 TCTeEngine::TCTeEngine() {
   Inicializar(std::make_unique<TConfiguracoesCTe>(SSL()));
+  m_conhecimentos = std::make_unique<TConhecimentos>(*this);
 }
 
 TCTeEngine::~TCTeEngine() = default;
@@ -45,6 +50,40 @@ std::string TCTeEngine::CaminhoCTe(util::TDateTime data, const std::string& cnpj
 
 std::string TCTeEngine::CaminhoInutilizacao(const std::string& cnpj, const std::string& ie) {
   return MontarCaminho(Configuracoes().Arquivos().PathInu(), "Inu", cnpj, ie, 0, "");
+}
+
+std::string TCTeEngine::UrlQRCode(int cUF, TTipoAmbiente tpAmb, const std::string& id,
+                                  TTipoEmissao tpEmis) {
+  std::string uf = SiglaUF(cUF);
+  if (tpAmb == TTipoAmbiente::taHomologacao && tpEmis == TTipoEmissao::teSVCSP &&
+      (cUF == 41 || cUF == 50 || cUF == 51)) {
+    if (std::string contingencia = UFContingenciaCTe(Configuracoes().Geral().FormaEmissao());
+        !contingencia.empty())
+      uf = std::move(contingencia);
+  }
+  std::string base;
+  try {
+    base = WebServices()
+               .Adaptador()
+               .Tabela()
+               .BuscarServico("CTe", uf,
+                              tpAmb == TTipoAmbiente::taProducao ? ws::AmbienteTabela::producao
+                                                                 : ws::AmbienteTabela::homologacao,
+                              "URL-QRCode", 0)
+               .URL;
+  } catch (const ws::ETabelaServicos& e) {
+    GerarErro(e.what());
+    throw;
+  }
+  const std::string chave = util::digits_of(id);
+  std::string assinatura;
+  if (tpEmis == TTipoEmissao::teDPEC || tpEmis == TTipoEmissao::teFSDA)
+    assinatura = SSL().CalcHash(chave, TSSLDgst::dgstSHA1, 1, true);
+  return MontarUrlQRCode(std::move(base), "chCTe", chave, tpAmb, assinatura);
+}
+
+std::string TCTeEngine::ArquivoSchema(const std::string& nome, double& versao) {
+  return m_schemas.ArquivoSchema(Configuracoes().Arquivos().PathSchemas(), nome, versao);
 }
 
 } // namespace dfe::cte

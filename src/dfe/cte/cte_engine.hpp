@@ -3,12 +3,14 @@
 
 #include "dfe/cte/cte_configuracoes.hpp"
 #include "dfe/dfe_engine.hpp"
+#include "dfe/xml/arquivo_schema.hpp"
 
 #include <memory>
 
 namespace dfe::cte {
 
 class TWebServicesCTe;
+class TConhecimentos;
 
 class TCTeEngine : public TDFeEngine {
 public:
@@ -17,6 +19,9 @@ public:
 
   // The engine's web services, created on first use (cte_ws_servicos.hpp).
   TWebServicesCTe& WebServices();
+  // The engine's documents (conhecimentos.hpp), created with the engine.
+  TConhecimentos& Conhecimentos() { return *m_conhecimentos; }
+  const TConhecimentos& Conhecimentos() const { return *m_conhecimentos; }
 
   TConfiguracoesCTe& Configuracoes() {
     return static_cast<TConfiguracoesCTe&>(TDFeEngine::Configuracoes());
@@ -37,8 +42,20 @@ public:
   // Voiding folder: MontarCaminho on Arquivos.PathInu with literal "Inu".
   std::string CaminhoInutilizacao(const std::string& cnpj, const std::string& ie);
 
+  // The QR-code text of a CT-e: the "URL-QRCode" address of the service table
+  // for the state `cUF` (in homologation, a teSVCSP document of states 41, 50
+  // and 51 takes the contingency place of Geral.FormaEmissao) and `tpAmb`,
+  // then "chCTe=" key digits of `id` and "&tpAmb="; teDPEC and teFSDA add
+  // "&sign=" and the Base64 RSA-SHA1 signature of the key digits.
+  std::string UrlQRCode(int cUF, TTipoAmbiente tpAmb, const std::string& id, TTipoEmissao tpEmis);
+  // Full path of the schema `nome` for `versao` in Arquivos.PathSchemas (see
+  // xml::TListaSchemas::ArquivoSchema); `versao` becomes the version found.
+  std::string ArquivoSchema(const std::string& nome, double& versao);
+
 private:
   std::unique_ptr<TWebServicesCTe> m_webServices;
+  std::unique_ptr<TConhecimentos> m_conhecimentos;
+  xml::TListaSchemas m_schemas;
 };
 
 } // namespace dfe::cte

@@ -1,17 +1,34 @@
 #include "dfe/mdfe/manifestos.hpp"
 
+#include "dfe/documento_assinado.hpp"
 #include "dfe/mdfe/messages_manifestos.hpp"
 #include "dfe/xml/leitor.hpp"
 #include "util/text.hpp"
+
+#include <fmt/format.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace dfe::mdfe {
+namespace {
+
+// clang-format off
+constexpr TModalSchema k_modais[] = {
+  {"rodo",   "mdfeModalRodoviario"},
+  {"aereo",  "mdfeModalAereo"},
+  {"aquav",  "mdfeModalAquaviario"},
+  {"ferrov", "mdfeModalFerroviario"},
+};
+// clang-format on
+
+} // namespace
+
 // --- Manifesto ------------------------------------------------------------
 
-Manifesto::Manifesto(TMDFeEngine& engine, IDAMDFE* const& damdfe) : m_engine(engine), m_damdfe(damdfe) {
+Manifesto::Manifesto(TMDFeEngine& engine, IDAMDFE* const& damdfe)
+    : m_engine(engine), m_damdfe(damdfe) {
   const TConfiguracoesMDFe& conf = engine.Configuracoes();
   MDFe.ide.mod = "58";
   MDFe.infMDFe.versao = conf.Geral().VersaoDF() == TVersaoMDFe::ve300 ? 3.00 : 1.00;
@@ -22,7 +39,8 @@ Manifesto::Manifesto(TMDFeEngine& engine, IDAMDFE* const& damdfe) : m_engine(eng
 
 void Manifesto::SetXmlOriginal(std::string_view xml) {
   m_xmlOriginal = xml::ConverterParaUtf8(xml);
-  m_xmlAssinado = util::lower_ascii(m_xmlOriginal).find("<signature") != std::string::npos ? m_xmlOriginal : "";
+  m_xmlAssinado =
+      util::lower_ascii(m_xmlOriginal).find("<signature") != std::string::npos ? m_xmlOriginal : "";
 }
 
 bool Manifesto::LerXml(std::string_view xml) {
@@ -46,24 +64,84 @@ std::string Manifesto::GerarXml() {
   Writer.GerarXml();
   SetXmlOriginal(Writer.Xml());
   if (!NomeArquivo.empty() && MDFe.infMDFe.Id != id_anterior)
-    NomeArquivo = NomeArquivoCompleto("", std::filesystem::path(NomeArquivo).parent_path().string());
+    NomeArquivo =
+        NomeArquivoCompleto("", std::filesystem::path(NomeArquivo).parent_path().string());
   Alertas.clear();
-  for (const auto& a : Writer.Gerador.ListaDeAlertas) Alertas += a + "\r\n";
+  for (const auto& a : Writer.Gerador.ListaDeAlertas)
+    Alertas += a + "\r\n";
   return m_xmlOriginal;
+}
+
+const std::string& Manifesto::XmlAssinado() {
+  if (m_xmlAssinado.empty())
+    Assinar();
+  return m_xmlAssinado;
+}
+
+void Manifesto::Assinar() {
+  TDFeSSL& ssl = m_engine.SSL();
+  ssl.ConferirCNPJCertificado(MDFe.emit.CNPJ);
+  // What is signed is always the writer's output for the current model.
+  const std::string xml = xml::ConverterParaUtf8(GerarXml());
+  m_xmlAssinado = ssl.Assinar(xml, "MDFe", "infMDFe");
+  m_xmlOriginal = m_xmlAssinado;
+  LerAssinatura(m_xmlAssinado, MDFe.signature);
+  MDFe.infMDFeSupl.qrCodMDFe =
+      m_engine.UrlQRCode(MDFe.ide.cUF, MDFe.ide.tpAmb, MDFe.infMDFe.Id, MDFe.ide.tpEmis);
+  // The writer now adds infMDFeSupl and rebuilds the signature from the values
+  // read back; the signature covers infMDFe only and stays valid.
+  GerarXml();
+  const TConfiguracoesMDFe& conf = m_engine.Configuracoes();
+  if (conf.Arquivos().Salvar() && !conf.Arquivos().SalvarApenasMDFeProcessados())
+    m_engine.SalvarArquivoXml(NomeArquivo.empty() ? NomeArquivoCompleto() : NomeArquivo,
+                              m_xmlAssinado, {}, ConteudoUtf8::sim);
+}
+
+void Manifesto::Validar() {
+  const std::string& texto = m_xmlAssinado.empty() ? m_xmlOriginal : m_xmlAssinado;
+  const std::string ns = m_engine.NamespaceDFe();
+  const std::string documento = ExtrairDocumento(texto, "MDFe", ns);
+  if (documento.empty())
+    falha_validacao(msg::k_falha_dados, msg::k_nao_encontrada);
+
+  TDFeSSL& ssl = m_engine.SSL();
+  const TTextoModal modal = ExtrairModal(texto, ns, k_modais);
+  if (modal.schema.empty())
+    falha_validacao(msg::k_falha_modal, msg::k_modal_nao_identificado);
+  const std::string arquivo = m_engine.Configuracoes().Arquivos().PathSchemas() +
+                              std::string(modal.schema) +
+                              fmt::format("_v{:.2f}.xsd", MDFe.infMDFe.versao);
+  if (const auto r = ssl.Validar(modal.texto, arquivo); !r.ok)
+    falha_validacao(msg::k_falha_modal, r.errors);
+
+  double versao = MDFe.infMDFe.versao;
+  const std::string esquema = m_engine.ArquivoSchema("MDFe", versao);
+  if (const auto r = ssl.Validar(documento, esquema); !r.ok)
+    falha_validacao(msg::k_falha_dados, r.errors);
+}
+
+void Manifesto::falha_validacao(const char* prefixo, const std::string& mensagem) {
+  ErroValidacao = prefixo + std::to_string(MDFe.ide.nMDF) + "\r\n" + Alertas;
+  ErroValidacaoCompleto = ErroValidacao + "\r\n" + mensagem;
+  throw EMDFeException(m_engine.Configuracoes().Geral().ExibirErroSchema() ? ErroValidacaoCompleto
+                                                                           : ErroValidacao);
 }
 
 std::string Manifesto::NomeArquivoCompleto(const std::string& nome, const std::string& pasta) {
   std::string arquivo = nome;
   if (arquivo.empty()) {
-    if (Chave().empty()) throw EMDFeException(msg::k_id_invalido);
+    if (Chave().empty())
+      throw EMDFeException(msg::k_id_invalido);
     arquivo = Chave() + "-mdfe.xml";
   }
-  if (std::filesystem::path(arquivo).has_parent_path()) return arquivo;
+  if (std::filesystem::path(arquivo).has_parent_path())
+    return arquivo;
   std::string folder = pasta;
   if (folder.empty()) {
     const TConfiguracoesMDFe& conf = m_engine.Configuracoes();
     const util::TDateTime data = conf.Arquivos().EmissaoPathMDFe() ? MDFe.ide.dhEmi : 0;
-    folder = m_engine.CaminhoMDFe(data, MDFe.emit.CNPJ.empty() ? MDFe.emit.CPF : MDFe.emit.CNPJ, MDFe.emit.IE);
+    folder = m_engine.CaminhoMDFe(data, MDFe.emit.CNPJ.empty() ? MDFe.emit.CPF : MDFe.emit.CNPJ,
+                                  MDFe.emit.IE);
   } else if (folder.back() != '/') {
     folder += '/';
   }
@@ -71,14 +149,19 @@ std::string Manifesto::NomeArquivoCompleto(const std::string& nome, const std::s
 }
 
 bool Manifesto::GravarXml(const std::string& nome, const std::string& pasta) {
-  if (m_xmlOriginal.empty()) GerarXml();
+  if (m_xmlOriginal.empty())
+    GerarXml();
   NomeArquivo = NomeArquivoCompleto(nome, pasta);
   return m_engine.SalvarArquivoXml(NomeArquivo, m_xmlOriginal, {}, ConteudoUtf8::sim);
 }
 
-std::string Manifesto::Chave() const { return util::trim(util::digits_of(MDFe.infMDFe.Id)); }
+std::string Manifesto::Chave() const {
+  return util::trim(util::digits_of(MDFe.infMDFe.Id));
+}
 
-bool Manifesto::Confirmado() const { return MDFe.procMDFe.cStat == 100 || MDFe.procMDFe.cStat == 150; }
+bool Manifesto::Confirmado() const {
+  return MDFe.procMDFe.cStat == 100 || MDFe.procMDFe.cStat == 150;
+}
 
 bool Manifesto::Processado() const {
   const int c = MDFe.procMDFe.cStat;
@@ -86,7 +169,8 @@ bool Manifesto::Processado() const {
 }
 
 void Manifesto::Imprimir() const {
-  if (!m_damdfe) throw EMDFeException(msg::k_sem_damdfe);
+  if (!m_damdfe)
+    throw EMDFeException(msg::k_sem_damdfe);
   m_damdfe->ImprimirDAMDFE(MDFe);
 }
 
@@ -100,10 +184,12 @@ Manifesto& TManifestos::Adicionar() {
 }
 
 bool TManifestos::CarregarXml(std::string_view xml, bool gerar) {
-  for (const std::string& documento : xml::DividirDocumentos(xml, "MDFe", {"</mdfeProc>", "</procMDFe>"})) {
+  for (const std::string& documento :
+       xml::DividirDocumentos(xml, "MDFe", {"</mdfeProc>", "</procMDFe>"})) {
     Manifesto& item = Adicionar();
     item.LerXml(documento);
-    if (gerar) item.GerarXml();
+    if (gerar)
+      item.GerarXml();
   }
   return !m_itens.empty();
 }
@@ -118,17 +204,30 @@ bool TManifestos::CarregarFluxo(std::istream& fluxo, bool gerar) {
 
 bool TManifestos::CarregarArquivo(const std::string& caminho, bool gerar) {
   std::ifstream in(caminho, std::ios::binary);
-  if (!in) throw EMDFeException(msg::k_arquivo_nao_encontrado + caminho);
+  if (!in)
+    throw EMDFeException(msg::k_arquivo_nao_encontrado + caminho);
   std::ostringstream texto;
   texto << in.rdbuf();
   const std::size_t antes = m_itens.size();
   CarregarXml(texto.str(), gerar);
-  for (std::size_t i = antes; i < m_itens.size(); ++i) m_itens[i]->NomeArquivo = caminho;
+  for (std::size_t i = antes; i < m_itens.size(); ++i)
+    m_itens[i]->NomeArquivo = caminho;
   return m_itens.size() > antes;
 }
 
+void TManifestos::AssinarTodos() {
+  for (auto& item : m_itens)
+    item->Assinar();
+}
+
+void TManifestos::ValidarTodos() {
+  for (auto& item : m_itens)
+    item->Validar();
+}
+
 void TManifestos::ImprimirPdf() const {
-  if (!DAMDFE) throw EMDFeException(msg::k_sem_damdfe);
+  if (!DAMDFE)
+    throw EMDFeException(msg::k_sem_damdfe);
   DAMDFE->ImprimirDAMDFEPDF(*this);
 }
 

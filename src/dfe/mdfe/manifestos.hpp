@@ -43,14 +43,29 @@ public:
   // signed text: the same text when it holds a signature, else empty.
   const std::string& XmlOriginal() const { return m_xmlOriginal; }
   void SetXmlOriginal(std::string_view xml);
+  // The signed text; signs the document first (Assinar) while it is unsigned.
+  const std::string& XmlAssinado();
   // The signed text as held (empty while unsigned).
-  const std::string& XmlAssinado() const { return m_xmlAssinado; }
+  const std::string& XmlAssinadoAtual() const { return m_xmlAssinado; }
 
   // Sets XmlOriginal, then fills the model from `xml`. See TMDFeR::LerXml.
   bool LerXml(std::string_view xml);
   // Regenerates the XML from the model with the engine's generator settings;
   // keeps NomeArquivo's folder when the key changed. Returns XmlOriginal.
   std::string GerarXml();
+  // Checks the emitter's CNPJ against the certificate, regenerates the XML,
+  // signs infMDFe, reads the signature values back into the model, sets the
+  // QR-code text and regenerates once more, so that XmlOriginal and
+  // XmlAssinado hold the same final text; saves it when Arquivos.Salvar is on
+  // and SalvarApenasMDFeProcessados off. Throws the certificate's and the
+  // signer's errors.
+  void Assinar();
+  // Validates the signed text (else XmlOriginal): the modal against its
+  // schema, then the MDFe element against the reception schema of its
+  // version. A failure fills ErroValidacao / ErroValidacaoCompleto and throws
+  // EMDFeException with the complete text when Geral.ExibirErroSchema is on,
+  // else the short one.
+  void Validar();
   // `nome` (or the key + "-mdfe.xml") in `pasta` (or the engine's document
   // folder); a name with its own folder is kept. EMDFeException without a key.
   std::string NomeArquivoCompleto(const std::string& nome = {}, const std::string& pasta = {});
@@ -67,6 +82,8 @@ public:
   void Imprimir() const;
 
 private:
+  [[noreturn]] void falha_validacao(const char* prefixo, const std::string& mensagem);
+
   TMDFeEngine& m_engine;
   IDAMDFE* const& m_damdfe;
   std::string m_xmlOriginal;
@@ -96,6 +113,10 @@ public:
   // `caminho`. False when nothing was added; EMDFeException when the file
   // cannot be opened.
   bool CarregarArquivo(const std::string& caminho, bool gerar = false);
+
+  // Assinar / Validar on every item in order; the first failure propagates.
+  void AssinarTodos();
+  void ValidarTodos();
 
   // EMDFeException "Componente DAMDFE não associado." without a DAMDFE component.
   void ImprimirPdf() const;

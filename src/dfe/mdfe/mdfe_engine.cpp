@@ -1,10 +1,15 @@
 #include "dfe/mdfe/mdfe_engine.hpp"
+#include "dfe/documento_assinado.hpp"
+#include "dfe/mdfe/manifestos.hpp"
 #include "dfe/mdfe/mdfe_ws_servicos.hpp"
+#include "dfe/uf.hpp"
+#include "util/text.hpp"
 
 namespace dfe::mdfe {
 
 TMDFeEngine::TMDFeEngine() {
   Inicializar(std::make_unique<TConfiguracoesMDFe>(SSL()));
+  m_manifestos = std::make_unique<TManifestos>(*this);
 }
 
 TMDFeEngine::~TMDFeEngine() = default;
@@ -20,6 +25,33 @@ std::string TMDFeEngine::NamespaceDFe() const {
 std::string TMDFeEngine::CaminhoMDFe(util::TDateTime data, const std::string& cnpj,
                                      const std::string& ie) {
   return MontarCaminho(Configuracoes().Arquivos().PathMDFe(), "MDFe", cnpj, ie, data, "MDFe");
+}
+
+std::string TMDFeEngine::UrlQRCode(int cUF, TTipoAmbiente tpAmb, const std::string& id,
+                                   TTipoEmissao tpEmis) {
+  std::string base;
+  try {
+    base = WebServices()
+               .Adaptador()
+               .Tabela()
+               .BuscarServico("MDFe", SiglaUF(cUF),
+                              tpAmb == TTipoAmbiente::taProducao ? ws::AmbienteTabela::producao
+                                                                 : ws::AmbienteTabela::homologacao,
+                              "URL-QRCode", 0)
+               .URL;
+  } catch (const ws::ETabelaServicos& e) {
+    GerarErro(e.what());
+    throw;
+  }
+  const std::string chave = util::digits_of(id);
+  std::string assinatura;
+  if (tpEmis == TTipoEmissao::teContingencia)
+    assinatura = SSL().CalcHash(chave, TSSLDgst::dgstSHA1, 1, true);
+  return MontarUrlQRCode(std::move(base), "chMDFe", chave, tpAmb, assinatura);
+}
+
+std::string TMDFeEngine::ArquivoSchema(const std::string& nome, double& versao) {
+  return m_schemas.ArquivoSchema(Configuracoes().Arquivos().PathSchemas(), nome, versao);
 }
 
 } // namespace dfe::mdfe

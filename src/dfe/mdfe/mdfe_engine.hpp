@@ -2,13 +2,15 @@
 // The MDF-e engine (model 58).
 
 #include "dfe/dfe_engine.hpp"
+#include "dfe/mdfe/mdfe_configuracoes.hpp"
+#include "dfe/xml/arquivo_schema.hpp"
 
 #include <memory>
-#include "dfe/mdfe/mdfe_configuracoes.hpp"
 
 namespace dfe::mdfe {
 
 class TWebServicesMDFe;
+class TManifestos;
 
 class TMDFeEngine : public TDFeEngine {
 public:
@@ -17,6 +19,9 @@ public:
 
   // The engine's web services, created on first use (mdfe_ws_servicos.hpp).
   TWebServicesMDFe& WebServices();
+  // The engine's documents (manifestos.hpp), created with the engine.
+  TManifestos& Manifestos() { return *m_manifestos; }
+  const TManifestos& Manifestos() const { return *m_manifestos; }
 
   TConfiguracoesMDFe& Configuracoes() {
     return static_cast<TConfiguracoesMDFe&>(TDFeEngine::Configuracoes());
@@ -32,8 +37,19 @@ public:
   // Document folder: MontarCaminho on Arquivos.PathMDFe with literal and model "MDFe".
   std::string CaminhoMDFe(util::TDateTime data, const std::string& cnpj, const std::string& ie);
 
+  // The QR-code text of an MDF-e: the "URL-QRCode" address of the service
+  // table for the state `cUF` and `tpAmb`, then "chMDFe=" key digits of `id`
+  // and "&tpAmb="; teContingencia adds "&sign=" and the Base64 RSA-SHA1
+  // signature of the key digits.
+  std::string UrlQRCode(int cUF, TTipoAmbiente tpAmb, const std::string& id, TTipoEmissao tpEmis);
+  // Full path of the schema `nome` for `versao` in Arquivos.PathSchemas (see
+  // xml::TListaSchemas::ArquivoSchema); `versao` becomes the version found.
+  std::string ArquivoSchema(const std::string& nome, double& versao);
+
 private:
   std::unique_ptr<TWebServicesMDFe> m_webServices;
+  std::unique_ptr<TManifestos> m_manifestos;
+  xml::TListaSchemas m_schemas;
 };
 
 } // namespace dfe::mdfe

@@ -9,7 +9,9 @@ using namespace dfe::cte;
 
 namespace {
 
-std::string sample(const char* name) { return test::read_file(test::shared_dir() / "samples" / name); }
+std::string sample(const char* name) {
+  return test::read_file(test::shared_dir() / "samples" / name);
+}
 
 // A CT-e from scratch whose key agrees with its fields; SP, homologation.
 void preencher(TCTe& c) {
@@ -34,16 +36,17 @@ TEST(Conhecimentos, SplittingAndWrappers) {
   ASSERT_EQ(c.Count(), 2u);
   EXPECT_EQ(c.Item(0).CTe.ide.nCT, 4);
   EXPECT_EQ(c.Item(1).CTe.ide.tpCTe, TTipoCTe::tcSubstituto);
-  EXPECT_TRUE(c.Item(0).XmlAssinado().empty());
+  EXPECT_TRUE(c.Item(0).XmlAssinadoAtual().empty());
 
   c.Limpar();
-  const std::string proc = sample("derived/cte-rodoviario-procCTe-homologacao-normalizado-reassinado.xml");
+  const std::string proc =
+      sample("derived/cte-rodoviario-procCTe-homologacao-normalizado-reassinado.xml");
   EXPECT_TRUE(c.CarregarXml(proc));
   ASSERT_EQ(c.Count(), 1u);
   EXPECT_TRUE(c.Item(0).Confirmado());
   EXPECT_TRUE(c.Item(0).Processado());
   EXPECT_NE(c.Item(0).XmlOriginal().find("</cteProc>"), std::string::npos);
-  EXPECT_EQ(c.Item(0).XmlAssinado(), c.Item(0).XmlOriginal());
+  EXPECT_EQ(c.Item(0).XmlAssinadoAtual(), c.Item(0).XmlOriginal());
 
   c.Limpar();
   EXPECT_FALSE(c.CarregarXml("<CTe><infCte Id=\"CTe1\" versao=\"3.00\"></infCte>"));
@@ -51,7 +54,9 @@ TEST(Conhecimentos, SplittingAndWrappers) {
 
   // With the regenerate flag the item holds the writer's output.
   EXPECT_TRUE(c.CarregarXml(a, true));
-  EXPECT_EQ(c.Item(0).XmlOriginal().rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><CTe xmlns=", 0), 0u);
+  EXPECT_EQ(
+      c.Item(0).XmlOriginal().rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><CTe xmlns=", 0),
+      0u);
 }
 
 TEST(Conhecimentos, RegrasDeNegocio) {
@@ -62,30 +67,35 @@ TEST(Conhecimentos, RegrasDeNegocio) {
     const char* why;
     void (*mudar)(TCTe&);
     const char* regra;
-    bool depois_do_id = false;  // the change applies to the Id built from the fields
+    bool depois_do_id = false; // the change applies to the Id built from the fields
   } k_cases[] = {
       {"all rules pass", [](TCTe&) {}, nullptr},
       {"series 889 passes", [](TCTe& c) { c.ide.serie = 889; }, nullptr},
-      {"key digits differ from the fields", [](TCTe& c) { c.infCte.Id[10] = c.infCte.Id[10] == '9' ? '8' : '9'; },
-       cte::msg::k_regra_502, true},
-      {"numeric code equal to the number", [](TCTe& c) { c.ide.cCT = c.ide.nCT; }, cte::msg::k_regra_897},
+      {"key digits differ from the fields",
+       [](TCTe& c) { c.infCte.Id[10] = c.infCte.Id[10] == '9' ? '8' : '9'; }, cte::msg::k_regra_502,
+       true},
+      {"numeric code equal to the number", [](TCTe& c) { c.ide.cCT = c.ide.nCT; },
+       cte::msg::k_regra_897},
       {"forbidden numeric code", [](TCTe& c) { c.ide.cCT = 12345678; }, cte::msg::k_regra_897},
-      {"production document, homologation service", [](TCTe& c) { c.ide.tpAmb = TTipoAmbiente::taProducao; },
-       cte::msg::k_regra_252},
+      {"production document, homologation service",
+       [](TCTe& c) { c.ide.tpAmb = TTipoAmbiente::taProducao; }, cte::msg::k_regra_252},
       {"series 890", [](TCTe& c) { c.ide.serie = 890; }, cte::msg::k_regra_503},
-      {"emitter in another state", [](TCTe& c) { c.emit.enderEmit.cMun = 3304557; }, cte::msg::k_regra_226},
+      {"emitter in another state", [](TCTe& c) { c.emit.enderEmit.cMun = 3304557; },
+       cte::msg::k_regra_226},
   };
   for (const auto& k : k_cases) {
     SCOPED_TRACE(k.why);
     TConhecimentos c(engine);
     Conhecimento& item = c.Adicionar();
     preencher(item.CTe);
-    if (!k.depois_do_id) k.mudar(item.CTe);
+    if (!k.depois_do_id)
+      k.mudar(item.CTe);
     // The Id as the writer builds it from the fields.
     TCTe copia = item.CTe;
     TCTeW(copia).GerarXml();
     item.CTe.infCte.Id = copia.infCte.Id;
-    if (k.depois_do_id) k.mudar(item.CTe);
+    if (k.depois_do_id)
+      k.mudar(item.CTe);
     std::string erros;
     const bool ok = c.ValidarRegrasNegocio(erros);
     if (!k.regra) {
@@ -93,8 +103,8 @@ TEST(Conhecimentos, RegrasDeNegocio) {
       EXPECT_TRUE(erros.empty());
     } else {
       EXPECT_FALSE(ok);
-      EXPECT_EQ(erros, std::string(cte::msg::k_erro_regras) + std::to_string(item.CTe.ide.nCT) + "\r\n" + k.regra +
-                           "\r\n\r\n");
+      EXPECT_EQ(erros, std::string(cte::msg::k_erro_regras) + std::to_string(item.CTe.ide.nCT) +
+                           "\r\n" + k.regra + "\r\n\r\n");
     }
   }
   TConhecimentos vazio(engine);

@@ -12,13 +12,15 @@ TEST(Manifestos, LoadingSavingAndPrinting) {
   TMDFeEngine engine;
   engine.Configuracoes().Arquivos().SetPathMDFe(dir.path().string());
   TManifestos m(engine);
-  const auto proc = test::shared_dir() / "samples/derived/mdfe-rodoviario-procMDFe-homologacao-normalizado-reassinado.xml";
+  const auto proc =
+      test::shared_dir() /
+      "samples/derived/mdfe-rodoviario-procMDFe-homologacao-normalizado-reassinado.xml";
   EXPECT_TRUE(m.CarregarArquivo(proc.string()));
   ASSERT_EQ(m.Count(), 1u);
   Manifesto& item = m.Item(0);
   EXPECT_EQ(item.NomeArquivo, proc.string());
   EXPECT_TRUE(item.Confirmado());
-  EXPECT_EQ(item.XmlAssinado(), item.XmlOriginal());
+  EXPECT_EQ(item.XmlAssinadoAtual(), item.XmlOriginal());
   EXPECT_GT(item.MDFe.infDoc.infMunDescarga.front().cMunDescarga, 0);
 
   // Regenerated: the same key, so the file name keeps its folder.

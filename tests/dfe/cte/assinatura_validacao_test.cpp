@@ -1,0 +1,205 @@
+// Signing and schema validation of the CT-e collection.
+
+#include "dfe/crypto/messages.hpp"
+#include "dfe/cte/conhecimentos.hpp"
+#include "dfe/cte/messages_conhecimentos.hpp"
+#include "emitente_teste.hpp"
+#include "util/base64.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+using namespace dfe;
+using namespace dfe::cte;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* k_assinado = "derived/cte-rodoviario-assinado-normalizado-reassinado.xml";
+constexpr const char* k_emitente = "22545265000108"; // emitter of the signed sample
+constexpr const char* k_infcte = "http://www.portalfiscal.inf.br/cte:infCte";
+
+// A CT-e engine set up as the dispatcher does, homologation, with a
+// certificate of `cnpj` and its document folder in a temporary folder.
+struct Motor {
+  test::TempDir dir;
+  TCTeEngine engine;
+  TConhecimentos& c = engine.Conhecimentos();
+
+  explicit Motor(const std::string& cnpj = k_emitente) {
+    auto& conf = engine.Configuracoes();
+    conf.Geral().SetSSLLib(TSSLLib::libOpenSSL);
+    conf.WebServices().SetAmbiente(TTipoAmbiente::taHomologacao);
+    conf.Arquivos().SetPathCTe(dir.path().string());
+    conf.Arquivos().SetPathSchemas((test::shared_dir() / "schemas" / "CTe").string());
+    conf.Certificados().SetDadosPFX(test::pfx_do_emitente(cnpj));
+    conf.Certificados().SetSenha(test::k_senha_pfx);
+  }
+};
+
+} // namespace
+
+TEST(AssinaturaCTe, ReassinaORegeneradoComUmaAssinaturaQueOXmlsecAceita) {
+  Motor m;
+  ASSERT_TRUE(m.c.CarregarXml(test::amostra(k_assinado)));
+  Conhecimento& item = m.c.Item(0);
+  const std::string assinatura_anterior = item.CTe.signature.SignatureValue;
+  m.c.AssinarTodos();
+
+  const std::string& xml = item.XmlAssinadoAtual();
+  EXPECT_EQ(item.XmlOriginal(), xml);
+  EXPECT_EQ(test::assinaturas(xml), 1u);
+  std::string erro;
+  EXPECT_TRUE(test::xmlsec_confere(xml, k_infcte, &erro)) << erro;
+  // The model holds what was signed.
+  EXPECT_NE(item.CTe.signature.SignatureValue, assinatura_anterior);
+  EXPECT_EQ(item.CTe.signature.URI, "#" + item.CTe.infCte.Id);
+  EXPECT_NE(xml.find("<DigestValue>" + item.CTe.signature.DigestValue + "</DigestValue>"),
+            std::string::npos);
+  // QR text from the PR homologation row of the address table.
+  const std::string qr =
+      "http://www.fazenda.pr.gov.br/cte/qrcode?chCTe=" + item.Chave() + "&tpAmb=2";
+  EXPECT_EQ(item.CTe.infCTeSupl.qrCodCTe, qr);
+  EXPECT_NE(xml.find(qr), std::string::npos);
+  // Saved under the default name; the output passes the schemas.
+  EXPECT_EQ(test::read_file(item.NomeArquivoCompleto()), xml);
+  EXPECT_NO_THROW(item.Validar());
+
+  // Re-signing our own output still gives one signature; with
+  // SalvarApenasCTeProcessados nothing is written.
+  fs::remove(item.NomeArquivoCompleto());
+  m.engine.Configuracoes().Arquivos().SetSalvarApenasCTeProcessados(true);
+  item.Assinar();
+  EXPECT_EQ(test::assinaturas(item.XmlAssinadoAtual()), 1u);
+  EXPECT_TRUE(test::xmlsec_confere(item.XmlAssinadoAtual(), k_infcte, &erro)) << erro;
+  EXPECT_FALSE(fs::exists(item.NomeArquivoCompleto()));
+}
+
+TEST(AssinaturaCTe, XmlAssinadoAssinaQuandoVazio) {
+  Motor m;
+  m.engine.Configuracoes().Arquivos().SetSalvar(false);
+  ASSERT_TRUE(m.c.CarregarXml(test::amostra("cte-rodoviario-nao-assinado.xml")));
+  Conhecimento& item = m.c.Item(0);
+  item.CTe.emit.CNPJ = k_emitente;
+  ASSERT_TRUE(item.XmlAssinadoAtual().empty());
+  const std::string xml = item.XmlAssinado();
+  EXPECT_TRUE(test::xmlsec_confere(xml, k_infcte));
+  EXPECT_EQ(item.XmlAssinado(), xml) << "signed once";
+}
+
+TEST(AssinaturaCTe, CNPJDoEmitenteConfereComOCertificado) {
+  const struct {
+    const char* cnpj;
+    std::string erro;
+  } k_cases[] = {
+      {"11222333000181", std::string(crypto::msg::k_cnpj_diferente)},
+      {"22545265000100", "Erro CNPJ Documento: " + std::string(crypto::msg::k_cnpj_invalido)},
+  };
+  Motor m;
+  for (const auto& k : k_cases) {
+    SCOPED_TRACE(k.cnpj);
+    m.c.Limpar();
+    ASSERT_TRUE(m.c.CarregarXml(test::amostra("cte-rodoviario-nao-assinado.xml")));
+    Conhecimento& item = m.c.Item(0);
+    item.CTe.emit.CNPJ = k.cnpj;
+    try {
+      item.Assinar();
+      ADD_FAILURE() << "signed";
+    } catch (const EDFeException& e) {
+      EXPECT_EQ(e.what(), k.erro);
+    }
+    EXPECT_TRUE(item.XmlAssinadoAtual().empty()) << "nothing signed";
+  }
+}
+
+TEST(AssinaturaCTe, TextoDoQRCode) {
+  const std::string chave = "41200679549135000160570260000000141828508111";
+  const struct {
+    int cUF;
+    TTipoAmbiente amb;
+    TTipoEmissao tpEmis;
+    TTipoEmissao forma; // Geral.FormaEmissao
+    const char* base;
+    bool assinado;
+  } k_cases[] = {
+      {41, TTipoAmbiente::taHomologacao, TTipoEmissao::teNormal, TTipoEmissao::teNormal,
+       "http://www.fazenda.pr.gov.br/cte/qrcode?", false},
+      {35, TTipoAmbiente::taProducao, TTipoEmissao::teNormal, TTipoEmissao::teNormal,
+       "https://nfe.fazenda.sp.gov.br/CTeConsulta/qrCode?", false},
+      // A state without its own address follows "Usar".
+      {42, TTipoAmbiente::taHomologacao, TTipoEmissao::teNormal, TTipoEmissao::teNormal,
+       "https://dfe-portal.svrs.rs.gov.br/cte/qrCode?", false},
+      // SVC-SP contingency of PR in homologation: the contingency place.
+      {41, TTipoAmbiente::taHomologacao, TTipoEmissao::teSVCSP, TTipoEmissao::teSVCSP,
+       "https://homologacao.nfe.fazenda.sp.gov.br/CTeConsulta/qrCode?", false},
+      {41, TTipoAmbiente::taHomologacao, TTipoEmissao::teDPEC, TTipoEmissao::teNormal,
+       "http://www.fazenda.pr.gov.br/cte/qrcode?", true},
+      {41, TTipoAmbiente::taHomologacao, TTipoEmissao::teFSDA, TTipoEmissao::teNormal,
+       "http://www.fazenda.pr.gov.br/cte/qrcode?", true},
+  };
+  Motor m;
+  for (const auto& k : k_cases) {
+    SCOPED_TRACE(k.base);
+    m.engine.Configuracoes().Geral().SetFormaEmissao(k.forma);
+    const std::string qr = m.engine.UrlQRCode(k.cUF, k.amb, "CTe" + chave, k.tpEmis);
+    const std::string esperado =
+        k.base + ("chCTe=" + chave) + "&tpAmb=" + (k.amb == TTipoAmbiente::taProducao ? "1" : "2");
+    if (!k.assinado) {
+      EXPECT_EQ(qr, esperado);
+      continue;
+    }
+    ASSERT_EQ(qr.rfind(esperado + "&sign=", 0), 0u) << qr;
+    const std::string sign = qr.substr(esperado.size() + 6);
+    EXPECT_TRUE(
+        m.engine.SSL().ValidarHash(chave, TSSLDgst::dgstSHA1, util::base64_decode(sign), true));
+  }
+}
+
+TEST(ValidacaoCTe, ModalEDocumentoComETextoCompleto) {
+  const std::string original = test::amostra(k_assinado);
+  const struct {
+    const char* why;
+    std::string xml;
+    const char* prefixo; // nullptr: valid
+    const char* no_erro; // a word of the validator's message
+  } k_cases[] = {
+      {"the signed sample", original, nullptr, nullptr},
+      {"modal: RNTRC with letters",
+       std::regex_replace(original, std::regex("<RNTRC>[^<]*</RNTRC>"), "<RNTRC>ABC</RNTRC>"),
+       cte::msg::k_falha_modal, "RNTRC"},
+      {"document: CFOP with letters",
+       std::regex_replace(original, std::regex("<CFOP>[^<]*</CFOP>"), "<CFOP>ABCD</CFOP>"),
+       cte::msg::k_falha_dados, "CFOP"},
+      {"no CTe element", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><outro/>",
+       cte::msg::k_falha_dados, "não encontrada no XML"},
+  };
+  Motor m;
+  for (const auto& k : k_cases) {
+    for (const bool exibir : {true, false}) {
+      SCOPED_TRACE(std::string(k.why) + (exibir ? ", ExibirErroSchema" : ""));
+      m.engine.Configuracoes().Geral().SetExibirErroSchema(exibir);
+      m.c.Limpar();
+      ASSERT_TRUE(m.c.CarregarXml(original));
+      Conhecimento& item = m.c.Item(0);
+      item.SetXmlOriginal(k.xml);
+      if (!k.prefixo) {
+        EXPECT_NO_THROW(m.c.ValidarTodos());
+        continue;
+      }
+      try {
+        m.c.ValidarTodos();
+        ADD_FAILURE() << "valid";
+      } catch (const ECTeException& e) {
+        EXPECT_EQ(item.ErroValidacao,
+                  k.prefixo + std::to_string(item.CTe.ide.nCT) + "\r\n" + item.Alertas);
+        ASSERT_EQ(item.ErroValidacaoCompleto.rfind(item.ErroValidacao + "\r\n", 0), 0u);
+        EXPECT_NE(item.ErroValidacaoCompleto.find(k.no_erro, item.ErroValidacao.size()),
+                  std::string::npos)
+            << item.ErroValidacaoCompleto;
+        EXPECT_EQ(e.what(), exibir ? item.ErroValidacaoCompleto : item.ErroValidacao);
+      }
+    }
+  }
+}
