@@ -25,6 +25,7 @@ constexpr TComando k_comandos_linha[] = {
   {"gera-dacte-xml",     GeraDacteXml},
   {"imprime-evento-cte", ImprimeEventoCTe},
   {"gera-damdfe-xml",    GeraDamdfeXml},
+  {"valida-mdfe-xml",    ValidaMDFeXml},
   {"lista-certificados", ListaCertificados},
   {"status-certificado", StatusCertificado},
 };

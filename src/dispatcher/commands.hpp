@@ -60,6 +60,11 @@ void ConsultaCTe(TDispatcher& dispatcher, const TEntradaComando& entrada);
 // "Evento <n>" field per returned event.
 void ConsultaMDFe(TDispatcher& dispatcher, const TEntradaComando& entrada);
 
+// --- MDF-e validation (commands_mdfe_validacao.cpp) ---
+// "valida-mdfe-xml" (1: XML file): loads the manifest as it is and validates
+// it against the schemas; no field when valid, else "cStat" -1 and "xMotivo".
+void ValidaMDFeXml(TDispatcher& dispatcher, const TEntradaComando& entrada);
+
 // --- Certificates (commands_certificados.cpp) ---
 // One field per store certificate with a CNPJ, named after its serial:
 // "Razao: ...; CNPJ: ...; Vencimento: DD/MM/YYYY; Certificadora: ...; Tipo: n".

@@ -22,6 +22,8 @@ class TNFeEngine;
 
 namespace dispatcher {
 
+class IDocumentoFiscal;
+
 class TDispatcher {
 public:
   // Creates the engines and applies `configuracoes` to them: creates the
@@ -40,6 +42,18 @@ public:
   // The HTTP document table: `body` is the request body. Handler failures
   // become fields; ends with Send.
   void RunDocumentCommand(const std::string& name, const std::string& body);
+
+  // The transmission steps (transmissao_documento.cpp), in this order.
+  // SignDocument empties the model's collection, loads the document's XML
+  // without regenerating it, sets the emission type (CT-e: Geral.FormaEmissao;
+  // MDF-e: teContingencia when that is teSVCRS), signs it and hands the signed
+  // XML to SetXmlAssinado; failures are logged and continue unchanged.
+  void SignDocument(IDocumentoFiscal& documento);
+  // Validates the loaded document against the schemas (CT-e: then the
+  // business rules, whose verdict does not stop anything); any failure, an
+  // empty collection included, becomes EFalhaValidacao with its message as
+  // Detalhe.
+  void ValidateDocument(IDocumentoFiscal& documento);
 
   // What handlers work with.
   dfe::cte::TCTeEngine& CTe();

@@ -3,6 +3,11 @@
 
 namespace dispatcher::msg {
 
+// Document transmission steps (fmt patterns: model name, document id, error).
+inline constexpr const char* k_assinando = "Assinando {} id={}";
+inline constexpr const char* k_falha_ao_assinar = "Falha ao assinar {} id {} (Erro: {})";
+inline constexpr const char* k_validando = "Validando {} id={}";
+
 // Correction-letter request (fmt pattern where marked).
 inline constexpr const char* k_json_nao_objeto = "O corpo da requisição não é um objeto JSON";
 inline constexpr const char* k_correcoes_invalidas =

@@ -1,13 +1,52 @@
 #include "dispatcher/transmissao_documento.hpp"
 
+#include "dfe/cte/conhecimentos.hpp"
+#include "dfe/cte/messages_conhecimentos.hpp"
+#include "dfe/mdfe/manifestos.hpp"
+#include "dfe/mdfe/messages_manifestos.hpp"
+#include "dispatcher/dispatcher.hpp"
+#include "dispatcher/documento_fiscal.hpp"
+#include "dispatcher/exceptions.hpp"
+#include "dispatcher/messages_transmissao.hpp"
 #include "util/datetime.hpp"
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 #include <mutex>
 #include <random>
 
 namespace dispatcher {
+namespace {
+
+// The signed CT-e: loaded as received, with the engine's emission form.
+std::string assinar_cte(dfe::cte::TCTeEngine& engine, const std::string& xml) {
+  dfe::cte::TConhecimentos& conhecimentos = engine.Conhecimentos();
+  conhecimentos.Limpar();
+  if (!conhecimentos.CarregarXml(xml))
+    throw dfe::ECTeException(std::string("CTe") + dfe::cte::msg::k_nao_encontrada);
+  for (std::size_t i = 0; i < conhecimentos.Count(); ++i)
+    conhecimentos.Item(i).CTe.ide.tpEmis = engine.Configuracoes().Geral().FormaEmissao();
+  conhecimentos.AssinarTodos();
+  return conhecimentos.Item(0).XmlAssinadoAtual();
+}
+
+// The signed MDF-e: loaded as received; the SVC-RS contingency of the
+// settings becomes the MDF-e contingency (code 2), any other form keeps the
+// document's own.
+std::string assinar_mdfe(dfe::mdfe::TMDFeEngine& engine, const std::string& xml) {
+  dfe::mdfe::TManifestos& manifestos = engine.Manifestos();
+  manifestos.Limpar();
+  if (!manifestos.CarregarXml(xml))
+    throw dfe::EMDFeException(dfe::mdfe::msg::k_nao_encontrada);
+  if (engine.Configuracoes().Geral().FormaEmissao() == dfe::TTipoEmissao::teSVCRS)
+    for (std::size_t i = 0; i < manifestos.Count(); ++i)
+      manifestos.Item(i).MDFe.ide.tpEmis = dfe::TTipoEmissao::teContingencia;
+  manifestos.AssinarTodos();
+  return manifestos.Item(0).XmlAssinadoAtual();
+}
+
+} // namespace
 
 std::string NovoNumeroLote() {
   static std::mutex guarda;
@@ -18,8 +57,46 @@ std::string NovoNumeroLote() {
     digito = std::uniform_int_distribution<int>(0, 8)(gerador);
   }
   const util::DateTimeParts p = util::DecodeDateTime(util::Now());
-  return fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}{}", p.year, p.month, p.day, p.hour, p.minute, p.second, digito)
+  return fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}{}", p.year, p.month, p.day, p.hour, p.minute,
+                     p.second, digito)
       .substr(0, 15);
+}
+
+void TDispatcher::SignDocument(IDocumentoFiscal& documento) {
+  spdlog::info(
+      fmt::format(fmt::runtime(msg::k_assinando), documento.GetNomeModelo(), documento.GetId()));
+  try {
+    documento.SetXmlAssinado(documento.GetModelo() == TModeloDFe::mCTe
+                                 ? assinar_cte(CTe(), documento.GetXml())
+                                 : assinar_mdfe(MDFe(), documento.GetXml()));
+  } catch (const std::exception& e) {
+    spdlog::error(fmt::format(fmt::runtime(msg::k_falha_ao_assinar), documento.GetNomeModelo(),
+                              documento.GetId(), e.what()));
+    throw;
+  }
+}
+
+void TDispatcher::ValidateDocument(IDocumentoFiscal& documento) {
+  spdlog::info(
+      fmt::format(fmt::runtime(msg::k_validando), documento.GetNomeModelo(), documento.GetId()));
+  try {
+    if (documento.GetModelo() == TModeloDFe::mCTe) {
+      dfe::cte::TConhecimentos& conhecimentos = CTe().Conhecimentos();
+      if (conhecimentos.Count() == 0)
+        throw dfe::ECTeException(std::string("CTe") + dfe::cte::msg::k_nao_encontrada);
+      conhecimentos.ValidarTodos();
+      // The rule check fills each item's ErroRegrasNegocio; it stops nothing.
+      std::string erros;
+      conhecimentos.ValidarRegrasNegocio(erros);
+    } else {
+      dfe::mdfe::TManifestos& manifestos = MDFe().Manifestos();
+      if (manifestos.Count() == 0)
+        throw dfe::EMDFeException(dfe::mdfe::msg::k_nao_encontrada);
+      manifestos.ValidarTodos();
+    }
+  } catch (const std::exception& e) {
+    throw EFalhaValidacao(documento, e.what());
+  }
 }
 
 } // namespace dispatcher
