@@ -42,9 +42,10 @@ std::string_view declaracao(std::string_view xml) {
 }
 
 // The first element opened by `abre` ("<CTe>" or "<CTe attr...>", not
-// "<CTeOS"), its opening given the default namespace `ns`; empty when absent.
-std::string com_namespace(std::string_view xml, const std::string& abre, const std::string& fecha,
-                          std::string_view ns) {
+// "<CTeOS"); an opening that declares no default namespace gets `ns`. Empty
+// when absent.
+std::string elemento(std::string_view xml, const std::string& abre, const std::string& fecha,
+                     std::string_view ns) {
   auto termina_nome = [&](std::size_t pos) {
     return pos < xml.size() &&
            (xml[pos] == '>' || std::isspace(static_cast<unsigned char>(xml[pos])));
@@ -58,9 +59,11 @@ std::string com_namespace(std::string_view xml, const std::string& abre, const s
   const std::size_t fim = xml.find(fecha, ini);
   if (fim_abertura == std::string_view::npos || fim == std::string_view::npos || fim < fim_abertura)
     return {};
-  // The opening keeps its attributes.
-  return abre + std::string(xml.substr(ini + abre.size(), fim_abertura - ini - abre.size())) +
-         " xmlns=\"" + std::string(ns) + "\">" +
+  const std::string_view atributos =
+      xml.substr(ini + abre.size(), fim_abertura - ini - abre.size());
+  if (atributos.find(" xmlns=") != std::string_view::npos)
+    return std::string(xml.substr(ini, fim + fecha.size() - ini));
+  return abre + std::string(atributos) + " xmlns=\"" + std::string(ns) + "\">" +
          std::string(xml.substr(fim_abertura + 1, fim - fim_abertura - 1)) + fecha;
 }
 
@@ -83,15 +86,8 @@ TTextoModal ExtrairModal(std::string_view xml, std::string_view ns,
 }
 
 std::string ExtrairDocumento(std::string_view xml, std::string_view raiz, std::string_view ns) {
-  const std::string abre = "<" + std::string(raiz);
-  const std::string fecha = "</" + std::string(raiz) + ">";
-  std::string documento;
-  if (const std::size_t ini = xml.find(abre + " xmlns"); ini != std::string_view::npos) {
-    if (const std::size_t fim = xml.find(fecha, ini); fim != std::string_view::npos)
-      documento = xml.substr(ini, fim + fecha.size() - ini);
-  } else {
-    documento = com_namespace(xml, abre, fecha, ns);
-  }
+  const std::string documento =
+      elemento(xml, "<" + std::string(raiz), "</" + std::string(raiz) + ">", ns);
   return documento.empty() ? std::string{} : std::string(declaracao(xml)) + documento;
 }
 

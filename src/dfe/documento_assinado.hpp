@@ -31,11 +31,10 @@ struct TTextoModal {
 TTextoModal ExtrairModal(std::string_view xml, std::string_view ns,
                          std::span<const TModalSchema> modais);
 
-// The element `raiz` of `xml` (a processed wrapper around it is dropped),
-// preceded by the XML declaration of `xml` when it has one: from "<raiz xmlns"
-// through "</raiz>"; when the element has no namespace declaration, the
-// element with `ns` declared as its default namespace. Empty when `xml` holds
-// no such element.
+// The first element `raiz` of `xml` (a processed wrapper around it is
+// dropped), preceded by the XML declaration of `xml` when it has one; when its
+// opening declares no default namespace, `ns` is declared there. Empty when
+// `xml` holds no such element.
 std::string ExtrairDocumento(std::string_view xml, std::string_view raiz, std::string_view ns);
 
 // The Reference URI, DigestValue, SignatureValue and X509Certificate of the

@@ -1,9 +1,9 @@
 #include "dispatcher/commands_pdf.hpp"
 
-#include "dfe/cte/cte_engine.hpp"
-#include "dfe/cte/model/cte_r.hpp"
-#include "dfe/mdfe/mdfe_engine.hpp"
-#include "dfe/mdfe/model/mdfe_r.hpp"
+#include "dfe/cte/conhecimentos.hpp"
+#include "dfe/cte/messages_conhecimentos.hpp"
+#include "dfe/mdfe/manifestos.hpp"
+#include "dfe/mdfe/messages_manifestos.hpp"
 #include "dispatcher/documento_fiscal.hpp"
 #include "dispatcher/messages.hpp"
 #include "reports/dacte_report.hpp"
@@ -26,16 +26,25 @@ std::string ler_arquivo(const std::string& path) {
   return out.str();
 }
 
-dfe::cte::TCTe ler_cte(const std::string& xml) {
-  dfe::cte::TCTe cte;
-  dfe::cte::TCTeR(cte).LerXml(xml);
-  return cte;
+// The CT-e documents of `xml`, loaded as they are into the engine's collection
+// (emptied first). ECTeException when the text holds none.
+std::vector<const dfe::cte::TCTe*> carregar_ctes(TDispatcher& dispatcher, const std::string& xml) {
+  dfe::cte::TConhecimentos& conhecimentos = dispatcher.CTe().Conhecimentos();
+  conhecimentos.Limpar();
+  if (!conhecimentos.CarregarXml(xml)) throw dfe::ECTeException(std::string("CTe") + dfe::cte::msg::k_nao_encontrada);
+  std::vector<const dfe::cte::TCTe*> ctes;
+  for (std::size_t i = 0; i < conhecimentos.Count(); ++i) ctes.push_back(&conhecimentos.Item(i).CTe);
+  return ctes;
 }
 
-dfe::mdfe::TMDFe ler_mdfe(const std::string& xml) {
-  dfe::mdfe::TMDFe mdfe;
-  dfe::mdfe::TMDFeR(mdfe).LerXml(xml);
-  return mdfe;
+// The same for the MDF-e engine.
+std::vector<const dfe::mdfe::TMDFe*> carregar_mdfes(TDispatcher& dispatcher, const std::string& xml) {
+  dfe::mdfe::TManifestos& manifestos = dispatcher.MDFe().Manifestos();
+  manifestos.Limpar();
+  if (!manifestos.CarregarXml(xml)) throw dfe::EMDFeException(dfe::mdfe::msg::k_nao_encontrada);
+  std::vector<const dfe::mdfe::TMDFe*> mdfes;
+  for (std::size_t i = 0; i < manifestos.Count(); ++i) mdfes.push_back(&manifestos.Item(i).MDFe);
+  return mdfes;
 }
 
 // The DACTE component as the dispatcher sets it up.
@@ -50,21 +59,21 @@ reports::TDACTeReport novo_dacte(TDispatcher& dispatcher) {
 }
 
 std::string dacte_pdf(TDispatcher& dispatcher, const std::string& xml) {
-  const dfe::cte::TCTe cte = ler_cte(xml);
+  const auto ctes = carregar_ctes(dispatcher, xml);
   reports::TDACTeReport dacte = novo_dacte(dispatcher);
-  dacte.ImprimirDACTEPDF({&cte});
+  dacte.ImprimirDACTEPDF(ctes);
   return dacte.ArquivoPDF();
 }
 
 std::string damdfe_pdf(TDispatcher& dispatcher, const std::string& xml) {
-  const dfe::mdfe::TMDFe mdfe = ler_mdfe(xml);
+  const auto mdfes = carregar_mdfes(dispatcher, xml);
   reports::TDAMDFeReport damdfe;
   damdfe.SetMDFeEngine(&dispatcher.MDFe());
   damdfe.MostraPreview = false;
   damdfe.MostraStatus = false;
   damdfe.TamanhoPapel = reports::TTamanhoPapel::tpA4;
   damdfe.Sistema = msg::k_sistema_documentos;
-  damdfe.ImprimirDAMDFePDF({&mdfe});
+  damdfe.ImprimirDAMDFePDF(mdfes);
   return damdfe.ArquivoPDF();
 }
 
@@ -93,10 +102,10 @@ std::string GeraDamdfe(TDispatcher& dispatcher, const std::string& xml) {
 }
 
 std::string GeraArquivoEventoCTe(TDispatcher& dispatcher, const std::string& cte_xml, const std::string& evento_xml) {
-  const dfe::cte::TCTe cte = ler_cte(cte_xml);
+  const auto ctes = carregar_ctes(dispatcher, cte_xml);
   const auto eventos = reports::LerEventosCTe(evento_xml);
   reports::TDACTeReport dacte = novo_dacte(dispatcher);
-  dacte.ImprimirEVENTOPDF(eventos, {&cte});
+  dacte.ImprimirEVENTOPDF(eventos, ctes);
   return dacte.ArquivoPDF();
 }
 

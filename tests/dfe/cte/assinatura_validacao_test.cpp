@@ -203,3 +203,67 @@ TEST(ValidacaoCTe, ModalEDocumentoComETextoCompleto) {
     }
   }
 }
+
+// A CT-e OS (model 67, passenger transport) filled field by field signs into
+// a document that passes its schema and xmlsec1.
+TEST(AssinaturaCTe, CTeOSConstruidoDoZero) {
+  Motor m;
+  m.engine.Configuracoes().Geral().SetModeloDF(TModeloCTe::moCTeOS);
+  Conhecimento& item = m.c.Adicionar();
+  TCTe& c = item.CTe;
+  ASSERT_EQ(c.ide.mod, TModeloCTe::moCTeOS);
+  c.ide.cUF = 41;
+  c.ide.CFOP = 5357;
+  c.ide.natOp = "PRESTACAO DE SERVICO DE TRANSPORTE DE PASSAGEIROS";
+  c.ide.serie = 1;
+  c.ide.nCT = 15;
+  c.ide.cCT = 10203040;
+  c.ide.dhEmi = util::EncodeDateTime({2024, 5, 6, 7, 8, 9});
+  c.ide.tpImp = TTipoImpressao::tpImp1;
+  c.ide.cMunEnv = 4106902;
+  c.ide.xMunEnv = "CURITIBA";
+  c.ide.UFEnv = "PR";
+  c.ide.modal = TModalCTe::mdRodoviario;
+  c.ide.tpServ = TTipoServico::tpServ6;
+  c.ide.indIEToma = TIndIEToma::indIEToma1;
+  c.ide.cMunIni = 4106902;
+  c.ide.xMunIni = "CURITIBA";
+  c.ide.UFIni = "PR";
+  c.ide.cMunFim = 4119905;
+  c.ide.xMunFim = "PONTA GROSSA";
+  c.ide.UFFim = "PR";
+  c.emit.CNPJ = k_emitente;
+  c.emit.IE = "9012345678";
+  c.emit.xNome = "TRANSPORTADORA TESTE LTDA";
+  c.emit.enderEmit = {"RUA DAS FLORES", "100",    "",   "CENTRO",    4106902,
+                      "CURITIBA",       80010000, "PR", "4133334444"};
+  TToma toma;
+  toma.CNPJ = "11222333000181";
+  toma.IE = "1234567890";
+  toma.xNome = "TOMADOR TESTE SA";
+  toma.enderToma = {"AV BRASIL", "777",    "",   "CENTRO", 4101804,
+                    "ARAUCARIA", 83700000, "PR", "1058",   "BRASIL"};
+  c.toma = toma;
+  c.vPrest.vTPrest = 1500.00;
+  c.vPrest.vRec = 1500.00;
+  c.vPrest.Comp.push_back({"VIAGEM", 1500.00});
+  c.imp.ICMS.ICMS00 = TICMS00{"00", 1500.00, 12.00, 180.00};
+  TInfCTeNorm norm;
+  norm.infServico.xDescServ = "FRETAMENTO";
+  TInfModal modal;
+  modal.versaoModal = "3.00";
+  modal.rodoOS = TRodoOS{"123456789012", "", std::nullopt, std::nullopt};
+  norm.infModal = modal;
+  c.infCTeNorm = norm;
+
+  item.Assinar();
+  EXPECT_EQ(item.Alertas.find("<infCte>"), std::string::npos) << item.Alertas;
+  const std::string& xml = item.XmlAssinadoAtual();
+  EXPECT_NE(xml.find("<CTeOS versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\">"),
+            std::string::npos)
+      << xml.substr(0, 200);
+  EXPECT_EQ(item.Chave().substr(20, 2), "67");
+  std::string erro;
+  EXPECT_TRUE(test::xmlsec_confere(xml, k_infcte, &erro)) << erro;
+  EXPECT_NO_THROW(item.Validar()) << item.ErroValidacaoCompleto;
+}
