@@ -166,6 +166,10 @@ TEST(ValidacaoCTe, ModalEDocumentoComETextoCompleto) {
     const char* no_erro; // a word of the validator's message
   } k_cases[] = {
       {"the signed sample", original, nullptr, nullptr},
+      // Validated in the CT-e namespace all the same.
+      {"root without namespace declaration",
+       std::regex_replace(original, std::regex("<CTe xmlns=\"[^\"]*\">"), "<CTe>"), nullptr,
+       nullptr},
       {"modal: RNTRC with letters",
        std::regex_replace(original, std::regex("<RNTRC>[^<]*</RNTRC>"), "<RNTRC>ABC</RNTRC>"),
        cte::msg::k_falha_modal, "RNTRC"},
