@@ -1,5 +1,6 @@
 #include "dfe/lote_servicos.hpp"
 
+#include "dfe/dfe_configuracoes.hpp"
 #include "dfe/uf.hpp"
 #include "dfe/ws/leitura.hpp"
 #include "dfe/ws/messages.hpp"
@@ -12,6 +13,11 @@
 #include <thread>
 
 namespace dfe {
+
+TParametrosConsulta ParametrosConsulta(const TWebServicesConf& conf) {
+  return {conf.Tentativas(), static_cast<int>(conf.IntervaloTentativas()),
+          static_cast<int>(conf.AguardarConsultaRet()), {}};
+}
 
 namespace {
 

@@ -103,6 +103,10 @@ struct TParametrosConsulta {
   std::function<void(int ms)> Esperar;
 };
 
+class TWebServicesConf;
+// The polling of the configuration, waiting by sleeping the calling thread.
+TParametrosConsulta ParametrosConsulta(const TWebServicesConf& conf);
+
 class TRetRecepcaoDFe : public TRecepcaoDFe {
 public:
   TRetRecepcaoDFe(ws::IEngineWebService& engine, const ws::TModeloWS& modelo,

@@ -54,8 +54,23 @@ void ConsultaCadastroCTe(TDispatcher& dispatcher, const TEntradaComando& entrada
 // Situation of the NF-e whose key or file is argument 1; a file's document
 // is saved with the returned protocol as "<key>-nfe.xml".
 void ConsultaNFe(TDispatcher& dispatcher, const TEntradaComando& entrada);
-// Situation of the CT-e whose access key is argument 1.
+// Situation of the CT-e whose access key or file is argument 1.
 void ConsultaCTe(TDispatcher& dispatcher, const TEntradaComando& entrada);
+// Situation of the CT-e of the body, with the digest check off: the query's
+// fields, its answers (Base64) and the document as brought up to date.
+void ConsultaCTeDocumento(TDispatcher& dispatcher, const TEntradaComando& entrada);
+// Situation of the MDF-e of the body, with one "Evento <n>" field per
+// returned event holding its description.
+void ConsultaMDFeDocumento(TDispatcher& dispatcher, const TEntradaComando& entrada);
+
+// --- Transmission (commands_transmissao.cpp) ---
+// Sign, validate and send the document of the body (or of file argument 1):
+// "cStat", "Protocolo", "xMotivo" of the receipt query; the body forms also
+// "xml", the processed document in Base64.
+void TransmiteCTe(TDispatcher& dispatcher, const TEntradaComando& entrada);
+void TransmiteCTeXml(TDispatcher& dispatcher, const TEntradaComando& entrada);
+void TransmiteMDFe(TDispatcher& dispatcher, const TEntradaComando& entrada);
+void TransmiteMDFeXml(TDispatcher& dispatcher, const TEntradaComando& entrada);
 // Situation of the MDF-e whose access key is argument 1, with one
 // "Evento <n>" field per returned event.
 void ConsultaMDFe(TDispatcher& dispatcher, const TEntradaComando& entrada);

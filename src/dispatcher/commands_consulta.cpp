@@ -1,8 +1,11 @@
 // "consulta-cadastro-nfe", "consulta-cadastro-cte", "consulta-nfe",
-// "consulta-cte" (by access key) and "consulta-mdfe".
+// "consulta-cte" (by access key, file or body) and "consulta-mdfe" (by
+// access key or body).
 
+#include "dfe/cte/conhecimentos.hpp"
 #include "dfe/cte/cte_engine.hpp"
 #include "dfe/cte/cte_ws_servicos.hpp"
+#include "dfe/mdfe/manifestos.hpp"
 #include "dfe/mdfe/mdfe_engine.hpp"
 #include "dfe/mdfe/mdfe_ws_servicos.hpp"
 #include "dfe/nfe/nfe_engine.hpp"
@@ -10,8 +13,12 @@
 #include "dispatcher/commands.hpp"
 #include "dispatcher/documento_fiscal.hpp"
 #include "dispatcher/messages_consultas.hpp"
+#include "util/base64.hpp"
+#include "dispatcher/messages_transmissao.hpp"
+#include "dispatcher/messages.hpp"
 #include "util/text.hpp"
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 namespace dispatcher {
@@ -45,6 +52,25 @@ void campos_situacao(IResponse& r, const dfe::ws::TConsultaSituacao& c) {
   r.SetValue("xMotivo", c.xMotivo);
   r.SetDateTime("DhRecbto", c.DhRecbto);
   r.SetValue("digVal", c.ProtocoloDocumento.digVal);
+}
+
+// Loads `xml` into the CT-e collection and queries the situation of the
+// first document, with the engine's digest check as `validar_digest` says.
+void consultar_cte_carregado(dfe::cte::TCTeEngine& engine, const std::string& xml,
+                             bool validar_digest) {
+  auto& conhecimentos = engine.Conhecimentos();
+  conhecimentos.Limpar();
+  auto& geral = engine.Configuracoes().Geral();
+  const bool digest = geral.ValidarDigest();
+  geral.SetValidarDigest(validar_digest);
+  conhecimentos.CarregarXml(xml);
+  if (conhecimentos.Count() == 0)
+    throw dfe::ECTeException(msg::k_nenhum_cte_no_xml);
+  auto& consulta = engine.WebServices().Consulta;
+  consulta.SetChave(conhecimentos.Item(0).Chave());
+  consulta.ExtrairEventos = false;
+  consulta.Processar();
+  geral.SetValidarDigest(digest);
 }
 
 } // namespace
@@ -109,13 +135,6 @@ void ConsultaNFe(TDispatcher& d, const TEntradaComando& e) {
   campos_situacao(d.Response(), ws.Consulta);
 }
 
-void ConsultaCTe(TDispatcher& d, const TEntradaComando& e) {
-  auto& c = d.CTe().WebServices().Consulta;
-  c.SetChave(e.Argumento(1));
-  c.Processar();
-  campos_situacao(d.Response(), c);
-}
-
 void ConsultaMDFe(TDispatcher& d, const TEntradaComando& e) {
   const std::string& chave = e.Argumento(1);
   spdlog::info(msg::k_consultando_mdfe + chave);
@@ -132,6 +151,56 @@ void ConsultaMDFe(TDispatcher& d, const TEntradaComando& e) {
                    msg::k_evento_cuf + std::to_string(ev.cUF) + " " + msg::k_evento_cmun +
                    std::to_string(ev.cMun));
   }
+}
+
+void ConsultaCTeDocumento(TDispatcher& d, const TEntradaComando& e) {
+  const TDocumentoFiscal documento = DocumentoDoCorpo(e.Corpo());
+  auto& engine = d.CTe();
+  consultar_cte_carregado(engine, documento.GetXml(), false);
+  const auto& c = engine.WebServices().Consulta;
+  auto& r = d.Response();
+  campos_situacao(r, c);
+  r.SetValue(msg::k_campo_retws, util::base64_encode(c.RespostaServico));
+  r.SetValue(msg::k_campo_retornows, util::base64_encode(c.RetornoHttp));
+  r.SetValue(msg::k_campo_retctedfe, util::base64_encode(c.DocumentoComEventos));
+  r.SetValue(msg::k_campo_xml, util::base64_encode(engine.Conhecimentos().Item(0).XmlOriginal()));
+}
+
+void ConsultaCTe(TDispatcher& d, const TEntradaComando& e) {
+  const std::string& argumento = e.Argumento(1);
+  auto& engine = d.CTe();
+  auto& c = engine.WebServices().Consulta;
+  if (IsChaveAcesso(argumento)) {
+    c.SetChave(argumento);
+    c.Processar();
+  } else {
+    const auto documento = CarregarDocumento(argumento);
+    consultar_cte_carregado(engine, documento->GetXml(), engine.Configuracoes().Geral().ValidarDigest());
+  }
+  campos_situacao(d.Response(), c);
+}
+
+void ConsultaMDFeDocumento(TDispatcher& d, const TEntradaComando& e) {
+  const TDocumentoFiscal documento = DocumentoDoCorpo(e.Corpo());
+  auto& engine = d.MDFe();
+  auto& manifestos = engine.Manifestos();
+  manifestos.Limpar();
+  manifestos.CarregarXml(documento.GetXml());
+  if (manifestos.Count() == 0)
+    throw dfe::EMDFeException(msg::k_nenhum_mdfe_no_xml);
+  const auto& mdfe = manifestos.Item(0).MDFe;
+  spdlog::info(fmt::format(msg::k_consultando_mdfe_numero, mdfe.ide.nMDF, mdfe.infMDFe.Id));
+  engine.Configuracoes().Geral().SetValidarDigest(false);
+  auto& c = engine.WebServices().Consulta;
+  c.SetChave(manifestos.Item(0).Chave());
+  c.ExtrairEventos = false;
+  c.Processar();
+  auto& r = d.Response();
+  campos_situacao(r, c);
+  r.SetValue(msg::k_campo_xml, util::base64_encode(manifestos.Item(0).XmlOriginal()));
+  for (const auto& ev : c.EventosRetornados)
+    r.SetValue(msg::k_evento + std::to_string(ev.nSeqEvento),
+               dfe::ws::DescricaoTipoEvento(ev.tpEvento, ev.descEvento));
 }
 
 } // namespace dispatcher

@@ -3,12 +3,15 @@
 // operations CancelaCTe and CartaCorrecaoCTe.
 
 #include "dfe/chave_acesso.hpp"
+#include "dfe/cte/conhecimentos.hpp"
 #include "dfe/cte/cte_engine.hpp"
 #include "dfe/cte/cte_transmissao.hpp"
 #include "dfe/cte/cte_ws_servicos.hpp"
 #include "dfe/cte/model/cte_r.hpp"
 #include "dispatcher/messages.hpp"
 #include "dispatcher/commands.hpp"
+#include "dispatcher/commands_pdf.hpp"
+#include "dispatcher/messages_consultas.hpp"
 #include "dispatcher/messages_transmissao.hpp"
 #include "util/base64.hpp"
 #include "util/text.hpp"
@@ -38,7 +41,7 @@ void CancelaCTePorChave(TDispatcher& d, const TEntradaComando& e) {
   spdlog::info(msg::k_consultando_chave_cte);
   if (!consulta.Processar()) throw std::runtime_error(consulta.Mensagem);
 
-  dfe::cte::TTransmissaoCTe t(d.CTe());
+  auto& t = d.CTe().Transmissao();
   auto& ev = t.Eventos.Add().InfEvento;
   const std::string chave = consulta.Chave();
   ev.CNPJ = dfe::ExtrairCNPJChaveAcesso(chave);
@@ -69,7 +72,7 @@ void InutilizaIntervaloCTe(TDispatcher& d, const TEntradaComando& e) {
   const int inicial = inteiro(e.Argumento(4));
   const int final_ = inteiro(e.Argumento(5));
   spdlog::info(fmt::format(msg::k_inutilizando, inicial, final_));
-  dfe::cte::TTransmissaoCTe t(d.CTe());
+  auto& t = d.CTe().Transmissao();
   auto& i = t.Inutilizacao();
   auto& r = d.Response();
   try {
@@ -92,12 +95,6 @@ namespace dispatcher {
 
 namespace {
 
-dfe::cte::TCTe ler_cte(const std::string& xml) {
-  dfe::cte::TCTe cte;
-  dfe::cte::TCTeR(cte).LerXml(xml);
-  return cte;
-}
-
 std::string texto_fluxo(std::istream& fluxo) {
   fluxo.clear();
   fluxo.seekg(0);
@@ -109,13 +106,16 @@ std::string texto_fluxo(std::istream& fluxo) {
 } // namespace
 
 void CancelaCTe(TDispatcher& d, std::istream& fluxo, const std::string& justificativa) {
-  const dfe::cte::TCTe cte = ler_cte(texto_fluxo(fluxo));
-  spdlog::info(fmt::format(msg::k_enviando_cancelamento_cte_numero, cte.ide.nCT));
-  dfe::cte::TTransmissaoCTe t(d.CTe());
+  auto& conhecimentos = d.CTe().Conhecimentos();
+  conhecimentos.Limpar();
+  conhecimentos.CarregarFluxo(fluxo);
+  if (conhecimentos.Count() == 0) throw dfe::ECTeException(msg::k_nenhum_cte_no_xml);
+  spdlog::info(fmt::format(msg::k_enviando_cancelamento_cte_numero, conhecimentos.Item(0).CTe.ide.nCT));
+  auto& t = d.CTe().Transmissao();
   auto& servico = t.EnvEvento();
   auto& r = d.Response();
   try {
-    t.Cancelar({{util::digits_of(cte.infCte.Id), cte.emit.CNPJ, cte.procCTe.nProt}}, justificativa, 0);
+    t.Cancelar(justificativa, 0);
   } catch (const std::exception&) {
     if (servico.cStat == 0) throw;
     r.SetInteger(msg::k_campo_cstat, servico.cStat);
@@ -132,18 +132,25 @@ void CartaCorrecaoCTe(TDispatcher& d, int nSeqEvento, std::istream& fluxo, const
   const util::DateTimeParts agora = util::DecodeDateTime(util::Now());
   const std::int64_t lote = std::stoll(fmt::format("{:02}{:02}{:02}{:02}{:02}", agora.year % 100, agora.month,
                                                    agora.day, agora.hour, agora.minute));
-  const dfe::cte::TCTe cte = ler_cte(texto_fluxo(fluxo));
-  dfe::cte::TTransmissaoCTe t(d.CTe());
+  const std::string cte_xml = texto_fluxo(fluxo);
+  auto& conhecimentos = d.CTe().Conhecimentos();
+  conhecimentos.Limpar();
+  conhecimentos.CarregarXml(cte_xml);
+  if (conhecimentos.Count() == 0) throw dfe::ECTeException(msg::k_nenhum_cte_no_xml);
+  auto& t = d.CTe().Transmissao();
+  t.Eventos.Evento.clear();
   t.Eventos.idLote = lote;
-  auto& evento = AdicionarEventoCCe(t.Eventos, cte, nSeqEvento);
+  auto& evento = AdicionarEventoCCe(t.Eventos, conhecimentos.Item(0).CTe, nSeqEvento);
   for (const TCorrecao& c : correcoes) AdicionarCorrecao(evento, c);
   t.EnviarEvento(lote);
   const auto& item = t.EnvEvento().EventoRetorno.Itens.front();
+  const std::string pdf = GeraPdfEventoCTe(d, cte_xml, item.XML);
   auto& r = d.Response();
   r.SetInteger(msg::k_campo_cstat, item.cStat);
   r.SetValue(msg::k_campo_protocolo, item.nProt);
   r.SetValue(msg::k_campo_xmotivo, item.xMotivo);
   r.SetValue(msg::k_campo_xml, util::base64_encode(item.XML));
+  r.SetValue(msg::k_campo_pdf, util::base64_encode(pdf));
 }
 
 } // namespace dispatcher

@@ -78,7 +78,7 @@ int municipio_descarga_salvo(TDispatcher& d, const std::string& chave) {
 void ConsultaMDFeNaoEncerrado(TDispatcher& d, const TEntradaComando& e) {
   const std::string& cnpj = e.Argumento(1);
   spdlog::info(msg::k_consultando_nao_encerrados + cnpj);
-  dfe::mdfe::TTransmissaoMDFe t(d.MDFe());
+  auto& t = d.MDFe().Transmissao();
   t.ConsultarNaoEncerrados(cnpj);
   const auto& lista = t.ConsultaNaoEnc().InfMDFe;
   for (std::size_t n = 0; n < lista.size(); ++n)
@@ -101,7 +101,7 @@ void EncerraMDFePorChave(TDispatcher& d, const TEntradaComando& e) {
   if (cMun < 1000000 || cMun > 9999999) throw std::runtime_error(msg::k_municipio_encerramento_desconhecido);
 
   spdlog::info(fmt::format(msg::k_encerrando_mdfe_chave, chave, cnpj, protocolo));
-  dfe::mdfe::TTransmissaoMDFe t(d.MDFe());
+  auto& t = d.MDFe().Transmissao();
   auto& ev = t.Eventos.Add().InfEvento;
   ev.chMDFe = chave;
   ev.CNPJ = cnpj;
@@ -122,7 +122,7 @@ void CancelaMDFeJson(TDispatcher& d, const TEntradaComando& e) {
   if (!pedido.is_object()) throw std::runtime_error(msg::k_json_nao_objeto);
   const std::string chave = texto_json(pedido, "chave");
   spdlog::info(msg::k_cancelando_mdfe + chave);
-  dfe::mdfe::TTransmissaoMDFe t(d.MDFe());
+  auto& t = d.MDFe().Transmissao();
   auto& ev = t.Eventos.Add().InfEvento;
   ev.dhEvento = util::Now();
   ev.tpEvento = dfe::TTipoEvento::teCancelamento;
@@ -178,7 +178,7 @@ void EncerraMDFe(TDispatcher& d, const TEntradaComando& e) {
   const std::string protocolo = ExtrairProtocolo(documento.GetXml());
   spdlog::info(fmt::format(msg::k_encerrando_mdfe, mdfe.ide.nMDF, mdfe.emit.CNPJ, protocolo));
 
-  dfe::mdfe::TTransmissaoMDFe t(d.MDFe());
+  auto& t = d.MDFe().Transmissao();
   auto& ev = t.Eventos.Add().InfEvento;
   ev.chMDFe = chave_de_id(mdfe.infMDFe.Id);
   ev.CNPJ = mdfe.emit.CNPJ;
@@ -205,7 +205,7 @@ void CancelaMDFe(TDispatcher& d, const TEntradaComando& e) {
   const std::string& arquivo = e.Argumento(1);
   const auto documento = CarregarDocumento(arquivo);
   const dfe::mdfe::TMDFe mdfe = ler_mdfe(documento->GetXml());
-  dfe::mdfe::TTransmissaoMDFe t(d.MDFe());
+  auto& t = d.MDFe().Transmissao();
   auto& ev = t.Eventos.Add().InfEvento;
   ev.chMDFe = chave_de_id(mdfe.infMDFe.Id);
   ev.CNPJ = mdfe.emit.CNPJ;

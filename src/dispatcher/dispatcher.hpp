@@ -54,6 +54,10 @@ public:
   // empty collection included, becomes EFalhaValidacao with its message as
   // Detalhe.
   void ValidateDocument(IDocumentoFiscal& documento);
+  // Transmits the loaded document (commands_transmissao.cpp) with a new
+  // batch number; sets its receipt, protocol and final XML. A rejection
+  // becomes ERejeicaoSefaz with the last answer's status and reason.
+  void SendDocument(IDocumentoFiscal& documento);
 
   // What handlers work with.
   dfe::cte::TCTeEngine& CTe();

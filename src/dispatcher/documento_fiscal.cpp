@@ -105,4 +105,9 @@ IDocumentoFiscalPtr CarregarDocumento(const std::string& arquivo) {
   return std::make_shared<TDocumentoFiscal>(conteudo.str());
 }
 
+TDocumentoFiscal DocumentoDoCorpo(const std::string& corpo) {
+  std::istringstream fluxo(corpo);
+  return TDocumentoFiscal(fluxo);
+}
+
 } // namespace dispatcher

@@ -78,6 +78,8 @@ TModeloDFe DetectarModelo(std::string_view xml);
 std::string NomeModelo(TModeloDFe modelo);
 // True when `texto` without surrounding blanks is exactly 44 decimal digits.
 bool IsChaveAcesso(std::string_view texto);
+// The document of a request body, read as a stream (lines joined by CR LF).
+TDocumentoFiscal DocumentoDoCorpo(const std::string& corpo);
 // A document holding the bytes of file `arquivo` unchanged. Throws
 // std::system_error when the file cannot be opened or read.
 IDocumentoFiscalPtr CarregarDocumento(const std::string& arquivo);

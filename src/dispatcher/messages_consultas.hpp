@@ -40,4 +40,11 @@ inline constexpr const char* k_evento_corgao = "cOrgao: ";
 inline constexpr const char* k_evento_cuf = "cUF: ";
 inline constexpr const char* k_evento_cmun = "cMun: ";
 
+// Situation query of a document given as text.
+inline constexpr const char* k_nenhum_cte_no_xml = "ERRO: Nenhum CT-e ou Chave Informada!";
+inline constexpr const char* k_nenhum_mdfe_no_xml = "ERRO: Nenhum MDF-e ou Chave Informada!";
+inline constexpr const char* k_consultando_mdfe_numero = "Consultando MDF-e Número {} {}"; // fmt
+inline constexpr const char* k_campo_retornows = "RetornoWS";
+inline constexpr const char* k_campo_retctedfe = "RetCTeDFe";
+
 } // namespace dispatcher::msg

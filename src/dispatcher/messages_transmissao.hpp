@@ -36,8 +36,13 @@ inline constexpr const char* k_municipio_encerramento_desconhecido =
     "autorizado na pasta do emissor";
 inline constexpr const char* k_campo_protocolo = "Protocolo";
 inline constexpr const char* k_campo_xml = "xml";
+inline constexpr const char* k_campo_pdf = "pdf";
 inline constexpr const char* k_enviando_cancelamento_cte_numero = "Enviando evento de Cancelamento do CT-e {} para a SEFAZ";
 inline constexpr const char* k_encerrando_mdfe = "Encerrando MDF-e: {} CNPJ: {} Protocolo: {}";
 inline constexpr const char* k_cancelando_mdfe_arquivo = "Cancelando MDF-e {}";
+
+// Transmission steps (fmt patterns).
+inline constexpr const char* k_enviando_documento = "Enviando {} id={} para SEFAZ (Tipo de Emissão: {})";
+inline constexpr const char* k_rejeitado = "{} id {} rejeitado (Erro: {})";
 
 } // namespace dispatcher::msg

@@ -47,6 +47,12 @@ void HandleXml(TRequest& request, TResponse& response);
 // A body that is not such a document fails (500, plain text).
 void HandleGeraDacte(TRequest& request, TResponse& response);
 void HandleDamdfe(TRequest& request, TResponse& response);
+// "/cancela-cte": cancels the CT-e of the body with the first query value as
+// the justification; JSON answer. Failures escape (500, plain text).
+void HandleCancelaCte(TRequest& request, TResponse& response);
+// "/carta-correcao-cte": the correction letter of the JSON body; JSON answer
+// with the event's PDF. Failures escape (500, plain text).
+void HandleCartaCorrecao(TRequest& request, TResponse& response);
 // "*": the dispatcher command named by the path, answered as JSON.
 void HandleCommand(TRequest& request, TResponse& response);
 

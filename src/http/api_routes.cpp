@@ -9,17 +9,17 @@ namespace http {
 
 namespace {
 
-// Matching order. The document routes of the DACTE, DAMDFE, cancellation and
-// correction letter join this table, between "/xml/:arquivo" and "*", as their
-// handlers are built.
+// Matching order.
 // clang-format off
-const std::array<std::pair<const char*, void (*)(TRequest&, TResponse&)>, 7> k_routes = {{
+const std::array<std::pair<const char*, void (*)(TRequest&, TResponse&)>, 9> k_routes = {{
   {"/test",         HandleTest},
   {"/stop",         HandleStop},
   {"/info",         HandleInfo},
   {"/xml/:arquivo", HandleXml},
   {"/damdfe",       HandleDamdfe},
   {"/gera-dacte",   HandleGeraDacte},
+  {"/cancela-cte",  HandleCancelaCte},
+  {"/carta-correcao-cte", HandleCartaCorrecao},
   {"*",             HandleCommand},
 }};
 

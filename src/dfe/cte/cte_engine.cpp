@@ -1,4 +1,5 @@
 #include "dfe/cte/cte_engine.hpp"
+#include "dfe/cte/cte_transmissao.hpp"
 #include "dfe/cte/conhecimentos.hpp"
 #include "dfe/cte/cte_ws_servicos.hpp"
 #include "dfe/documento_assinado.hpp"

@@ -10,6 +10,7 @@
 namespace dfe::cte {
 
 class TWebServicesCTe;
+class TTransmissaoCTe;
 class TConhecimentos;
 
 class TCTeEngine : public TDFeEngine {
@@ -19,6 +20,9 @@ public:
 
   // The engine's web services, created on first use (cte_ws_servicos.hpp).
   TWebServicesCTe& WebServices();
+  // The engine's transmission, event and voiding operations, created on
+  // first use (cte_transmissao.hpp).
+  TTransmissaoCTe& Transmissao();
   // The engine's documents (conhecimentos.hpp), created with the engine.
   TConhecimentos& Conhecimentos() { return *m_conhecimentos; }
   const TConhecimentos& Conhecimentos() const { return *m_conhecimentos; }
@@ -56,6 +60,7 @@ private:
   std::unique_ptr<TWebServicesCTe> m_webServices;
   std::unique_ptr<TConhecimentos> m_conhecimentos;
   xml::TListaSchemas m_schemas;
+  std::unique_ptr<TTransmissaoCTe> m_transmissao; // uses the members above
 };
 
 } // namespace dfe::cte

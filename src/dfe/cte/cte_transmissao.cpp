@@ -1,7 +1,10 @@
 #include "dfe/cte/cte_transmissao.hpp"
 
 #include "dfe/chave_acesso.hpp"
+#include "dfe/cte/conhecimentos.hpp"
 #include "dfe/cte/cte_engine.hpp"
+#include "dfe/cte/cte_envio.hpp"
+#include "dfe/ws/descricoes.hpp"
 #include "dfe/cte/cte_ws_servicos.hpp"
 #include "dfe/cte/messages.hpp"
 #include "util/text.hpp"
@@ -19,6 +22,9 @@ std::size_t caracteres(std::string_view utf8) {
 
 TTransmissaoCTe::TTransmissaoCTe(TCTeEngine& engine)
     : m_engine(engine), m_assinador(engine),
+      m_envio(engine.WebServices().Adaptador(), ws::k_modelo_cte, DescricaoLoteCTe(), engine.WebServices().Documentos()),
+      m_retorno(engine.WebServices().Adaptador(), ws::k_modelo_cte, DescricaoLoteCTe(), engine.WebServices().Documentos(),
+                ParametrosConsulta(engine.Configuracoes().WebServices())),
       m_envEvento(engine.WebServices().Adaptador(), Eventos, m_assinador),
       m_inutilizacao(engine.WebServices().Adaptador(), m_assinador,
                      [&engine](const std::string& cnpj) { return engine.CaminhoInutilizacao(cnpj, {}); }) {
@@ -28,6 +34,11 @@ TTransmissaoCTe::TTransmissaoCTe(TCTeEngine& engine)
   Eventos.Gerador.Opcoes.RetirarAcentos = engine.Configuracoes().Geral().RetirarAcentos();
 }
 
+bool TTransmissaoCTe::Enviar(const std::string& lote) {
+  return EnviarLote(m_envio, m_retorno, m_engine.WebServices().Documentos(), m_engine.WebServices().Adaptador(), DescricaoLoteCTe(),
+                    lote);
+}
+
 bool TTransmissaoCTe::EnviarEvento(std::int64_t idLote) {
   auto& ws = m_engine.WebServices();
   auto consultar = [&ws](const std::string& chave) {
@@ -35,19 +46,26 @@ bool TTransmissaoCTe::EnviarEvento(std::int64_t idLote) {
     if (!ws.Consulta.Processar()) throw EDFeException(ws.Consulta.Mensagem);
     return ws.Consulta.Protocolo;
   };
-  return cte::EnviarEvento(m_envEvento, Eventos, ws.Adaptador(), {}, consultar, idLote);
+  std::vector<TDocumentoEvento> documentos;
+  const auto& conhecimentos = m_engine.Conhecimentos();
+  for (std::size_t i = 0; i < conhecimentos.Count(); ++i) {
+    const auto& c = conhecimentos.Item(i);
+    documentos.push_back({c.Chave(), c.CTe.emit.CNPJ, c.CTe.procCTe.nProt});
+  }
+  return cte::EnviarEvento(m_envEvento, Eventos, ws.Adaptador(), documentos, consultar, idLote);
 }
 
-bool TTransmissaoCTe::Cancelar(const std::vector<TDocumentoEvento>& documentos, const std::string& justificativa,
-                               std::int64_t idLote) {
-  if (documentos.empty()) m_engine.GerarErro(msg::k_nenhum_cte_informado);
+bool TTransmissaoCTe::Cancelar(const std::string& justificativa, std::int64_t idLote) {
+  const auto& conhecimentos = m_engine.Conhecimentos();
+  if (conhecimentos.Count() == 0) m_engine.GerarErro(msg::k_nenhum_cte_informado);
   auto& consulta = m_engine.WebServices().Consulta;
-  for (const TDocumentoEvento& doc : documentos) {
-    consulta.SetChave(doc.Chave);
+  for (std::size_t i = 0; i < conhecimentos.Count(); ++i) {
+    const auto& doc = conhecimentos.Item(i);
+    consulta.SetChave(doc.Chave());
     if (!consulta.Processar()) throw std::runtime_error(consulta.Mensagem);
     Eventos.Evento.clear();
     TInfEvento& e = Eventos.Add().InfEvento;
-    e.CNPJ = doc.CNPJ;
+    e.CNPJ = doc.CTe.emit.CNPJ;
     e.cOrgao = ExtrairUFChaveAcesso(consulta.Chave());
     e.dhEvento = util::Now();
     e.tpEvento = TTipoEvento::teCancelamento;
@@ -80,6 +98,12 @@ bool TTransmissaoCTe::Inutilizar(const std::string& cnpj, const std::string& jus
   i.Justificativa = just;
   if (!i.Processar()) m_engine.GerarErro(i.Mensagem);
   return true;
+}
+
+TTransmissaoCTe& TCTeEngine::Transmissao() {
+  if (!m_transmissao)
+    m_transmissao = std::make_unique<TTransmissaoCTe>(*this);
+  return *m_transmissao;
 }
 
 } // namespace dfe::cte

@@ -1,10 +1,11 @@
 #pragma once
-// The CT-e engine's state-changing operations that need no loaded
-// document: the event queue with its service, number-range voiding
-// (Inutilizar) and the completion of events by a situation query.
+// The CT-e engine's state-changing operations: batch transmission of the
+// loaded documents (Enviar), the event queue with its service, number-range
+// voiding (Inutilizar) and the completion of events by a situation query.
 
 #include "dfe/assinador_engine.hpp"
 #include "dfe/cte/cte_env_evento.hpp"
+#include "dfe/lote_servicos.hpp"
 #include "dfe/cte/cte_inutilizacao.hpp"
 
 namespace dfe::cte {
@@ -17,15 +18,22 @@ public:
 
   TEventoCTe Eventos;
 
-  // Sends the queued events (EnviarEvento): the protocol of a cancellation
-  // without one comes from a situation query of its key.
+  // Transmits the engine's loaded documents as batch `lote` (Enviar):
+  // signs and validates them all, submits, polls the receipt and applies
+  // the protocols. True when a document was confirmed; otherwise raises
+  // EDFeException with the submission's or the query's Mensagem, and
+  // Envio / Retorno keep what the tax authority answered.
+  bool Enviar(const std::string& lote);
+
+  // Sends the queued events (EnviarEvento), completed from the loaded
+  // document of each event's key; the protocol of a cancellation that has
+  // none comes from a situation query of its key.
   bool EnviarEvento(std::int64_t idLote);
-  // Cancels each of `documentos` (Cancelar): its situation is queried (a
+  // Cancels each loaded document (Cancelar): its situation is queried (a
   // query that does not succeed raises its Mensagem), one cancellation with
   // the protocol found is queued and sent; a failure of the sending is
   // raised as std::runtime_error with the answer's xMotivo.
-  bool Cancelar(const std::vector<TDocumentoEvento>& documentos, const std::string& justificativa,
-                std::int64_t idLote);
+  bool Cancelar(const std::string& justificativa, std::int64_t idLote);
   // Voids the range [inicial, final] of `serie` in `ano` for `cnpj`
   // (Inutilizar). Raises ECTeException for an invalid CNPJ, EDFeException
   // for a missing or short justification and when the call does not
@@ -33,12 +41,16 @@ public:
   bool Inutilizar(const std::string& cnpj, const std::string& justificativa, int ano, int serie, int inicial,
                   int final_);
 
+  TRecepcaoDFe& Envio() { return m_envio; }
+  TRetRecepcaoDFe& Retorno() { return m_retorno; }
   TCTeEnvEvento& EnvEvento() { return m_envEvento; }
   TCTeInutilizacao& Inutilizacao() { return m_inutilizacao; }
 
 private:
   TCTeEngine& m_engine;
   TAssinadorEngine m_assinador;
+  TRecepcaoDFe m_envio;
+  TRetRecepcaoDFe m_retorno;
   TCTeEnvEvento m_envEvento;
   TCTeInutilizacao m_inutilizacao;
 };

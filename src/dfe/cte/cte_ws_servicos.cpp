@@ -17,6 +17,10 @@ std::string UFContingenciaCTe(TTipoEmissao forma) {
   }
 }
 
+bool TModeloColecaoCTe::SalvarApenasProcessados(TCTeEngine& engine) {
+  return engine.Configuracoes().Arquivos().SalvarApenasCTeProcessados();
+}
+
 TWebServicesCTe::TWebServicesCTe(TCTeEngine& engine)
     : m_adaptador(
           engine,
@@ -24,8 +28,9 @@ TWebServicesCTe::TWebServicesCTe(TCTeEngine& engine)
             return engine.Configuracoes().Geral().VersaoDF() == TVersaoCTe::ve200 ? 2.0 : 3.0;
           },
           UFContingenciaCTe, [](const std::string& m) { throw ECTeException(m); }),
+      m_documentos(engine, engine.Conhecimentos()),
       StatusServico(m_adaptador, ws::k_modelo_cte, ws::DescricaoStatusCTe()),
-      Consulta(m_adaptador, ws::k_modelo_cte, ws::DescricaoSituacaoCTe()),
+      Consulta(m_adaptador, ws::k_modelo_cte, ws::DescricaoSituacaoCTe(), &m_documentos),
       ConsultaCadastro(m_adaptador, ws::k_modelo_cte, ws::DescricaoCadastroCTe()) {}
 
 TWebServicesCTe& TCTeEngine::WebServices() {

@@ -1,6 +1,9 @@
 #pragma once
-// The CT-e engine's query services: status, situation and registry.
+// The CT-e engine's query services: status, situation and registry, and the
+// engine's documents as the services see them.
 
+#include "dfe/colecao_servicos.hpp"
+#include "dfe/cte/conhecimentos.hpp"
 #include "dfe/ws/adaptador_engine.hpp"
 #include "dfe/ws/descricoes.hpp"
 
@@ -8,14 +11,32 @@ namespace dfe::cte {
 
 class TCTeEngine;
 
+// What the services need to know of a CT-e.
+struct TModeloColecaoCTe {
+  static TCTe& Documento(Conhecimento& c) { return c.CTe; }
+  static TProcCTe& Protocolo(TCTe& cte) { return cte.procCTe; }
+  static const TProcCTe& Protocolo(const TCTe& cte) { return cte.procCTe; }
+  static int Numero(const TCTe& cte) { return cte.ide.nCT; }
+  static std::string GerarProc(std::string_view xml, std::string_view protocolo,
+                               std::string_view versao) {
+    return TProcCTe::GerarXml(xml, protocolo, versao);
+  }
+  static bool SalvarApenasProcessados(TCTeEngine& engine);
+  static void SetChave(TProcCTe& proc, const std::string& chave) { proc.chCTe = chave; }
+};
+using TDocumentosCTe = TColecaoServicos<TCTeEngine, TConhecimentos, TModeloColecaoCTe>;
+
 class TWebServicesCTe {
 public:
   explicit TWebServicesCTe(TCTeEngine& engine);
 
   ws::TAdaptadorEngine& Adaptador() { return m_adaptador; }
+  // The engine's collection, as the transmission and the situation query see it.
+  TDocumentosCTe& Documentos() { return m_documentos; }
 
 private:
   ws::TAdaptadorEngine m_adaptador;
+  TDocumentosCTe m_documentos;
 
 public:
   ws::TStatusServico StatusServico;

@@ -1,4 +1,5 @@
 #include "dfe/mdfe/mdfe_engine.hpp"
+#include "dfe/mdfe/mdfe_transmissao.hpp"
 #include "dfe/documento_assinado.hpp"
 #include "dfe/mdfe/manifestos.hpp"
 #include "dfe/mdfe/mdfe_ws_servicos.hpp"

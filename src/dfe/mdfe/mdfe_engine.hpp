@@ -10,6 +10,7 @@
 namespace dfe::mdfe {
 
 class TWebServicesMDFe;
+class TTransmissaoMDFe;
 class TManifestos;
 
 class TMDFeEngine : public TDFeEngine {
@@ -19,6 +20,9 @@ public:
 
   // The engine's web services, created on first use (mdfe_ws_servicos.hpp).
   TWebServicesMDFe& WebServices();
+  // The engine's transmission, event and voiding operations, created on
+  // first use (mdfe_transmissao.hpp).
+  TTransmissaoMDFe& Transmissao();
   // The engine's documents (manifestos.hpp), created with the engine.
   TManifestos& Manifestos() { return *m_manifestos; }
   const TManifestos& Manifestos() const { return *m_manifestos; }
@@ -50,6 +54,7 @@ private:
   std::unique_ptr<TWebServicesMDFe> m_webServices;
   std::unique_ptr<TManifestos> m_manifestos;
   xml::TListaSchemas m_schemas;
+  std::unique_ptr<TTransmissaoMDFe> m_transmissao; // uses the members above
 };
 
 } // namespace dfe::mdfe

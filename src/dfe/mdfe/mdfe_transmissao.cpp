@@ -1,17 +1,27 @@
 #include "dfe/mdfe/mdfe_transmissao.hpp"
 
 #include "dfe/mdfe/mdfe_engine.hpp"
+#include "dfe/mdfe/mdfe_envio.hpp"
+#include "dfe/ws/descricoes.hpp"
 #include "dfe/mdfe/mdfe_ws_servicos.hpp"
 
 namespace dfe::mdfe {
 
 TTransmissaoMDFe::TTransmissaoMDFe(TMDFeEngine& engine)
-    : m_engine(engine), m_assinador(engine), m_envEvento(engine.WebServices().Adaptador(), Eventos, m_assinador),
+    : m_engine(engine), m_assinador(engine),
+      m_envio(engine.WebServices().Adaptador(), ws::k_modelo_mdfe, DescricaoLoteMDFe(), engine.WebServices().Documentos()),
+      m_retorno(engine.WebServices().Adaptador(), ws::k_modelo_mdfe, DescricaoLoteMDFe(), engine.WebServices().Documentos(),
+                ParametrosConsulta(engine.Configuracoes().WebServices())), m_envEvento(engine.WebServices().Adaptador(), Eventos, m_assinador),
       m_naoEnc(engine.WebServices().Adaptador()) {
   const auto& fuso = engine.Configuracoes().WebServices().TimeZoneConf();
   Eventos.TimeZoneConf.ModoDeteccao = static_cast<xml::TModoFuso>(fuso.ModoDeteccao);
   Eventos.TimeZoneConf.TimeZoneStr = fuso.TimeZoneStr;
   Eventos.Gerador.Opcoes.RetirarAcentos = engine.Configuracoes().Geral().RetirarAcentos();
+}
+
+bool TTransmissaoMDFe::Enviar(const std::string& lote) {
+  return EnviarLote(m_envio, m_retorno, m_engine.WebServices().Documentos(), m_engine.WebServices().Adaptador(), DescricaoLoteMDFe(),
+                    lote);
 }
 
 bool TTransmissaoMDFe::EnviarEvento(std::int64_t idLote) {
@@ -28,6 +38,12 @@ bool TTransmissaoMDFe::ConsultarNaoEncerrados(const std::string& cnpj_cpf) {
   m_naoEnc.CNPJCPF = cnpj_cpf;
   if (!m_naoEnc.Processar()) m_engine.GerarErro(m_naoEnc.Mensagem);
   return true;
+}
+
+TTransmissaoMDFe& TMDFeEngine::Transmissao() {
+  if (!m_transmissao)
+    m_transmissao = std::make_unique<TTransmissaoMDFe>(*this);
+  return *m_transmissao;
 }
 
 } // namespace dfe::mdfe

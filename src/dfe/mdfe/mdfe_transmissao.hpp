@@ -1,9 +1,11 @@
 #pragma once
-// The MDF-e engine's event queue with its service, and the query of the
-// manifests not closed yet.
+// The MDF-e engine's state-changing operations: batch transmission of the
+// loaded manifests (Enviar), the event queue with its service, and the
+// query of the manifests not closed yet.
 
 #include "dfe/assinador_engine.hpp"
 #include "dfe/mdfe/mdfe_env_evento.hpp"
+#include "dfe/lote_servicos.hpp"
 #include "dfe/mdfe/mdfe_nao_encerrados.hpp"
 
 namespace dfe::mdfe {
@@ -16,6 +18,10 @@ public:
 
   TEventoMDFe Eventos;
 
+  // Transmits the engine's loaded manifest as batch `lote` (Enviar), as
+  // the CT-e engine does.
+  bool Enviar(const std::string& lote);
+
   // Sends the queued event (EnviarEvento).
   bool EnviarEvento(std::int64_t idLote);
   // The manifests of `cnpj_cpf` not closed yet (ConsultarNaoEncerrados);
@@ -23,12 +29,16 @@ public:
   // not succeed.
   bool ConsultarNaoEncerrados(const std::string& cnpj_cpf);
 
+  TRecepcaoDFe& Envio() { return m_envio; }
+  TRetRecepcaoDFe& Retorno() { return m_retorno; }
   TMDFeEnvEvento& EnvEvento() { return m_envEvento; }
   TMDFeConsultaMDFeNaoEnc& ConsultaNaoEnc() { return m_naoEnc; }
 
 private:
   TMDFeEngine& m_engine;
   TAssinadorEngine m_assinador;
+  TRecepcaoDFe m_envio;
+  TRetRecepcaoDFe m_retorno;
   TMDFeEnvEvento m_envEvento;
   TMDFeConsultaMDFeNaoEnc m_naoEnc;
 };

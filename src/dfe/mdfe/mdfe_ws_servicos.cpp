@@ -4,6 +4,10 @@
 
 namespace dfe::mdfe {
 
+bool TModeloColecaoMDFe::SalvarApenasProcessados(TMDFeEngine& engine) {
+  return engine.Configuracoes().Arquivos().SalvarApenasMDFeProcessados();
+}
+
 // MDF-e has no contingency authority: its services always use the configured UF.
 TWebServicesMDFe::TWebServicesMDFe(TMDFeEngine& engine)
     : m_adaptador(
@@ -13,8 +17,9 @@ TWebServicesMDFe::TWebServicesMDFe(TMDFeEngine& engine)
           },
           [](TTipoEmissao) { return std::string(); },
           [](const std::string& m) { throw EMDFeException(m); }),
+      m_documentos(engine, engine.Manifestos()),
       StatusServico(m_adaptador, ws::k_modelo_mdfe, ws::DescricaoStatusMDFe()),
-      Consulta(m_adaptador, ws::k_modelo_mdfe, ws::DescricaoSituacaoMDFe()) {}
+      Consulta(m_adaptador, ws::k_modelo_mdfe, ws::DescricaoSituacaoMDFe(), &m_documentos) {}
 
 TWebServicesMDFe& TMDFeEngine::WebServices() {
   if (!m_webServices)

@@ -1,0 +1,105 @@
+// Transmission of one CT-e or MDF-e ("transmite-cte", "transmite-cte-xml",
+// "transmite-mdfe", "transmite-mdfe-xml") and the sending step they share
+// (SendDocument).
+
+#include "dfe/cte/cte_engine.hpp"
+#include "dfe/cte/cte_transmissao.hpp"
+#include "dfe/cte/cte_ws_servicos.hpp"
+#include "dfe/mdfe/mdfe_engine.hpp"
+#include "dfe/mdfe/mdfe_transmissao.hpp"
+#include "dfe/mdfe/mdfe_ws_servicos.hpp"
+#include "dispatcher/commands.hpp"
+#include "dispatcher/documento_fiscal.hpp"
+#include "dispatcher/exceptions.hpp"
+#include "dispatcher/messages.hpp"
+#include "dispatcher/messages_transmissao.hpp"
+#include "dispatcher/transmissao_documento.hpp"
+#include "util/base64.hpp"
+#include "util/text.hpp"
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include <sstream>
+
+namespace dispatcher {
+
+namespace {
+
+// Sends the engine's loaded documents and copies the outcome into `documento`.
+template <class Engine>
+void enviar(Engine& engine, IDocumentoFiscal& documento) {
+  auto& t = engine.Transmissao();
+  try {
+    t.Enviar(NovoNumeroLote());
+  } catch (const dfe::EDFeException& falha) {
+    const auto& envio = t.Envio().Retorno;
+    const auto& retorno = t.Retorno();
+    const auto rejeitado = [&](int cStat, const std::string& xMotivo) {
+      spdlog::error(fmt::format(msg::k_rejeitado, documento.GetNomeModelo(), documento.GetId(),
+                                falha.what()));
+      throw ERejeicaoSefaz(cStat, xMotivo);
+    };
+    if (retorno.cStat > 0)
+      rejeitado(retorno.cStat, retorno.xMotivo);
+    if (envio.cStat >= 1)
+      rejeitado(envio.cStat, envio.xMotivo);
+    throw;
+  }
+  documento.SetRecibo(util::trim(t.Retorno().Recibo));
+  documento.SetProtocolo(t.Retorno().Protocolo);
+  const auto& documentos = engine.WebServices().Documentos();
+  documento.SetXmlFinal(documentos.Quantidade() > 0 ? documentos.XmlOriginal(0) : std::string());
+}
+
+// Sign, validate, send; then the receipt query's answer.
+template <class Engine>
+void transmitir(TDispatcher& d, Engine& engine, IDocumentoFiscal& documento, bool com_xml) {
+  d.SignDocument(documento);
+  d.ValidateDocument(documento);
+  d.SendDocument(documento);
+  const auto& retorno = engine.Transmissao().Retorno();
+  auto& r = d.Response();
+  r.SetInteger(msg::k_campo_cstat, retorno.cStat);
+  r.SetValue(msg::k_campo_protocolo, retorno.Protocolo);
+  r.SetValue(msg::k_campo_xmotivo, retorno.xMotivo);
+  if (com_xml)
+    r.SetValue(msg::k_campo_xml, util::base64_encode(documento.GetXmlFinal()));
+}
+
+} // namespace
+
+void TDispatcher::SendDocument(IDocumentoFiscal& documento) {
+  spdlog::info(fmt::format(msg::k_enviando_documento, documento.GetNomeModelo(), documento.GetId(),
+                           Configuracoes().GetTipoEmissao()));
+  if (documento.GetModelo() == TModeloDFe::mCTe)
+    enviar(CTe(), documento);
+  else
+    enviar(MDFe(), documento);
+}
+
+void TransmiteCTe(TDispatcher& d, const TEntradaComando& e) {
+  TDocumentoFiscal documento = DocumentoDoCorpo(e.Corpo());
+  documento.SetModelo(TModeloDFe::mCTe);
+  transmitir(d, d.CTe(), documento, true);
+}
+
+void TransmiteCTeXml(TDispatcher& d, const TEntradaComando& e) {
+  const auto documento = CarregarDocumento(e.Argumento(1));
+  documento->SetModelo(TModeloDFe::mCTe);
+  transmitir(d, d.CTe(), *documento, false);
+}
+
+void TransmiteMDFe(TDispatcher& d, const TEntradaComando& e) {
+  TDocumentoFiscal documento = DocumentoDoCorpo(e.Corpo());
+  documento.SetModelo(TModeloDFe::mMDFe);
+  transmitir(d, d.MDFe(), documento, true);
+}
+
+void TransmiteMDFeXml(TDispatcher& d, const TEntradaComando& e) {
+  const auto documento = CarregarDocumento(e.Argumento(1));
+  documento->SetModelo(TModeloDFe::mMDFe);
+  transmitir(d, d.MDFe(), *documento, false);
+}
+
+} // namespace dispatcher
