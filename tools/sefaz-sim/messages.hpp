@@ -8,6 +8,12 @@ namespace sim::msg {
 
 // --- Status codes and reasons shared by the three models -------------------
 inline constexpr std::string_view k_107 = "Serviço em Operação";
+inline constexpr std::string_view k_108 = "Serviço Paralisado Momentaneamente (curto prazo)";
+inline constexpr std::string_view k_109 = "Serviço Paralisado sem Previsão";
+inline constexpr std::string_view k_113 = "SVC em processo de desativação. SVC será desabilitada para a SEFAZ em breve";
+inline constexpr std::string_view k_114 = "SVC desabilitada pela SEFAZ de Origem";
+// xObs of a status answer other than 107.
+inline constexpr std::string_view k_status_xObs = "Situação escolhida na partida do simulador (--status-cstat)";
 inline constexpr std::string_view k_111_cad = "Consulta cadastro com uma ocorrência";
 inline constexpr std::string_view k_135_cte = "Evento registrado e vinculado a CT-e";
 inline constexpr std::string_view k_135_mdfe = "Evento registrado e vinculado a MDF-e";

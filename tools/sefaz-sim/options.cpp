@@ -18,6 +18,8 @@ const char* const k_usage =
     "                     processing, protocol-reject\n"
     "  --delay-ms N       wait of the slow profile (default 5000)\n"
     "  --pending K        receipt queries answered 105 by the processing profile (default 2)\n"
+    "  --status-cstat N   cStat of the service-status answers: 107 (default), 108, 109,\n"
+    "                     113 or 114\n"
     "  --check-cnpj       refuse (213) documents, events and voidings of an emitter whose\n"
     "                     CNPJ base differs from the client certificate's\n"
     "  --seed FILE        register a cteProc, mdfeProc, nfeProc, procEventoCTe or\n"
@@ -63,6 +65,10 @@ Options parse_options(int argc, char** argv, const std::filesystem::path& defaul
     else if (option == "--delay-ms") o.simulator.delay_ms = to_int(option, value, 600000);
     else if (option == "--pending") o.simulator.pending = to_int(option, value, 1000);
     else if (option == "--seed") o.seeds.emplace_back(value);
+    else if (option == "--status-cstat") {
+      o.simulator.status_cstat = to_int(option, value, 999);
+      if (status_reason(o.simulator.status_cstat).empty()) throw UsageError("invalid value for " + option + ": " + value);
+    }
     else if (option == "--profile") {
       try {
         o.simulator.profile = profile_from_name(value);

@@ -24,6 +24,17 @@ const SituationLayout& situation_layout(Model model) {
 
 } // namespace
 
+std::string_view status_reason(int cStat) {
+  switch (cStat) {
+  case 107: return msg::k_107;
+  case 108: return msg::k_108;
+  case 109: return msg::k_109;
+  case 113: return msg::k_113;
+  case 114: return msg::k_114;
+  default: return {};
+  }
+}
+
 std::string Simulator::status(Context& c, int cStat, std::string_view xMotivo) {
   const char* root = c.spec.model == Model::cte    ? "retConsStatServCte"
                      : c.spec.model == Model::mdfe ? "retConsStatServMDFe"
@@ -32,6 +43,7 @@ std::string Simulator::status(Context& c, int cStat, std::string_view xMotivo) {
   out += el("tpAmb", c.tpAmb) + el("verAplic", ver_aplic()) + el("cStat", std::to_string(cStat)) +
          el("xMotivo", xMotivo) + el("cUF", c.cUF) + el("dhRecbto", now_brasilia());
   if (cStat == 107) out += el("tMed", "1");
+  else if (!status_reason(cStat).empty()) out += el("xObs", msg::k_status_xObs);
   return out + "</" + root + ">";
 }
 

@@ -278,7 +278,7 @@ HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view body, st
   if (const auto v = m_schemas.validate(c.doc.get(), schema); !v.ok) return reject(215, reason_with_detail(msg::k_215, v.errors));
 
   switch (spec.kind) {
-  case K::status: return respond(status(c, 107, msg::k_107));
+  case K::status: return respond(status(c, m_config.status_cstat, status_reason(m_config.status_cstat)));
   case K::situation: return respond(situation(c));
   case K::registry: return respond(registry(c));
   case K::submission: return respond(submission(c));

@@ -40,7 +40,12 @@ struct SimulatorConfig {
   // Refuse (213) documents, events and voidings whose emitter or author has a
   // CNPJ base other than the client certificate's, as the authorisers do.
   bool check_cnpj = false;
+  // cStat of every service-status answer: 107 (in operation), 108, 109, 113 or 114.
+  int status_cstat = 107;
 };
+
+// Reason of a service-status code accepted by --status-cstat; "" for others.
+std::string_view status_reason(int cStat);
 
 struct HttpAnswer {
   int status = 200;

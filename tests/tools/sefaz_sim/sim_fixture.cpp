@@ -71,7 +71,8 @@ Pki::Pki(const fs::path& dir) {
      "openssl x509 -req -in client.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out client.pem -days 30"
      " -extfile client.ext 2>/dev/null\n"
      "openssl req -x509 -newkey rsa:2048 -nodes -keyout stranger.key -out stranger.pem -days 30"
-     " -subj '/C=BR/CN=OUTRA EMPRESA:11444777000161' 2>/dev/null\n",
+     " -subj '/C=BR/CN=OUTRA EMPRESA:11444777000161' 2>/dev/null\n"
+     "openssl pkcs12 -export -inkey client.key -in client.pem -certfile ca.pem -out client.pfx -passout pass:\n",
      dir);
   ca = dir / "ca.pem";
   server_cert = dir / "server.pem";
@@ -80,6 +81,7 @@ Pki::Pki(const fs::path& dir) {
   client_key = dir / "client.key";
   stranger_cert = dir / "stranger.pem";
   stranger_key = dir / "stranger.key";
+  client_pfx = dir / "client.pfx";
 }
 
 SimProcess::SimProcess(const Pki& pki, const fs::path& state, const std::vector<std::string>& extra) {
@@ -91,7 +93,8 @@ SimProcess::SimProcess(const Pki& pki, const fs::path& state, const std::vector<
                                    "--schemas", (test::shared_dir() / "schemas").string()};
   args.insert(args.end(), extra.begin(), extra.end());
   const std::string program = (test::bin_dir() / "sefaz-sim").string();
-  const std::string log = state.string() + ".log";
+  m_log = state.string() + ".log";
+  const std::string log = m_log.string();
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe failed");
   m_pid = fork();
@@ -126,6 +129,8 @@ SimProcess::SimProcess(const Pki& pki, const fs::path& state, const std::vector<
 }
 
 SimProcess::~SimProcess() { stop(); }
+
+std::string SimProcess::log() const { return test::read_file(m_log); }
 
 void SimProcess::stop() {
   if (m_pid <= 0) return;

@@ -18,6 +18,8 @@ namespace simtest {
 struct Pki {
   explicit Pki(const std::filesystem::path& dir);
   std::filesystem::path ca, server_cert, server_key, client_cert, client_key, stranger_cert, stranger_key;
+  // The client certificate and key as PKCS#12 without password, as the program reads it.
+  std::filesystem::path client_pfx;
 };
 
 class SimProcess {
@@ -28,11 +30,15 @@ public:
   SimProcess(const SimProcess&) = delete;
   SimProcess& operator=(const SimProcess&) = delete;
   std::string url(const std::string& path) const;
+  int port() const { return m_port; }
+  // What it wrote to standard error so far: one line per request answered.
+  std::string log() const;
   void stop();
 
 private:
   pid_t m_pid = -1;
   int m_port = 0;
+  std::filesystem::path m_log;
 };
 
 enum class ClientCert { ca, stranger, none };

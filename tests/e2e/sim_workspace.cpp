@@ -1,0 +1,222 @@
+#include "e2e/sim_workspace.hpp"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+namespace {
+
+constexpr const char* k_absent = "<absent>";
+
+fs::path source_dir() {
+  const char* s = std::getenv("SEFAZ_SOURCE");
+  return s && *s ? fs::path(s) : fs::current_path();
+}
+
+size_t collect(char* data, size_t size, size_t n, void* out) {
+  static_cast<std::string*>(out)->append(data, size * n);
+  return size * n;
+}
+
+struct CurlFree {
+  void operator()(CURL* c) const noexcept { curl_easy_cleanup(c); }
+};
+struct SlistFree {
+  void operator()(curl_slist* l) const noexcept { curl_slist_free_all(l); }
+};
+
+// GET through libcurl; status 0 when no answer came.
+std::pair<long, std::string> http_get(int port, const std::string& target, const std::vector<std::string>& headers) {
+  std::unique_ptr<CURL, CurlFree> curl{curl_easy_init()};
+  std::unique_ptr<curl_slist, SlistFree> list;
+  for (const auto& h : headers) {
+    curl_slist* next = curl_slist_append(list.get(), h.c_str());
+    list.release();
+    list.reset(next);
+  }
+  std::string body;
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + target;
+  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, list.get());
+  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 60L);
+  curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
+  long status = 0;
+  if (curl_easy_perform(curl.get()) == CURLE_OK) curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+  return {status, body};
+}
+
+void sh(const std::vector<std::string>& args) {
+  const auto r = test::run_process("/usr/bin/env", args);
+  if (r.exit_code != 0) throw std::runtime_error(args[1] + " failed: " + r.err);
+}
+
+} // namespace
+
+// --- Results ---------------------------------------------------------------------
+
+std::string CliRun::field(const std::string& name) const {
+  const std::string prefix = name + ": ";
+  for (const auto& line : lines)
+    if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+  return k_absent;
+}
+
+bool CliRun::has_line(const std::string& line) const {
+  for (const auto& l : lines)
+    if (l == line) return true;
+  return false;
+}
+
+std::string CliRun::text() const {
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return out + err;
+}
+
+std::string HttpRun::field(const std::string& name) const {
+  if (!json.is_object() || !json.contains(name)) return k_absent;
+  const auto& v = json.at(name);
+  return v.is_string() ? v.get<std::string>() : v.dump();
+}
+
+// --- Access keys -----------------------------------------------------------------
+
+std::string with_check_digit(const std::string& key43) {
+  int sum = 0, weight = 2;
+  for (auto it = key43.rbegin(); it != key43.rend(); ++it) {
+    sum += (*it - '0') * weight;
+    weight = weight == 9 ? 2 : weight + 1;
+  }
+  const int rest = sum % 11;
+  return key43 + std::to_string(rest < 2 ? 0 : 11 - rest);
+}
+
+std::string with_number(const std::string& key, int number) {
+  std::string n = std::to_string(number);
+  n.insert(0, 9 - n.size(), '0');
+  return with_check_digit(key.substr(0, 25) + n + key.substr(34, 9));
+}
+
+// --- Workspace -------------------------------------------------------------------
+
+Workspace::Workspace(const fs::path& dir, const simtest::Pki& pki, int sim_port) : m_dir(dir) {
+  // The replacement tables are looked up beside the executable: a copy of
+  // its own keeps them away from build/bin and from parallel tests.
+  m_exe = m_dir / "sefaz-monitor";
+  fs::copy_file(test::bin_dir() / "sefaz-monitor", m_exe);
+  sh({"python3", (source_dir() / "tools/demo/make_tables.py").string(), "--port", std::to_string(sim_port),
+      "--source", (source_dir() / "src/dfe/services").string(), "--out", m_dir.string()});
+  fs::create_directories(m_dir / "certificados");
+  fs::copy_file(pki.client_pfx, m_dir / "certificados" / (std::string(k_token) + ".pfx"));
+  fs::create_directory_symlink(test::shared_dir() / "schemas", m_dir / "Schemas");
+  std::ofstream(m_dir / "Config.ini")
+      << "[Dados]\nTokenCliente=" << k_token << "\n[WebService]\nAmbiente=1\nUF=SP\n";
+  // The simulator's server certificate comes from the test CA.
+  setenv("DFE_CA_BUNDLE", pki.ca.c_str(), 1);
+}
+
+Workspace::~Workspace() { stop_server(); }
+
+CliRun Workspace::cli(const std::vector<std::string>& args) const {
+  const auto r = test::run_process(m_exe, args, m_dir);
+  CliRun run;
+  run.exit_code = r.exit_code;
+  run.err = r.err;
+  static const std::regex k_stamp(R"(^\d\d/\d\d \d\d:\d\d:\d\d )");
+  size_t start = 0;
+  while (start < r.out.size()) {
+    size_t end = r.out.find('\n', start);
+    if (end == std::string::npos) end = r.out.size();
+    std::string line = r.out.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (std::regex_search(line, k_stamp)) run.lines.push_back(line.substr(15));
+    else if (!run.lines.empty()) run.lines.back() += "\n" + line;
+    else run.lines.push_back(line);
+    start = end + 1;
+  }
+  return run;
+}
+
+void Workspace::start_server() {
+  const fs::path log = m_dir / "server.log";
+  m_server = fork();
+  if (m_server < 0) throw std::runtime_error("fork failed");
+  if (m_server == 0) {
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || chdir(m_dir.c_str()) != 0) _exit(127);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    execl(m_exe.c_str(), m_exe.c_str(), "--server", "--port", "0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  static const std::regex k_started("Servidor HTTP iniciado na porta ([0-9]+)");
+  for (int i = 0; i < 400; ++i) {
+    std::smatch m;
+    const std::string text = fs::exists(log) ? test::read_file(log) : std::string();
+    if (std::regex_search(text, m, k_started)) {
+      m_server_port = std::stoi(m[1]);
+      return;
+    }
+    int status = 0;
+    if (waitpid(m_server, &status, WNOHANG) == m_server) {
+      m_server = -1;
+      throw std::runtime_error("sefaz-monitor --server ended: " + text);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  stop_server();
+  throw std::runtime_error("sefaz-monitor --server did not start");
+}
+
+void Workspace::stop_server() {
+  if (m_server <= 0) return;
+  if (m_server_port > 0) http_get(m_server_port, "/stop", {});
+  int status = 0;
+  for (int i = 0; i < 200; ++i) {
+    if (waitpid(m_server, &status, WNOHANG) == m_server) {
+      m_server = -1;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(m_server, SIGKILL);
+  waitpid(m_server, &status, 0);
+  m_server = -1;
+}
+
+HttpRun Workspace::get(const std::string& target, const std::vector<std::string>& extra_headers) {
+  if (m_server <= 0) start_server();
+  std::vector<std::string> headers = {std::string("X-Token-Emissor: ") + k_token, "X-UF-Emissor: SP",
+                                      "X-Tipo-Ambiente: 2"};
+  headers.insert(headers.end(), extra_headers.begin(), extra_headers.end());
+  auto [status, body] = http_get(m_server_port, target, headers);
+  HttpRun run;
+  run.status = status;
+  run.body = body;
+  run.json = nlohmann::json::parse(body, nullptr, false);
+  if (run.json.is_discarded()) run.json = nullptr;
+  return run;
+}
+
+std::string Workspace::server_log() const {
+  const fs::path log = m_dir / "server.log";
+  return fs::exists(log) ? test::read_file(log) : std::string();
+}
+
+} // namespace e2e

@@ -1,0 +1,80 @@
+#pragma once
+// The real sefaz-monitor talking to sefaz-sim: a working folder holding a copy
+// of the executable with replacement address tables beside it that send every
+// service to the simulator, the test PKI's client certificate as
+// certificados/E2E.pfx, a Config.ini for the emitter token E2E and the schemas.
+// Commands run through the command line or through the HTTP server started
+// from that folder.
+
+#include "support/test_support.hpp"
+#include "tools/sefaz_sim/sim_fixture.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace e2e {
+
+inline constexpr const char* k_token = "E2E";
+
+// One command line run: its exit code and its result lines with the
+// "dd/mm hh:nn:ss " stamps removed (a message spanning several lines stays one
+// entry, its lines joined by "\n" without CR).
+struct CliRun {
+  int exit_code = -1;
+  std::vector<std::string> lines;
+  std::string err;
+  // Value of the first line "name: value"; "<absent>" when there is none.
+  std::string field(const std::string& name) const;
+  bool has_line(const std::string& line) const;
+  std::string text() const; // every line, for failure messages
+};
+
+struct HttpRun {
+  long status = 0;
+  nlohmann::json json; // the body as JSON (null when it is not JSON)
+  std::string body;
+  // The JSON member `name` as text; "<absent>" when missing.
+  std::string field(const std::string& name) const;
+};
+
+class Workspace {
+public:
+  // `dir` must exist and be empty; `sim_port` is where the tables point.
+  Workspace(const std::filesystem::path& dir, const simtest::Pki& pki, int sim_port);
+  ~Workspace();
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  const std::filesystem::path& dir() const { return m_dir; }
+  // The emitter's folder under xml/.
+  std::filesystem::path xml_dir() const { return m_dir / "xml" / k_token; }
+
+  CliRun cli(const std::vector<std::string>& args) const;
+
+  // sefaz-monitor --server on a free port, started on first use and stopped
+  // (through /stop) with the workspace.
+  HttpRun get(const std::string& target, const std::vector<std::string>& extra_headers = {});
+  // What the server logged so far.
+  std::string server_log() const;
+
+private:
+  void start_server();
+  void stop_server();
+
+  std::filesystem::path m_dir;
+  std::filesystem::path m_exe;
+  pid_t m_server = -1;
+  int m_server_port = 0;
+};
+
+// An access key with the check digit recomputed for its first 43 digits.
+std::string with_check_digit(const std::string& key43);
+// `key` with its document number (positions 26 to 34) replaced by `number`
+// and the check digit recomputed.
+std::string with_number(const std::string& key, int number);
+
+} // namespace e2e
