@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -39,8 +40,10 @@ struct SlistFree {
   void operator()(curl_slist* l) const noexcept { curl_slist_free_all(l); }
 };
 
-// GET through libcurl; status 0 when no answer came.
-std::pair<long, std::string> http_get(int port, const std::string& target, const std::vector<std::string>& headers) {
+// GET (or POST when `post_body` is given) through libcurl; status 0 when no
+// answer came.
+std::pair<long, std::string> http_get(int port, const std::string& target, const std::vector<std::string>& headers,
+                                      const std::string* post_body = nullptr) {
   std::unique_ptr<CURL, CurlFree> curl{curl_easy_init()};
   std::unique_ptr<curl_slist, SlistFree> list;
   for (const auto& h : headers) {
@@ -56,6 +59,10 @@ std::pair<long, std::string> http_get(int port, const std::string& target, const
   curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
+  if (post_body) {
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, post_body->data());
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(post_body->size()));
+  }
   long status = 0;
   if (curl_easy_perform(curl.get()) == CURLE_OK) curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
   return {status, body};
@@ -212,6 +219,52 @@ HttpRun Workspace::get(const std::string& target, const std::vector<std::string>
   run.json = nlohmann::json::parse(body, nullptr, false);
   if (run.json.is_discarded()) run.json = nullptr;
   return run;
+}
+
+HttpRun Workspace::post(const std::string& target, const std::string& body,
+                        const std::vector<std::string>& extra_headers) {
+  start_http();
+  const auto name_of = [](const std::string& header) {
+    std::string name = header.substr(0, header.find(':'));
+    for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return name;
+  };
+  std::vector<std::string> headers;
+  for (const std::string def : {std::string("X-Token-Emissor: ") + k_token, std::string("X-UF-Emissor: SP"),
+                                std::string("X-Tipo-Ambiente: 2")}) {
+    bool replaced = false;
+    for (const auto& h : extra_headers) replaced = replaced || name_of(h) == name_of(def);
+    if (!replaced) headers.push_back(def);
+  }
+  headers.insert(headers.end(), extra_headers.begin(), extra_headers.end());
+  auto [status, answer] = http_get(m_server_port, target, headers, &body);
+  HttpRun run;
+  run.status = status;
+  run.body = answer;
+  run.json = nlohmann::json::parse(answer, nullptr, false);
+  if (run.json.is_discarded()) run.json = nullptr;
+  return run;
+}
+
+void Workspace::add_emitter(const std::string& token, const fs::path& pfx) const {
+  fs::copy_file(pfx, m_dir / "certificados" / (token + ".pfx"));
+}
+
+fs::path make_client_pfx(const simtest::Pki& pki, const fs::path& dir, const std::string& cnpj) {
+  fs::create_directories(dir);
+  const fs::path ca_key = pki.ca.parent_path() / "ca.key";
+  const std::string script =
+      "set -e\n"
+      "openssl req -newkey rsa:2048 -nodes -keyout " + cnpj + ".key -out " + cnpj + ".csr"
+      " -subj '/C=BR/O=ICP-Brasil/CN=EMPRESA " + cnpj + " LTDA:" + cnpj + "' 2>/dev/null\n"
+      "printf 'subjectAltName=otherName:2.16.76.1.3.3;OCT:" + cnpj + "\\nextendedKeyUsage=clientAuth\\n' > " + cnpj + ".ext\n"
+      "openssl x509 -req -in " + cnpj + ".csr -CA '" + pki.ca.string() + "' -CAkey '" + ca_key.string() +
+      "' -CAcreateserial -CAserial " + cnpj + ".srl -out " + cnpj + ".pem -days 30 -extfile " + cnpj + ".ext 2>/dev/null\n"
+      "openssl pkcs12 -export -inkey " + cnpj + ".key -in " + cnpj + ".pem -certfile '" + pki.ca.string() +
+      "' -out " + cnpj + ".pfx -passout pass:\n";
+  const auto r = test::run_process("/bin/sh", {"-c", script}, dir);
+  if (r.exit_code != 0) throw std::runtime_error("client certificate for " + cnpj + " failed: " + r.err);
+  return dir / (cnpj + ".pfx");
 }
 
 std::string Workspace::server_log() const {

@@ -58,6 +58,16 @@ public:
   // sefaz-monitor --server on a free port, started on first use and stopped
   // (through /stop) with the workspace.
   HttpRun get(const std::string& target, const std::vector<std::string>& extra_headers = {});
+  // POST of `body`; a header of `extra_headers` replaces the default of the
+  // same name (token E2E, state SP, homologation). Safe from several threads
+  // once the server runs (start_http()).
+  HttpRun post(const std::string& target, const std::string& body, const std::vector<std::string>& extra_headers = {});
+  void start_http() {
+    if (m_server <= 0) start_server();
+  }
+  // Another emitter: its certificate as certificados/<token>.pfx.
+  void add_emitter(const std::string& token, const std::filesystem::path& pfx) const;
+  std::filesystem::path xml_dir(const std::string& token) const { return m_dir / "xml" / token; }
   // What the server logged so far.
   std::string server_log() const;
 
@@ -70,6 +80,11 @@ private:
   pid_t m_server = -1;
   int m_server_port = 0;
 };
+
+// A client certificate of the test CA for `cnpj` (subject "NAME:CNPJ", CNPJ in
+// the SAN other-name 2.16.76.1.3.3), as PKCS#12 without password in `dir`.
+std::filesystem::path make_client_pfx(const simtest::Pki& pki, const std::filesystem::path& dir,
+                                      const std::string& cnpj);
 
 // An access key with the check digit recomputed for its first 43 digits.
 std::string with_check_digit(const std::string& key43);

@@ -1,0 +1,414 @@
+// Transmission, event and voiding commands end to end: the real sefaz-monitor,
+// through its command line and its HTTP server, against sefaz-sim. Each test
+// starts one simulator (or one per profile) and runs a table of cases on it.
+
+#include "e2e/sim_workspace.hpp"
+#include "util/base64.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using e2e::CliRun;
+using e2e::HttpRun;
+using e2e::Workspace;
+
+constexpr const char* k_absent = "<absent>";
+constexpr const char* k_cnpj = "11222333000181"; // the test PKI's client certificate
+const std::vector<std::string> k_documento = {"X-Versao-Protocolo: 2"};
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string digits9(int n) {
+  std::string s = std::to_string(n);
+  return std::string(9 - s.size(), '0') + s;
+}
+
+// A Base64 field decoded; "" when it is absent or not Base64.
+std::string decoded(const std::string& field) {
+  try {
+    return util::base64_decode(field);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+std::string sample(const std::string& name) { return test::read_file(test::shared_dir() / "samples" / name); }
+
+// The unsigned samples as documents of `cnpj` numbered `n`, and their keys.
+std::string cte_xml(int n, const std::string& cnpj = k_cnpj) {
+  return replace_all(replace_all(sample("cte-rodoviario-nao-assinado.xml"), "78408960000182", cnpj),
+                     "<nCT>4</nCT>", "<nCT>" + std::to_string(n) + "</nCT>");
+}
+std::string cte_key(int n, const std::string& cnpj = k_cnpj) {
+  return e2e::with_check_digit("431201" + cnpj + "57001" + digits9(n) + "1" + "00000004");
+}
+std::string mdfe_xml(int n, const std::string& cnpj = k_cnpj) {
+  return replace_all(replace_all(sample("mdfe-rodoviario-nao-assinado.xml"), "76676436000167", cnpj),
+                     "<nMDF>50000</nMDF>", "<nMDF>" + std::to_string(n) + "</nMDF>");
+}
+std::string mdfe_key(int n, const std::string& cnpj = k_cnpj) {
+  return e2e::with_check_digit("411908" + cnpj + "58001" + digits9(n) + "1" + "00043755");
+}
+
+// Every match of `pattern`'s first group in `text`, in order.
+std::vector<std::string> all_of(const std::string& text, const std::string& pattern) {
+  std::vector<std::string> out;
+  const std::regex re(pattern);
+  for (std::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it) out.push_back((*it)[1]);
+  return out;
+}
+
+// Files under `dir` (recursively) whose name ends with `suffix`.
+int files_ending(const fs::path& dir, const std::string& suffix) {
+  int n = 0;
+  if (!fs::exists(dir)) return 0;
+  for (const auto& f : fs::recursive_directory_iterator(dir)) {
+    const std::string name = f.path().filename().string();
+    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) ++n;
+  }
+  return n;
+}
+
+class TransmissaoE2E : public ::testing::Test {
+protected:
+  void start(const std::vector<std::string>& sim_options) {
+    const fs::path root = m_tmp.path() / ("run" + std::to_string(++m_runs));
+    fs::create_directories(root / "work");
+    ws.reset();
+    sim = std::make_unique<simtest::SimProcess>(pki, root / "state", sim_options);
+    ws = std::make_unique<Workspace>(root / "work", pki, sim->port());
+  }
+
+  // Requests the simulator answered on `path` ("" for all).
+  int requests(const std::string& path = "") const {
+    const std::string log = "\n" + sim->log();
+    const std::string needle = "\nPOST " + path;
+    int n = 0;
+    for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++n;
+    return n;
+  }
+
+  fs::path write(const std::string& name, const std::string& content) const { return m_tmp.write(name, content); }
+  std::string processed(const std::string& key, const char* kind) const {
+    const fs::path file = ws->xml_dir() / (key + "-" + kind + ".xml");
+    return fs::exists(file) ? test::read_file(file) : std::string();
+  }
+
+  test::TempDir m_tmp;
+  int m_runs = 0;
+
+public:
+  simtest::Pki pki{m_tmp.path() / "pki"};
+  std::unique_ptr<simtest::SimProcess> sim;
+  std::unique_ptr<Workspace> ws;
+};
+
+// --- CT-e: authorization, schema failure, cancellations, correction letter, voiding ---
+
+TEST_F(TransmissaoE2E, CTeFromTransmissionToCancellationCorrectionAndVoiding) {
+  start({});
+
+  // A document the schemas refuse is never sent: no batch number drawn, no
+  // request to the simulator, through either front end.
+  const std::string broken = replace_all(cte_xml(9), "<UFEnv>SC</UFEnv>", "<UFEnv>XX</UFEnv>");
+  const CliRun bad_cli = ws->cli({"transmite-cte-xml", write("bad.xml", broken).string()});
+  EXPECT_EQ(bad_cli.field("cStat"), "-1") << bad_cli.text();
+  EXPECT_NE(bad_cli.field("xMotivo"), k_absent);
+  EXPECT_NE(bad_cli.field("xMotivo").find("UFEnv"), std::string::npos) << bad_cli.text();
+  const HttpRun bad_http = ws->post("/transmite-cte", broken, k_documento);
+  EXPECT_EQ(bad_http.status, 200) << bad_http.body;
+  EXPECT_EQ(bad_http.field("cstat"), "-1") << bad_http.body;
+  EXPECT_EQ(bad_http.field("xml"), k_absent);
+  EXPECT_EQ(requests(), 0) << sim->log();
+  EXPECT_EQ(files_ending(ws->dir() / "xml", "-env-lot.xml"), 0);
+
+  // Authorized through the command line (no "xml" field) and through HTTP
+  // ("xml" is the processed document saved under its key).
+  const CliRun first = ws->cli({"transmite-cte-xml", write("cte1.xml", cte_xml(1)).string()});
+  EXPECT_EQ(first.field("cStat"), "100") << first.text();
+  EXPECT_EQ(first.field("xMotivo"), "Autorizado o uso do CT-e");
+  EXPECT_EQ(first.field("xml"), k_absent);
+  const std::string prot1 = first.field("Protocolo");
+  EXPECT_EQ(prot1.size(), 15u) << first.text();
+  const std::string proc1 = processed(cte_key(1), "cte");
+  EXPECT_NE(proc1.find("<cteProc"), std::string::npos) << proc1.substr(0, 300);
+  EXPECT_EQ(all_of(proc1, "<nProt>([0-9]+)</nProt>"), std::vector<std::string>{prot1});
+  EXPECT_EQ(requests("/cte/CTeRecepcao "), 1);
+  EXPECT_EQ(requests("/cte/CTeRetRecepcao "), 1);
+
+  std::map<int, HttpRun> http;
+  for (int n : {2, 3}) {
+    SCOPED_TRACE(n);
+    http[n] = ws->post("/transmite-cte", cte_xml(n), k_documento);
+    EXPECT_EQ(http[n].status, 200) << http[n].body;
+    EXPECT_EQ(http[n].field("cstat"), "100") << http[n].body;
+    EXPECT_EQ(http[n].field("xmotivo"), "Autorizado o uso do CT-e");
+    const std::string proc = processed(cte_key(n), "cte");
+    EXPECT_NE(proc.find("<protCTe"), std::string::npos);
+    EXPECT_EQ(decoded(http[n].field("xml")), proc);
+    EXPECT_EQ(all_of(proc, "<nProt>([0-9]+)</nProt>"), std::vector<std::string>{http[n].field("protocolo")});
+  }
+  EXPECT_EQ(ws->cli({"consulta-cte", cte_key(1)}).field("cStat"), "100");
+
+  // Cancellation by key, then from the document in a body.
+  const std::string justificativa = "Cancelamento por erro de digitacao";
+  const CliRun by_key = ws->cli({"cancela-cte-por-chave", cte_key(1), justificativa});
+  EXPECT_EQ(by_key.field("cStat"), "135") << by_key.text();
+  EXPECT_EQ(by_key.field("xMotivo"), "Evento registrado e vinculado a CT-e");
+  EXPECT_EQ(by_key.field("nProt").size(), 15u);
+  EXPECT_NE(by_key.field("nProt"), prot1);
+  EXPECT_EQ(ws->cli({"consulta-cte", cte_key(1)}).field("cStat"), "101");
+
+  const HttpRun from_body =
+      ws->post("/cancela-cte?justificativa=Cancelamento%20por%20erro%20no%20frete", processed(cte_key(2), "cte"));
+  EXPECT_EQ(from_body.status, 200) << from_body.body;
+  EXPECT_EQ(from_body.field("cstat"), "135") << from_body.body;
+  EXPECT_EQ(from_body.field("nprot").size(), 15u);
+  EXPECT_EQ(ws->cli({"consulta-cte", cte_key(2)}).field("cStat"), "101");
+  const HttpRun no_query = ws->post("/cancela-cte", processed(cte_key(3), "cte"));
+  EXPECT_EQ(no_query.status, 500);
+  EXPECT_EQ(no_query.body, "List index out of bounds (1)");
+
+  // Correction letter: three corrections numbered in the order given, sent
+  // without accents, answered with the processed event and its PDF.
+  const nlohmann::json carta = {
+      {"nSeqEvento", 1},
+      {"cte", util::base64_encode(processed(cte_key(3), "cte"))},
+      {"correcoes",
+       {{"ide", "natOp", "PRESTAÇÃO DE SERVIÇO"}, {"compl", "xObs", "OBSERVAÇÃO CORRIGIDA"}, {"rem", "xNome", "JOÃO"}}}};
+  const HttpRun cce = ws->post("/carta-correcao-cte", carta.dump());
+  EXPECT_EQ(cce.status, 200) << cce.body;
+  EXPECT_EQ(cce.field("cstat"), "135") << cce.body;
+  EXPECT_EQ(cce.field("protocolo").size(), 15u);
+  const std::string evento = decoded(cce.field("xml"));
+  EXPECT_NE(evento.find("<procEventoCTe"), std::string::npos) << evento;
+  EXPECT_EQ(all_of(evento, "<nroItemAlterado>([0-9]+)</nroItemAlterado>"), (std::vector<std::string>{"01", "02", "03"}));
+  EXPECT_EQ(all_of(evento, "<valorAlterado>([^<]*)</valorAlterado>"),
+            (std::vector<std::string>{"PRESTACAO DE SERVICO", "OBSERVACAO CORRIGIDA", "JOAO"}));
+  EXPECT_EQ(decoded(cce.field("pdf")).rfind("%PDF-", 0), 0u);
+
+  // Voiding: the same range is homologated once, then refused (682), through
+  // the command line and then through HTTP.
+  const CliRun voided = ws->cli({"inutiliza-intervalo-cte", k_cnpj, "Numeracao pulada por falha", "1", "100", "110"});
+  EXPECT_EQ(voided.field("cStat"), "102") << voided.text();
+  EXPECT_EQ(voided.field("xMotivo"), "Inutilização de número homologado");
+  EXPECT_NE(decoded(voided.field("RetWS")).find("<retInutCTe"), std::string::npos);
+  EXPECT_TRUE(voided.has_line("Inutilizando CT-es de 100 a 110")) << voided.text();
+  const HttpRun again = ws->get(std::string("/inutiliza-intervalo-cte?cnpj=") + k_cnpj +
+                                "&j=Numeracao%20pulada%20por%20falha&serie=1&ini=100&fim=110");
+  EXPECT_EQ(again.status, 200) << again.body;
+  EXPECT_EQ(again.field("cstat"), "682") << again.body;
+  EXPECT_EQ(again.field("xmotivo"), "Rejeição: Já existe pedido de inutilização com a mesma faixa de inutilização");
+  // Both answers are kept as the processed voiding of that range (one name).
+  EXPECT_EQ(files_ending(ws->dir() / "xml", "-procInutCTe.xml"), 1);
+}
+
+// --- MDF-e: authorization, open list, closing, JSON cancellation, validation -------
+
+TEST_F(TransmissaoE2E, MDFeFromTransmissionToClosingAndCancellation) {
+  start({});
+
+  const CliRun first = ws->cli({"transmite-mdfe-xml", write("mdfe1.xml", mdfe_xml(1)).string()});
+  EXPECT_EQ(first.field("cStat"), "100") << first.text();
+  EXPECT_EQ(first.field("xMotivo"), "Autorizado o uso do MDF-e");
+  EXPECT_EQ(first.field("xml"), k_absent);
+  const std::string proc1 = processed(mdfe_key(1), "mdfe");
+  EXPECT_NE(proc1.find("<mdfeProc"), std::string::npos) << proc1.substr(0, 300);
+  std::map<int, std::string> prot = {{1, first.field("Protocolo")}};
+  EXPECT_EQ(all_of(proc1, "<nProt>([0-9]+)</nProt>"), std::vector<std::string>{prot[1]});
+  for (int n : {2, 3}) {
+    SCOPED_TRACE(n);
+    const HttpRun run = ws->post("/transmite-mdfe", mdfe_xml(n), k_documento);
+    EXPECT_EQ(run.status, 200) << run.body;
+    EXPECT_EQ(run.field("cstat"), "100") << run.body;
+    EXPECT_EQ(decoded(run.field("xml")), processed(mdfe_key(n), "mdfe"));
+    prot[n] = run.field("protocolo");
+  }
+
+  // The three are open.
+  const CliRun open = ws->cli({"consulta-mdfe-nao-encerrado", k_cnpj});
+  std::set<std::string> listed;
+  for (const char* field : {"MDFe 0", "MDFe 1", "MDFe 2"}) listed.insert(open.field(field));
+  std::set<std::string> expected;
+  for (int n : {1, 2, 3}) expected.insert("Chave: " + mdfe_key(n) + " Protocolo: " + prot[n]);
+  EXPECT_EQ(listed, expected) << open.text();
+  EXPECT_EQ(open.field("MDFe 3"), k_absent);
+
+  // Closed by key and from the document in a body; cancelled from JSON with
+  // the sequence number as a string and the key's name in another case.
+  const CliRun closed = ws->cli({"encerra-mdfe-por-chave", mdfe_key(1), prot[1]});
+  EXPECT_EQ(closed.field("cStat"), "135") << closed.text();
+  EXPECT_EQ(closed.field("xMotivo"), "Evento registrado e vinculado a MDF-e");
+  const HttpRun closed_body = ws->post("/encerra-mdfe", processed(mdfe_key(2), "mdfe"), k_documento);
+  EXPECT_EQ(closed_body.status, 200) << closed_body.body;
+  EXPECT_EQ(closed_body.field("cstat"), "135") << closed_body.body;
+  const nlohmann::json cancel = {{"Chave", mdfe_key(3)},         {"cnpj_cpf", k_cnpj},
+                                 {"num_seq_evento", "1"},          {"num_protocolo", prot[3]},
+                                 {"justificativa", "Viagem cancelada pelo cliente"}, {"num_lote", 7}};
+  const HttpRun cancelled = ws->post("/cancela-mdfe", cancel.dump(), k_documento);
+  EXPECT_EQ(cancelled.status, 200) << cancelled.body;
+  EXPECT_EQ(cancelled.field("cstat"), "135") << cancelled.body;
+  EXPECT_EQ(cancelled.field("nprot").size(), 15u);
+  EXPECT_EQ(cancelled.field("error"), k_absent);
+  EXPECT_NE(decoded(cancelled.field("retws")).find("<retEventoMDFe"), std::string::npos);
+  EXPECT_TRUE(fs::exists(ws->xml_dir() / "7-ped-eve.xml"));
+
+  const CliRun none_open = ws->cli({"consulta-mdfe-nao-encerrado", k_cnpj});
+  EXPECT_EQ(none_open.exit_code, 0);
+  EXPECT_EQ(none_open.field("MDFe 0"), k_absent) << none_open.text();
+  EXPECT_EQ(none_open.field("Error"), k_absent) << none_open.text();
+  const auto situation = [&](int n) { return ws->cli({"consulta-mdfe", mdfe_key(n)}).field("cStat"); };
+  EXPECT_EQ(situation(1), "132");
+  EXPECT_EQ(situation(2), "132");
+  EXPECT_EQ(situation(3), "101");
+
+  // Validation alone: a manifest that passes gives no field, a broken one
+  // "cStat" -1; nothing reaches the simulator.
+  const int before = requests();
+  const fs::path valid = write("valida.xml", proc1);
+  const CliRun ok = ws->cli({"valida-mdfe-xml", valid.string()});
+  EXPECT_EQ(ok.field("cStat"), k_absent) << ok.text();
+  EXPECT_EQ(ok.field("Error"), k_absent) << ok.text();
+  const fs::path bad = write("quebrado.xml", replace_all(proc1, "<UFIni>PR</UFIni>", "<UFIni>XX</UFIni>"));
+  const CliRun ko = ws->cli({"valida-mdfe-xml", bad.string()});
+  EXPECT_EQ(ko.field("cStat"), "-1") << ko.text();
+  EXPECT_NE(ko.field("xMotivo").find("UFIni"), std::string::npos) << ko.text();
+  EXPECT_EQ(requests(), before);
+}
+
+// --- Refusals and a batch still in processing ------------------------------------
+
+TEST_F(TransmissaoE2E, RefusalsAndProcessingLoop) {
+  // The batch refused on submission: its cStat/xMotivo, no receipt query.
+  start({"--profile", "reject"});
+  const CliRun lot = ws->cli({"transmite-cte-xml", write("r1.xml", cte_xml(1)).string()});
+  EXPECT_EQ(lot.field("cStat"), "999") << lot.text();
+  EXPECT_EQ(lot.field("xMotivo"), "Rejeição: Erro não catalogado");
+  const HttpRun lot_http = ws->post("/transmite-mdfe", mdfe_xml(1), k_documento);
+  EXPECT_EQ(lot_http.status, 200) << lot_http.body;
+  EXPECT_EQ(lot_http.field("cstat"), "999") << lot_http.body;
+  EXPECT_EQ(lot_http.field("xmotivo"), "Rejeição: Erro não catalogado");
+  EXPECT_EQ(requests("/cte/CTeRetRecepcao "), 0);
+  EXPECT_EQ(requests("/mdfe/MDFeRetRecepcao "), 0);
+
+  // The document refused in its protocol: the protocol's cStat/xMotivo, no
+  // processed document.
+  start({"--profile", "protocol-reject"});
+  const std::string k_213 = "Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital";
+  const CliRun cte = ws->cli({"transmite-cte-xml", write("p1.xml", cte_xml(1)).string()});
+  EXPECT_EQ(cte.field("cStat"), "213") << cte.text();
+  EXPECT_EQ(cte.field("xMotivo"), k_213);
+  EXPECT_EQ(processed(cte_key(1), "cte").find("<cteProc"), std::string::npos);
+  const HttpRun mdfe = ws->post("/transmite-mdfe", mdfe_xml(1), k_documento);
+  EXPECT_EQ(mdfe.field("cstat"), "213") << mdfe.body;
+  EXPECT_EQ(mdfe.field("xmotivo"), k_213);
+  EXPECT_EQ(processed(mdfe_key(1), "mdfe").find("<mdfeProc"), std::string::npos);
+
+  // Still processing: the receipt is queried until it leaves 105, at most
+  // Tentativas + 1 (six) times.
+  const struct {
+    const char* pending;
+    int queries;
+    const char* cStat;
+    const char* xMotivo;
+  } k_cases[] = {
+      {"2", 3, "100", "Autorizado o uso do CT-e"},
+      {"10", 6, "105", "Lote em processamento"},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.pending);
+    start({"--profile", "processing", "--pending", c.pending});
+    const HttpRun run = ws->post("/transmite-cte", cte_xml(1), k_documento);
+    EXPECT_EQ(run.field("cstat"), c.cStat) << run.body;
+    EXPECT_EQ(run.field("xmotivo"), c.xMotivo);
+    EXPECT_EQ(requests("/cte/CTeRecepcao "), 1);
+    EXPECT_EQ(requests("/cte/CTeRetRecepcao "), c.queries) << sim->log();
+  }
+}
+
+// --- Concurrency -----------------------------------------------------------------
+
+// A CNPJ with its two check digits computed for `base12`.
+std::string cnpj_of(const std::string& base12) {
+  std::string cnpj = base12;
+  for (int round = 0; round < 2; ++round) {
+    int sum = 0, weight = 2;
+    for (auto it = cnpj.rbegin(); it != cnpj.rend(); ++it) {
+      sum += (*it - '0') * weight;
+      weight = weight == 9 ? 2 : weight + 1;
+    }
+    const int rest = sum % 11;
+    cnpj += std::to_string(rest < 2 ? 0 : 11 - rest);
+  }
+  return cnpj;
+}
+
+TEST_F(TransmissaoE2E, TwentyTransmissionsOfFourEmittersAtOnce) {
+  // Each batch is answered 105 once, so that all twenty are in flight together.
+  start({"--check-cnpj", "--profile", "processing", "--pending", "1"});
+  const std::vector<std::string> k_tokens = {"EMP1", "EMP2", "EMP3", "EMP4"};
+  std::map<std::string, std::string> cnpj;
+  for (size_t i = 0; i < k_tokens.size(); ++i) {
+    cnpj[k_tokens[i]] = cnpj_of("1" + std::to_string(i + 1) + "22233300" + "01");
+    ws->add_emitter(k_tokens[i], e2e::make_client_pfx(pki, m_tmp.path() / "emitters", cnpj[k_tokens[i]]));
+  }
+  struct Job {
+    std::string token;
+    bool cte;
+    int number;
+    std::string key;
+    HttpRun answer;
+  };
+  std::vector<Job> jobs;
+  for (int i = 0; i < 20; ++i) {
+    const std::string& token = k_tokens[i % 4];
+    const bool cte = i % 5 != 4; // three CT-e and two MDF-e per emitter
+    const int number = 100 + i;
+    jobs.push_back({token, cte, number, cte ? cte_key(number, cnpj[token]) : mdfe_key(number, cnpj[token]), {}});
+  }
+
+  ws->start_http();
+  std::vector<std::thread> threads;
+  for (auto& job : jobs)
+    threads.emplace_back([&ws = *ws, &job, &cnpj] {
+      const std::string body = job.cte ? cte_xml(job.number, cnpj[job.token]) : mdfe_xml(job.number, cnpj[job.token]);
+      job.answer = ws.post(job.cte ? "/transmite-cte" : "/transmite-mdfe", body,
+                           {"X-Versao-Protocolo: 2", "X-Token-Emissor: " + job.token});
+    });
+  for (auto& t : threads) t.join();
+
+  std::set<std::string> protocols;
+  for (const auto& job : jobs) {
+    SCOPED_TRACE(job.key);
+    EXPECT_EQ(job.answer.status, 200) << job.answer.body;
+    EXPECT_EQ(job.answer.field("cstat"), "100") << job.answer.body;
+    protocols.insert(job.answer.field("protocolo"));
+    const std::string xml = decoded(job.answer.field("xml"));
+    EXPECT_EQ(all_of(xml, "Id=\"(?:CTe|MDFe)([0-9]{44})\""), std::vector<std::string>{job.key});
+    const std::string file = job.key + (job.cte ? "-cte.xml" : "-mdfe.xml");
+    for (const auto& token : k_tokens)
+      EXPECT_EQ(fs::exists(ws->xml_dir(token) / file), token == job.token) << token;
+    EXPECT_EQ(test::read_file(ws->xml_dir(job.token) / file), xml);
+  }
+  for (const auto& token : k_tokens)
+    EXPECT_EQ(files_ending(ws->xml_dir(token), "-cte.xml") + files_ending(ws->xml_dir(token), "-mdfe.xml"), 5)
+        << token;
+  // One submission per document, each authorized with a protocol of its own.
+  EXPECT_EQ(requests("/cte/CTeRecepcao ") + requests("/mdfe/MDFeRecepcao "), 20);
+  EXPECT_EQ(protocols.size(), 20u);
+}
+
+} // namespace
