@@ -58,22 +58,40 @@ reports::TDACTeReport novo_dacte(TDispatcher& dispatcher) {
   return dacte;
 }
 
+// Attaches `componente` to the collection for the life of this object.
+template <class Componente> class TComponenteAssociado {
+public:
+  TComponenteAssociado(Componente*& campo, Componente& componente) : m_campo(campo) {
+    m_campo = &componente;
+  }
+  ~TComponenteAssociado() { m_campo = nullptr; }
+  TComponenteAssociado(const TComponenteAssociado&) = delete;
+  TComponenteAssociado& operator=(const TComponenteAssociado&) = delete;
+
+private:
+  Componente*& m_campo;
+};
+
 std::string dacte_pdf(TDispatcher& dispatcher, const std::string& xml) {
-  const auto ctes = carregar_ctes(dispatcher, xml);
+  carregar_ctes(dispatcher, xml);
   reports::TDACTeReport dacte = novo_dacte(dispatcher);
-  dacte.ImprimirDACTEPDF(ctes);
+  auto& conhecimentos = dispatcher.CTe().Conhecimentos();
+  const TComponenteAssociado<dfe::cte::IDACTE> associado(conhecimentos.DACTE, dacte);
+  conhecimentos.ImprimirPdf();
   return dacte.ArquivoPDF();
 }
 
 std::string damdfe_pdf(TDispatcher& dispatcher, const std::string& xml) {
-  const auto mdfes = carregar_mdfes(dispatcher, xml);
+  carregar_mdfes(dispatcher, xml);
   reports::TDAMDFeReport damdfe;
   damdfe.SetMDFeEngine(&dispatcher.MDFe());
   damdfe.MostraPreview = false;
   damdfe.MostraStatus = false;
   damdfe.TamanhoPapel = reports::TTamanhoPapel::tpA4;
   damdfe.Sistema = msg::k_sistema_documentos;
-  damdfe.ImprimirDAMDFePDF(mdfes);
+  auto& manifestos = dispatcher.MDFe().Manifestos();
+  const TComponenteAssociado<dfe::mdfe::IDAMDFE> associado(manifestos.DAMDFE, damdfe);
+  manifestos.ImprimirPdf();
   return damdfe.ArquivoPDF();
 }
 

@@ -61,6 +61,13 @@ std::string TDACTeReport::ImprimirDACTEPDF(const dfe::cte::TCTe& cte) {
   return path;
 }
 
+void TDACTeReport::ImprimirDACTEPDF(const dfe::cte::TConhecimentos& conhecimentos) {
+  std::vector<const dfe::cte::TCTe*> ctes;
+  for (std::size_t i = 0; i < conhecimentos.Count(); ++i)
+    ctes.push_back(&conhecimentos.Item(i).CTe);
+  ImprimirDACTEPDF(ctes);
+}
+
 void TDACTeReport::ImprimirDACTEPDF(const std::vector<const dfe::cte::TCTe*>& ctes) {
   m_arquivo.clear();
   if (ctes.empty()) throw std::runtime_error(msg::k_nenhum_relatorio);

@@ -2,6 +2,7 @@
 // TDACTeReport: writes DACTE PDFs (one file per CT-e) and CT-e event PDFs
 // (one file per event) into the PDF folder.
 
+#include "dfe/cte/conhecimentos.hpp"
 #include "dfe/cte/model/generated/cte_model.hpp"
 #include "reports/dacte_mapping.hpp"
 #include "reports/evento_cte.hpp"
@@ -20,7 +21,7 @@ namespace reports {
 
 enum class TTamanhoPapel { tpA4, tpA4_2vias, tpA5 };
 
-class TDACTeReport {
+class TDACTeReport : public dfe::cte::IDACTE {
 public:
   bool MostraPreview = true;
   bool MostraStatus = true;
@@ -51,6 +52,10 @@ public:
   // One PDF per CT-e, in order; ArquivoPDF ends as the last. Throws
   // std::runtime_error "Nenhum relatorio foi inicializado." when `ctes` is empty.
   void ImprimirDACTEPDF(const std::vector<const dfe::cte::TCTe*>& ctes);
+  // As the CT-e collection asks, once attached as its DACTE component: every
+  // loaded CT-e (ImprimirPdf), or one (Imprimir).
+  void ImprimirDACTEPDF(const dfe::cte::TConhecimentos& conhecimentos) override;
+  void ImprimirDACTE(const dfe::cte::TCTe& cte) override { ImprimirDACTEPDF(cte); }
   // One PDF per event, each paired with the CT-e of `ctes` whose key equals
   // the event's key (or with `forcado` when given); ArquivoPDF receives all
   // paths joined by CR LF. Throws "Nenhum relatorio foi inicializado." when

@@ -33,6 +33,13 @@ std::string TDAMDFeReport::ImprimirDAMDFePDF(const dfe::mdfe::TMDFe& mdfe) {
   return path;
 }
 
+void TDAMDFeReport::ImprimirDAMDFEPDF(const dfe::mdfe::TManifestos& manifestos) {
+  std::vector<const dfe::mdfe::TMDFe*> mdfes;
+  for (std::size_t i = 0; i < manifestos.Count(); ++i)
+    mdfes.push_back(&manifestos.Item(i).MDFe);
+  ImprimirDAMDFePDF(mdfes);
+}
+
 void TDAMDFeReport::ImprimirDAMDFePDF(const std::vector<const dfe::mdfe::TMDFe*>& mdfes) {
   m_arquivo.clear();
   if (mdfes.empty()) throw std::runtime_error(msg::k_nenhum_relatorio);

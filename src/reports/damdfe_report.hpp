@@ -1,6 +1,7 @@
 #pragma once
 // TDAMDFeReport: writes DAMDFE PDFs, one file per MDF-e, into the PDF folder.
 
+#include "dfe/mdfe/manifestos.hpp"
 #include "dfe/mdfe/model/generated/mdfe_model.hpp"
 #include "reports/dacte_report.hpp"
 #include "reports/damdfe_mapping.hpp"
@@ -14,7 +15,7 @@ class TMDFeEngine;
 
 namespace reports {
 
-class TDAMDFeReport {
+class TDAMDFeReport : public dfe::mdfe::IDAMDFE {
 public:
   bool MostraPreview = true;
   bool MostraStatus = true;
@@ -42,6 +43,10 @@ public:
   std::string ImprimirDAMDFePDF(const dfe::mdfe::TMDFe& mdfe);
   // One PDF per MDF-e; throws "Nenhum relatorio foi inicializado." when empty.
   void ImprimirDAMDFePDF(const std::vector<const dfe::mdfe::TMDFe*>& mdfes);
+  // As the MDF-e collection asks, once attached as its DAMDFE component:
+  // every loaded MDF-e (ImprimirPdf), or one (Imprimir).
+  void ImprimirDAMDFEPDF(const dfe::mdfe::TManifestos& manifestos) override;
+  void ImprimirDAMDFE(const dfe::mdfe::TMDFe& mdfe) override { ImprimirDAMDFePDF(mdfe); }
 
 private:
   dfe::mdfe::TMDFeEngine* m_engine = nullptr;

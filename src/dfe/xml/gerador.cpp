@@ -381,7 +381,8 @@ void GerarSignature(TGerador& g, const TSignature& s) {
   // clang-format off
   constexpr TCampo k_digest{"XS17", "DigestValue", 1, 999, 1, TTipoCampo::tcStr, "Digest Value (Hash SHA-1 - Base64)"};
   constexpr TCampo k_valor{"XS18", "SignatureValue", 1, 999, 1, TTipoCampo::tcStr, "Signature Value"};
-  constexpr TCampo k_cert{"XS21", "X509Certificate", 1, 999, 1, TTipoCampo::tcStr, "X509 Certificate"};
+  // A 2048-bit ICP-Brasil certificate alone takes some 2,000 Base64 characters.
+  constexpr TCampo k_cert{"XS21", "X509Certificate", 1, 99999, 1, TTipoCampo::tcStr, "X509 Certificate"};
   // clang-format on
   g.wGrupo(R"(Signature xmlns="http://www.w3.org/2000/09/xmldsig#")", "XS01");
   g.wGrupo("SignedInfo", "XS02");

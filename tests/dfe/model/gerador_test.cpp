@@ -107,3 +107,14 @@ TEST(Leitor, Tolerance) {
   EXPECT_EQ(l.LerInt(l.Filho(ide, "ausente"), "x"), 0);
   EXPECT_THROW(TLeitor(""), std::runtime_error);
 }
+
+TEST(Gerador, SignatureOfARealSizeCertificateRaisesNoAlert) {
+  TGerador g;
+  TSignature s;
+  s.URI = "#CTe1";
+  s.DigestValue = "DIGEST=";
+  s.SignatureValue = std::string(344, 'S');
+  s.X509Certificate = std::string(2100, 'C'); // a 2048-bit A1 certificate
+  GerarSignature(g, s);
+  EXPECT_TRUE(g.ListaDeAlertas.empty()) << g.ListaDeAlertas.front();
+}
