@@ -31,6 +31,7 @@ constexpr std::size_t k_body_limit = 4 * 1024 * 1024;
 constexpr int k_max_connections = 256;
 
 std::atomic<int> g_connections{0};
+std::atomic<long> g_handshakes{0};
 std::mutex g_log_mutex;
 
 void log_line(const std::string& line) {
@@ -97,6 +98,10 @@ void serve_connection(Simulator& simulator, tcp::socket socket, ssl::context& ct
     log_line("TLS handshake refused: " + ec.message());
     return;
   }
+  // One line per handshake, so that load runs can count them.
+  log_line(std::string("TLS handshake ") + std::to_string(++g_handshakes) + ": " +
+           (SSL_session_reused(stream.native_handle()) ? "resumed session, " : "new session, ") +
+           SSL_get_version(stream.native_handle()));
   const std::string subject = peer_subject(stream.native_handle());
   X509* peer = SSL_get0_peer_certificate(stream.native_handle());
   const std::string client_cnpj = peer ? certificate_cnpj(peer) : std::string();

@@ -12,6 +12,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -62,6 +63,32 @@ size_t receber(char* ptr, size_t size, size_t nmemb, void* user) {
   }
   corpo->data.append(ptr, n);
   return n;
+}
+
+// Gives up when no byte went either way for the time-out: every wait of the
+// exchange (sending, the server's answer, each block of it) is bounded by
+// TimeOut. libcurl's low-speed check cannot do this: its speed is averaged
+// over a window that still holds the request just sent, so a silent server
+// was waited for about twice as long.
+struct Inatividade {
+  std::chrono::milliseconds limite;
+  std::chrono::steady_clock::time_point ultimo = std::chrono::steady_clock::now();
+  curl_off_t recebidos = 0;
+  curl_off_t enviados = 0;
+  bool esgotado = false;
+};
+
+int vigiar(void* user, curl_off_t, curl_off_t recebidos, curl_off_t, curl_off_t enviados) {
+  auto* v = static_cast<Inatividade*>(user);
+  const auto agora = std::chrono::steady_clock::now();
+  if (recebidos != v->recebidos || enviados != v->enviados) {
+    v->recebidos = recebidos;
+    v->enviados = enviados;
+    v->ultimo = agora;
+    return 0;
+  }
+  v->esgotado = agora - v->ultimo >= v->limite;
+  return v->esgotado ? 1 : 0; // non-zero aborts the transfer
 }
 
 // Hands the client certificate and key to OpenSSL, and adds DFE_CA_BUNDLE to
@@ -139,11 +166,13 @@ std::string THttpsTransport::Enviar(const TRequisicaoHttps& req) {
 
   // Time-outs: connection (name resolution included), any stall while
   // sending or receiving, and the exchange as a whole (connection plus answer).
+  Inatividade inatividade{std::chrono::milliseconds(req.timeout_ms)};
   if (req.timeout_ms > 0) {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, req.timeout_ms);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 2 * req.timeout_ms);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (req.timeout_ms + 999) / 1000));
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, vigiar);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &inatividade);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   }
 
   // TLS: protocol set, server verification, client certificate.
@@ -195,9 +224,14 @@ std::string THttpsTransport::Enviar(const TRequisicaoHttps& req) {
   }
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  std::string detalhe_prazo;
+  if (code == CURLE_ABORTED_BY_CALLBACK && inatividade.esgotado) {
+    code = CURLE_OPERATION_TIMEDOUT;
+    detalhe_prazo = curl_easy_strerror(code);
+  }
   if (code != CURLE_OK) {
     if (code == CURLE_SSL_CERTPROBLEM || code == CURLE_SSL_CACERT_BADFILE) m_impl->curl.reset();
-    std::string detalhe = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
+    std::string detalhe = !detalhe_prazo.empty() ? detalhe_prazo : error_buffer[0] ? error_buffer : curl_easy_strerror(code);
     if (corpo.excedido) detalhe = fmt::sprintf(std::string(msg::k_resposta_grande), static_cast<int>(k_max_resposta));
     falhar(code, status, req.url, fmt::sprintf(std::string(msg::k_descricao_erro), static_cast<int>(code), detalhe),
            corpo.data);
