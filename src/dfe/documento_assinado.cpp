@@ -4,6 +4,8 @@
 #include "util/text.hpp"
 
 #include <cctype>
+#include <fstream>
+#include <iterator>
 
 namespace dfe {
 namespace {
@@ -111,6 +113,14 @@ std::string MontarUrlQRCode(std::string base, std::string_view parametro, std::s
   if (!assinatura.empty())
     base += "&sign=" + std::string(assinatura);
   return base;
+}
+
+bool ArquivoProcessado(const std::string& caminho, std::string_view wrapper) {
+  std::ifstream arquivo(caminho, std::ios::binary);
+  if (!arquivo)
+    return false;
+  const std::string texto{std::istreambuf_iterator<char>(arquivo), std::istreambuf_iterator<char>()};
+  return texto.find("<" + std::string(wrapper)) != std::string::npos;
 }
 
 } // namespace dfe

@@ -46,4 +46,11 @@ void LerAssinatura(std::string_view xml, xml::TSignature& assinatura);
 std::string MontarUrlQRCode(std::string base, std::string_view parametro, std::string_view chave,
                             TTipoAmbiente tpAmb, std::string_view assinatura);
 
+// Whether the file at `caminho` holds a processed document: the element
+// `wrapper` ("cteProc", "mdfeProc") that joins it to its SEFAZ protocol. The
+// signed text alone never replaces such a file: signing the same document
+// again (a retransmission answered as a duplicate) would lose the authorized
+// document kept under its key.
+bool ArquivoProcessado(const std::string& caminho, std::string_view wrapper);
+
 } // namespace dfe

@@ -163,6 +163,13 @@ TEST_F(TransmissaoE2E, CTeFromTransmissionToCancellationCorrectionAndVoiding) {
   }
   EXPECT_EQ(ws->cli({"consulta-cte", cte_key(1)}).field("cStat"), "100");
 
+  // The same document again: refused as a duplicate, and the authorized
+  // document kept under its key is left as it was.
+  const CliRun duplicate = ws->cli({"transmite-cte-xml", write("cte1-again.xml", cte_xml(1)).string()});
+  EXPECT_EQ(duplicate.field("cStat"), "204") << duplicate.text();
+  EXPECT_EQ(duplicate.field("xMotivo"), "Rejeição: Duplicidade de CT-e [nProt:" + prot1 + "]");
+  EXPECT_EQ(processed(cte_key(1), "cte"), proc1);
+
   // Cancellation by key, then from the document in a body.
   const std::string justificativa = "Cancelamento por erro de digitacao";
   const CliRun by_key = ws->cli({"cancela-cte-por-chave", cte_key(1), justificativa});
@@ -237,6 +244,10 @@ TEST_F(TransmissaoE2E, MDFeFromTransmissionToClosingAndCancellation) {
     EXPECT_EQ(decoded(run.field("xml")), processed(mdfe_key(n), "mdfe"));
     prot[n] = run.field("protocolo");
   }
+  const HttpRun duplicate = ws->post("/transmite-mdfe", mdfe_xml(1), k_documento);
+  EXPECT_EQ(duplicate.field("cstat"), "204") << duplicate.body;
+  EXPECT_EQ(duplicate.field("xml"), k_absent);
+  EXPECT_EQ(processed(mdfe_key(1), "mdfe"), proc1);
 
   // The three are open.
   const CliRun open = ws->cli({"consulta-mdfe-nao-encerrado", k_cnpj});
@@ -325,8 +336,8 @@ TEST_F(TransmissaoE2E, RefusalsAndProcessingLoop) {
     const char* cStat;
     const char* xMotivo;
   } k_cases[] = {
-      {"2", 3, "100", "Autorizado o uso do CT-e"},
-      {"10", 6, "105", "Lote em processamento"},
+      {"5", 6, "100", "Autorizado o uso do CT-e"},
+      {"6", 6, "105", "Lote em processamento"},
   };
   for (const auto& c : k_cases) {
     SCOPED_TRACE(c.pending);

@@ -114,9 +114,11 @@ void Conhecimento::Assinar() {
   // read back; the signature covers infCte only and stays valid.
   GerarXml();
   const TConfiguracoesCTe& conf = m_engine.Configuracoes();
-  if (conf.Arquivos().Salvar() && !conf.Arquivos().SalvarApenasCTeProcessados())
-    m_engine.SalvarArquivoXml(NomeArquivo.empty() ? NomeArquivoCompleto() : NomeArquivo,
-                              m_xmlAssinado, {}, ConteudoUtf8::sim);
+  if (conf.Arquivos().Salvar() && !conf.Arquivos().SalvarApenasCTeProcessados()) {
+    const std::string destino = NomeArquivo.empty() ? NomeArquivoCompleto() : NomeArquivo;
+    if (!ArquivoProcessado(destino, "cteProc"))
+      m_engine.SalvarArquivoXml(destino, m_xmlAssinado, {}, ConteudoUtf8::sim);
+  }
 }
 
 void Conhecimento::Validar() {

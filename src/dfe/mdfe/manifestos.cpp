@@ -92,9 +92,11 @@ void Manifesto::Assinar() {
   // read back; the signature covers infMDFe only and stays valid.
   GerarXml();
   const TConfiguracoesMDFe& conf = m_engine.Configuracoes();
-  if (conf.Arquivos().Salvar() && !conf.Arquivos().SalvarApenasMDFeProcessados())
-    m_engine.SalvarArquivoXml(NomeArquivo.empty() ? NomeArquivoCompleto() : NomeArquivo,
-                              m_xmlAssinado, {}, ConteudoUtf8::sim);
+  if (conf.Arquivos().Salvar() && !conf.Arquivos().SalvarApenasMDFeProcessados()) {
+    const std::string destino = NomeArquivo.empty() ? NomeArquivoCompleto() : NomeArquivo;
+    if (!ArquivoProcessado(destino, "mdfeProc"))
+      m_engine.SalvarArquivoXml(destino, m_xmlAssinado, {}, ConteudoUtf8::sim);
+  }
 }
 
 void Manifesto::Validar() {
