@@ -142,10 +142,20 @@ void CartaCorrecaoCTe(TDispatcher& d, int nSeqEvento, std::istream& fluxo, const
   t.Eventos.idLote = lote;
   auto& evento = AdicionarEventoCCe(t.Eventos, conhecimentos.Item(0).CTe, nSeqEvento);
   for (const TCorrecao& c : correcoes) AdicionarCorrecao(evento, c);
-  t.EnviarEvento(lote);
-  const auto& item = t.EnvEvento().EventoRetorno.Itens.front();
-  const std::string pdf = GeraPdfEventoCTe(d, cte_xml, item.XML);
   auto& r = d.Response();
+  const auto& servico = t.EnvEvento();
+  try {
+    t.EnviarEvento(lote);
+  } catch (const dfe::EDFeException&) {
+    // A letter the tax authority refused is answered with its status and
+    // reason; only a failure before any answer reaches the route.
+    if (servico.cStat == 0) throw;
+    r.SetInteger(msg::k_campo_cstat, servico.cStat);
+    r.SetValue(msg::k_campo_xmotivo, servico.xMotivo);
+    return;
+  }
+  const auto& item = servico.EventoRetorno.Itens.front();
+  const std::string pdf = GeraPdfEventoCTe(d, cte_xml, item.XML);
   r.SetInteger(msg::k_campo_cstat, item.cStat);
   r.SetValue(msg::k_campo_protocolo, item.nProt);
   r.SetValue(msg::k_campo_xmotivo, item.xMotivo);

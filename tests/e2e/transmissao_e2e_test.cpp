@@ -206,6 +206,17 @@ TEST_F(TransmissaoE2E, CTeFromTransmissionToCancellationCorrectionAndVoiding) {
   EXPECT_EQ(all_of(evento, "<valorAlterado>([^<]*)</valorAlterado>"),
             (std::vector<std::string>{"PRESTACAO DE SERVICO", "OBSERVACAO CORRIGIDA", "JOAO"}));
   EXPECT_EQ(decoded(cce.field("pdf")).rfind("%PDF-", 0), 0u);
+  // A letter the tax authority refuses (the CT-e is cancelled) is a JSON answer
+  // with its status, not a failure of the route; the sequence number may come
+  // as a string.
+  nlohmann::json recusada = carta;
+  recusada["nSeqEvento"] = "2";
+  recusada["cte"] = util::base64_encode(proc1);
+  const HttpRun refused = ws->post("/carta-correcao-cte", recusada.dump());
+  EXPECT_EQ(refused.status, 200) << refused.body;
+  EXPECT_EQ(refused.field("cstat"), "218") << refused.body;
+  EXPECT_EQ(refused.field("xmotivo"), "Rejeição: CT-e já está cancelado na base de dados da SEFAZ");
+  EXPECT_EQ(refused.field("pdf"), k_absent);
 
   // Voiding: the same range is homologated once, then refused (682), through
   // the command line and then through HTTP.
