@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <thread>
@@ -52,15 +53,15 @@ std::string cte_xml(int n, const std::string& cnpj = k_cnpj) {
   return replace_all(replace_all(sample("cte-rodoviario-nao-assinado.xml"), "78408960000182", cnpj),
                      "<nCT>4</nCT>", "<nCT>" + std::to_string(n) + "</nCT>");
 }
-std::string cte_key(int n, const std::string& cnpj = k_cnpj) {
-  return e2e::with_check_digit("431201" + cnpj + "57001" + digits9(n) + "1" + "00000004");
+std::string cte_key(int n, const std::string& cnpj = k_cnpj, char tpEmis = '1') {
+  return e2e::with_check_digit("431201" + cnpj + "57001" + digits9(n) + tpEmis + "00000004");
 }
 std::string mdfe_xml(int n, const std::string& cnpj = k_cnpj) {
   return replace_all(replace_all(sample("mdfe-rodoviario-nao-assinado.xml"), "76676436000167", cnpj),
                      "<nMDF>50000</nMDF>", "<nMDF>" + std::to_string(n) + "</nMDF>");
 }
-std::string mdfe_key(int n, const std::string& cnpj = k_cnpj) {
-  return e2e::with_check_digit("411908" + cnpj + "58001" + digits9(n) + "1" + "00043755");
+std::string mdfe_key(int n, const std::string& cnpj = k_cnpj, char tpEmis = '1') {
+  return e2e::with_check_digit("411908" + cnpj + "58001" + digits9(n) + tpEmis + "00043755");
 }
 
 // Every match of `pattern`'s first group in `text`, in order.
@@ -134,6 +135,12 @@ TEST_F(TransmissaoE2E, CTeFromTransmissionToCancellationCorrectionAndVoiding) {
   EXPECT_EQ(bad_http.field("xml"), k_absent);
   EXPECT_EQ(requests(), 0) << sim->log();
   EXPECT_EQ(files_ending(ws->dir() / "xml", "-env-lot.xml"), 0);
+  // Nor is a document of another environment than the configured one.
+  const HttpRun production = ws->post("/transmite-cte", cte_xml(9), {"X-Versao-Protocolo: 2", "X-Tipo-Ambiente: 1"});
+  EXPECT_EQ(production.status, 500);
+  EXPECT_EQ(production.field("error"),
+            "Ambiente do XML (tpAmb) é diferente do configurado no Componente (Configuracoes.WebServices.Ambiente)");
+  EXPECT_EQ(requests(), 0) << sim->log();
 
   // Authorized through the command line (no "xml" field) and through HTTP
   // ("xml" is the processed document saved under its key).
@@ -162,6 +169,12 @@ TEST_F(TransmissaoE2E, CTeFromTransmissionToCancellationCorrectionAndVoiding) {
     EXPECT_EQ(all_of(proc, "<nProt>([0-9]+)</nProt>"), std::vector<std::string>{http[n].field("protocolo")});
   }
   EXPECT_EQ(ws->cli({"consulta-cte", cte_key(1)}).field("cStat"), "100");
+  // In contingency (SVC-RS) the document is signed with that emission type,
+  // whatever its XML said, and so gets a key of its own.
+  const HttpRun svc = ws->post("/transmite-cte", cte_xml(5), {"X-Versao-Protocolo: 2", "X-Tipo-Emissao: 7"});
+  EXPECT_EQ(svc.field("cstat"), "100") << svc.body;
+  EXPECT_NE(decoded(svc.field("xml")).find("<tpEmis>7</tpEmis>"), std::string::npos);
+  EXPECT_EQ(decoded(svc.field("xml")), processed(cte_key(5, k_cnpj, '7'), "cte"));
 
   // The same document again: refused as a duplicate, and the authorized
   // document kept under its key is left as it was.
@@ -297,6 +310,12 @@ TEST_F(TransmissaoE2E, MDFeFromTransmissionToClosingAndCancellation) {
   EXPECT_EQ(situation(2), "132");
   EXPECT_EQ(situation(3), "101");
 
+  // In contingency a manifest is signed with emission type 2.
+  const HttpRun svc = ws->post("/transmite-mdfe", mdfe_xml(4), {"X-Versao-Protocolo: 2", "X-Tipo-Emissao: 7"});
+  EXPECT_EQ(svc.field("cstat"), "100") << svc.body;
+  EXPECT_NE(decoded(svc.field("xml")).find("<tpEmis>2</tpEmis>"), std::string::npos);
+  EXPECT_EQ(decoded(svc.field("xml")), processed(mdfe_key(4, k_cnpj, '2'), "mdfe"));
+
   // Validation alone: a manifest that passes gives no field, a broken one
   // "cStat" -1; nothing reaches the simulator.
   const int before = requests();
@@ -397,7 +416,7 @@ TEST_F(TransmissaoE2E, TwentyTransmissionsOfFourEmittersAtOnce) {
   std::vector<Job> jobs;
   for (int i = 0; i < 20; ++i) {
     const std::string& token = k_tokens[i % 4];
-    const bool cte = i % 5 != 4; // three CT-e and two MDF-e per emitter
+    const bool cte = i % 5 != 4; // four CT-e and one MDF-e per emitter
     const int number = 100 + i;
     jobs.push_back({token, cte, number, cte ? cte_key(number, cnpj[token]) : mdfe_key(number, cnpj[token]), {}});
   }
@@ -431,6 +450,32 @@ TEST_F(TransmissaoE2E, TwentyTransmissionsOfFourEmittersAtOnce) {
   // One submission per document, each authorized with a protocol of its own.
   EXPECT_EQ(requests("/cte/CTeRecepcao ") + requests("/mdfe/MDFeRecepcao "), 20);
   EXPECT_EQ(protocols.size(), 20u);
+
+  // Then every CT-e cancelled at once from its document: each event is
+  // answered for its own key and kept in its own emitter's folder.
+  threads.clear();
+  std::map<std::string, HttpRun> cancelled;
+  std::mutex guard;
+  for (const auto& job : jobs) {
+    if (!job.cte) continue;
+    threads.emplace_back([&ws = *ws, &job, &cancelled, &guard] {
+      const std::string body = test::read_file(ws.xml_dir(job.token) / (job.key + "-cte.xml"));
+      HttpRun run = ws.post("/cancela-cte?justificativa=Cancelamento%20em%20lote%20de%20teste", body,
+                            {"X-Token-Emissor: " + job.token});
+      const std::lock_guard lock(guard);
+      cancelled[job.key] = std::move(run);
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(cancelled.size(), 16u);
+  for (const auto& job : jobs) {
+    if (!job.cte) continue;
+    SCOPED_TRACE(job.key);
+    EXPECT_EQ(cancelled[job.key].field("cstat"), "135") << cancelled[job.key].body;
+    const std::string file = "110111" + job.key + "01-procEventoCTe.xml";
+    for (const auto& token : k_tokens)
+      EXPECT_EQ(fs::exists(ws->xml_dir(token) / "eventos" / file), token == job.token) << token;
+  }
 }
 
 } // namespace
