@@ -195,4 +195,8 @@ std::string TDFeEngine::CaminhoEvento(const std::string& tipoEvento, const std::
   return caminho;
 }
 
+std::string TDFeEngine::ArquivoSchema(const std::string& nome, double& versao) {
+  return m_schemas.ArquivoSchema(Configuracoes().Arquivos().PathSchemas(), nome, versao);
+}
+
 } // namespace dfe

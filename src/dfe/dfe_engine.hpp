@@ -3,6 +3,7 @@
 // facade, save folders, XML file writing, engine log and engine errors.
 // Each model's engine adds its collections and services.
 
+#include "dfe/xml/arquivo_schema.hpp"
 #include "dfe/dfe_configuracoes.hpp"
 #include "dfe/dfe_exception.hpp"
 #include "dfe/dfe_ssl.hpp"
@@ -71,6 +72,10 @@ public:
   std::string CaminhoEvento(const std::string& tipoEvento, const std::string& cnpj,
                             const std::string& ie, util::TDateTime data);
 
+  // Full path of the schema `nome` for `versao` in Arquivos.PathSchemas (see
+  // xml::TListaSchemas::ArquivoSchema); `versao` becomes the version found.
+  std::string ArquivoSchema(const std::string& nome, double& versao);
+
 protected:
   // Creates the certificate facade; the model's constructor then calls Inicializar.
   TDFeEngine();
@@ -81,6 +86,7 @@ private:
   std::unique_ptr<TDFeSSL> m_ssl;
   std::unique_ptr<TConfiguracoes> m_configuracoes;
   TLogHook m_onGerarLog;
+  xml::TListaSchemas m_schemas;
 };
 
 // Whether `xml` declares UTF-8: within its first 50 characters, compared

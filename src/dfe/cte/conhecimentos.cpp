@@ -32,18 +32,6 @@ constexpr TModalSchema k_modais[] = {
 };
 // clang-format on
 
-// Document element (also the reception service's schema base name) of each model.
-std::string raiz_do_modelo(TModeloCTe modelo) {
-  switch (modelo) {
-  case TModeloCTe::moCTeOS:
-    return "CTeOS";
-  case TModeloCTe::moGTVe:
-    return "GTVe";
-  default:
-    return "CTe";
-  }
-}
-
 } // namespace
 
 // --- Conhecimento ------------------------------------------------------------
@@ -105,7 +93,7 @@ void Conhecimento::Assinar() {
   ssl.ConferirCNPJCertificado(CTe.emit.CNPJ);
   // What is signed is always the writer's output for the current model.
   const std::string xml = xml::ConverterParaUtf8(GerarXml());
-  m_xmlAssinado = ssl.Assinar(xml, raiz_do_modelo(CTe.ide.mod), "infCte");
+  m_xmlAssinado = ssl.Assinar(xml, NomeModeloCTe(CTe.ide.mod), "infCte");
   m_xmlOriginal = m_xmlAssinado;
   LerAssinatura(m_xmlAssinado, CTe.signature);
   CTe.infCTeSupl.qrCodCTe =
@@ -124,7 +112,7 @@ void Conhecimento::Assinar() {
 void Conhecimento::Validar() {
   const std::string& texto = m_xmlAssinado.empty() ? m_xmlOriginal : m_xmlAssinado;
   const std::string ns = m_engine.NamespaceDFe();
-  const std::string raiz = raiz_do_modelo(CTe.ide.mod);
+  const std::string raiz = NomeModeloCTe(CTe.ide.mod);
   const std::string documento = ExtrairDocumento(texto, raiz, ns);
   if (documento.empty())
     falha_validacao(msg::k_falha_dados, raiz + msg::k_nao_encontrada);

@@ -15,8 +15,8 @@ TCTeEngine::TCTeEngine() {
 
 TCTeEngine::~TCTeEngine() = default;
 
-std::string TCTeEngine::NomeModeloDFe() const {
-  switch (Configuracoes().Geral().ModeloDF()) {
+std::string NomeModeloCTe(TModeloCTe modelo) {
+  switch (modelo) {
   case TModeloCTe::moCTeOS:
     return "CTeOS";
   case TModeloCTe::moGTVe:
@@ -24,6 +24,10 @@ std::string TCTeEngine::NomeModeloDFe() const {
   default:
     return "CTe";
   }
+}
+
+std::string TCTeEngine::NomeModeloDFe() const {
+  return NomeModeloCTe(Configuracoes().Geral().ModeloDF());
 }
 
 std::string TCTeEngine::NamespaceDFe() const {
@@ -62,29 +66,12 @@ std::string TCTeEngine::UrlQRCode(int cUF, TTipoAmbiente tpAmb, const std::strin
         !contingencia.empty())
       uf = std::move(contingencia);
   }
-  std::string base;
-  try {
-    base = WebServices()
-               .Adaptador()
-               .Tabela()
-               .BuscarServico("CTe", uf,
-                              tpAmb == TTipoAmbiente::taProducao ? ws::AmbienteTabela::producao
-                                                                 : ws::AmbienteTabela::homologacao,
-                              "URL-QRCode", 0)
-               .URL;
-  } catch (const ws::ETabelaServicos& e) {
-    GerarErro(e.what());
-    throw;
-  }
+  std::string base = WebServices().Adaptador().EnderecoQRCode("CTe", uf, tpAmb);
   const std::string chave = util::digits_of(id);
   std::string assinatura;
   if (tpEmis == TTipoEmissao::teDPEC || tpEmis == TTipoEmissao::teFSDA)
     assinatura = SSL().CalcHash(chave, TSSLDgst::dgstSHA1, 1, true);
   return MontarUrlQRCode(std::move(base), "chCTe", chave, tpAmb, assinatura);
-}
-
-std::string TCTeEngine::ArquivoSchema(const std::string& nome, double& versao) {
-  return m_schemas.ArquivoSchema(Configuracoes().Arquivos().PathSchemas(), nome, versao);
 }
 
 } // namespace dfe::cte

@@ -3,7 +3,6 @@
 
 #include "dfe/cte/cte_configuracoes.hpp"
 #include "dfe/dfe_engine.hpp"
-#include "dfe/xml/arquivo_schema.hpp"
 
 #include <memory>
 
@@ -52,15 +51,15 @@ public:
   // then "chCTe=" key digits of `id` and "&tpAmb="; teDPEC and teFSDA add
   // "&sign=" and the Base64 RSA-SHA1 signature of the key digits.
   std::string UrlQRCode(int cUF, TTipoAmbiente tpAmb, const std::string& id, TTipoEmissao tpEmis);
-  // Full path of the schema `nome` for `versao` in Arquivos.PathSchemas (see
-  // xml::TListaSchemas::ArquivoSchema); `versao` becomes the version found.
-  std::string ArquivoSchema(const std::string& nome, double& versao);
 
 private:
   std::unique_ptr<TWebServicesCTe> m_webServices;
   std::unique_ptr<TConhecimentos> m_conhecimentos;
-  xml::TListaSchemas m_schemas;
   std::unique_ptr<TTransmissaoCTe> m_transmissao; // uses the members above
 };
+
+// "CTeOS" for moCTeOS, "GTVe" for moGTVe, else "CTe": the model's name and
+// its document element.
+std::string NomeModeloCTe(TModeloCTe modelo);
 
 } // namespace dfe::cte

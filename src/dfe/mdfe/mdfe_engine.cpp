@@ -30,29 +30,12 @@ std::string TMDFeEngine::CaminhoMDFe(util::TDateTime data, const std::string& cn
 
 std::string TMDFeEngine::UrlQRCode(int cUF, TTipoAmbiente tpAmb, const std::string& id,
                                    TTipoEmissao tpEmis) {
-  std::string base;
-  try {
-    base = WebServices()
-               .Adaptador()
-               .Tabela()
-               .BuscarServico("MDFe", SiglaUF(cUF),
-                              tpAmb == TTipoAmbiente::taProducao ? ws::AmbienteTabela::producao
-                                                                 : ws::AmbienteTabela::homologacao,
-                              "URL-QRCode", 0)
-               .URL;
-  } catch (const ws::ETabelaServicos& e) {
-    GerarErro(e.what());
-    throw;
-  }
+  std::string base = WebServices().Adaptador().EnderecoQRCode("MDFe", SiglaUF(cUF), tpAmb);
   const std::string chave = util::digits_of(id);
   std::string assinatura;
   if (tpEmis == TTipoEmissao::teContingencia)
     assinatura = SSL().CalcHash(chave, TSSLDgst::dgstSHA1, 1, true);
   return MontarUrlQRCode(std::move(base), "chMDFe", chave, tpAmb, assinatura);
-}
-
-std::string TMDFeEngine::ArquivoSchema(const std::string& nome, double& versao) {
-  return m_schemas.ArquivoSchema(Configuracoes().Arquivos().PathSchemas(), nome, versao);
 }
 
 } // namespace dfe::mdfe

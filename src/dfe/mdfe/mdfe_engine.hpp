@@ -3,7 +3,6 @@
 
 #include "dfe/dfe_engine.hpp"
 #include "dfe/mdfe/mdfe_configuracoes.hpp"
-#include "dfe/xml/arquivo_schema.hpp"
 
 #include <memory>
 
@@ -46,14 +45,10 @@ public:
   // and "&tpAmb="; teContingencia adds "&sign=" and the Base64 RSA-SHA1
   // signature of the key digits.
   std::string UrlQRCode(int cUF, TTipoAmbiente tpAmb, const std::string& id, TTipoEmissao tpEmis);
-  // Full path of the schema `nome` for `versao` in Arquivos.PathSchemas (see
-  // xml::TListaSchemas::ArquivoSchema); `versao` becomes the version found.
-  std::string ArquivoSchema(const std::string& nome, double& versao);
 
 private:
   std::unique_ptr<TWebServicesMDFe> m_webServices;
   std::unique_ptr<TManifestos> m_manifestos;
-  xml::TListaSchemas m_schemas;
   std::unique_ptr<TTransmissaoMDFe> m_transmissao; // uses the members above
 };
 

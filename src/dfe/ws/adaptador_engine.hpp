@@ -11,7 +11,6 @@
 #include "dfe/uf.hpp"
 #include "dfe/ws/dfe_web_service.hpp"
 #include "dfe/ws/schema_versao.hpp"
-#include "dfe/xml/arquivo_schema.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -72,19 +71,34 @@ public:
                                    double versao) override {
     CarregarTabelaServicos();
     const std::string base = SchemaDoServico(servico);
-    const std::string pasta = m_engine.Configuracoes().Arquivos().PathSchemas();
     try {
       return m_tabela.BuscarServico(modelo, uf, ambiente, servico, versao, [&](double pedida) {
         if (base.empty())
           return 0.0;
         double versao = pedida;
         try {
-          m_schemas.ArquivoSchema(pasta, base, versao);
+          m_engine.ArquivoSchema(base, versao);
         } catch (const EDFeException&) {
           return 0.0; // no schema folder: the table's own version stands
         }
         return versao;
       });
+    } catch (const ETabelaServicos& e) {
+      m_engine.GerarErro(e.what());
+      throw;
+    }
+  }
+
+  // The "URL-QRCode" entry of the table for `modelo` ("CTe", "MDFe") in
+  // `uf` and `tpAmb`; a missing entry fails through the engine.
+  std::string EnderecoQRCode(std::string_view modelo, std::string_view uf, TTipoAmbiente tpAmb) {
+    try {
+      return Tabela()
+          .BuscarServico(modelo, uf,
+                         tpAmb == TTipoAmbiente::taProducao ? AmbienteTabela::producao
+                                                            : AmbienteTabela::homologacao,
+                         "URL-QRCode", 0)
+          .URL;
     } catch (const ETabelaServicos& e) {
       m_engine.GerarErro(e.what());
       throw;
@@ -162,7 +176,6 @@ private:
   std::function<std::string(TTipoEmissao)> m_contingencia;
   std::function<void(const std::string&)> m_erro_modelo;
   TTabelaServicos m_tabela;
-  xml::TListaSchemas m_schemas;
 };
 
 } // namespace dfe::ws
