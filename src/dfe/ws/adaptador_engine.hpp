@@ -75,13 +75,13 @@ public:
       return m_tabela.BuscarServico(modelo, uf, ambiente, servico, versao, [&](double pedida) {
         if (base.empty())
           return 0.0;
-        double versao = pedida;
+        double do_schema = pedida;
         try {
-          m_engine.ArquivoSchema(base, versao);
+          m_engine.ArquivoSchema(base, do_schema);
         } catch (const EDFeException&) {
           return 0.0; // no schema folder: the table's own version stands
         }
-        return versao;
+        return do_schema;
       });
     } catch (const ETabelaServicos& e) {
       m_engine.GerarErro(e.what());
