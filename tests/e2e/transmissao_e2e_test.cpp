@@ -444,18 +444,47 @@ TEST_F(TransmissaoE2E, TwentyTransmissionsOfFourEmittersAtOnce) {
       EXPECT_EQ(fs::exists(ws->xml_dir(token) / file), token == job.token) << token;
     EXPECT_EQ(test::read_file(ws->xml_dir(job.token) / file), xml);
   }
-  for (const auto& token : k_tokens)
+  // Five documents and five batches, each with its own exchange files.
+  for (const auto& token : k_tokens) {
     EXPECT_EQ(files_ending(ws->xml_dir(token), "-cte.xml") + files_ending(ws->xml_dir(token), "-mdfe.xml"), 5)
         << token;
+    EXPECT_EQ(files_ending(ws->xml_dir(token), "-env-lot.xml"), 5) << token;
+  }
   // One submission per document, each authorized with a protocol of its own.
   EXPECT_EQ(requests("/cte/CTeRecepcao ") + requests("/mdfe/MDFeRecepcao "), 20);
   EXPECT_EQ(protocols.size(), 20u);
+
+  // Then a correction letter for every CT-e at once: each answer carries its
+  // own key's event and a PDF.
+  threads.clear();
+  std::map<std::string, HttpRun> letters;
+  std::mutex guard;
+  for (const auto& job : jobs) {
+    if (!job.cte) continue;
+    threads.emplace_back([&ws = *ws, &job, &letters, &guard] {
+      const nlohmann::json carta = {
+          {"nSeqEvento", 1},
+          {"cte", util::base64_encode(test::read_file(ws.xml_dir(job.token) / (job.key + "-cte.xml")))},
+          {"correcoes", {{"compl", "xObs", "CARTA DE " + job.token}}}};
+      HttpRun run = ws.post("/carta-correcao-cte", carta.dump(), {"X-Token-Emissor: " + job.token});
+      const std::lock_guard lock(guard);
+      letters[job.key] = std::move(run);
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(letters.size(), 16u);
+  for (const auto& [key, run] : letters) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(run.field("cstat"), "135") << run.body;
+    const std::string evento = decoded(run.field("xml"));
+    EXPECT_EQ(all_of(evento, "<chCTe>([0-9]{44})</chCTe>"), (std::vector<std::string>{key, key}));
+    EXPECT_EQ(decoded(run.field("pdf")).rfind("%PDF-", 0), 0u);
+  }
 
   // Then every CT-e cancelled at once from its document: each event is
   // answered for its own key and kept in its own emitter's folder.
   threads.clear();
   std::map<std::string, HttpRun> cancelled;
-  std::mutex guard;
   for (const auto& job : jobs) {
     if (!job.cte) continue;
     threads.emplace_back([&ws = *ws, &job, &cancelled, &guard] {
