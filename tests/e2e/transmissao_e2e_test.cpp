@@ -127,7 +127,6 @@ TEST_F(TransmissaoE2E, CTeFromTransmissionToCancellationCorrectionAndVoiding) {
   const std::string broken = replace_all(cte_xml(9), "<UFEnv>SC</UFEnv>", "<UFEnv>XX</UFEnv>");
   const CliRun bad_cli = ws->cli({"transmite-cte-xml", write("bad.xml", broken).string()});
   EXPECT_EQ(bad_cli.field("cStat"), "-1") << bad_cli.text();
-  EXPECT_NE(bad_cli.field("xMotivo"), k_absent);
   EXPECT_NE(bad_cli.field("xMotivo").find("UFEnv"), std::string::npos) << bad_cli.text();
   const HttpRun bad_http = ws->post("/transmite-cte", broken, k_documento);
   EXPECT_EQ(bad_http.status, 200) << bad_http.body;
@@ -166,6 +165,8 @@ TEST_F(TransmissaoE2E, CTeFromTransmissionToCancellationCorrectionAndVoiding) {
     const std::string proc = processed(cte_key(n), "cte");
     EXPECT_NE(proc.find("<protCTe"), std::string::npos);
     EXPECT_EQ(decoded(http[n].field("xml")), proc);
+    // The same document through the route that serves the emitter's files.
+    EXPECT_EQ(ws->get("/xml/" + cte_key(n) + "-cte.xml").body, proc);
     EXPECT_EQ(all_of(proc, "<nProt>([0-9]+)</nProt>"), std::vector<std::string>{http[n].field("protocolo")});
   }
   EXPECT_EQ(ws->cli({"consulta-cte", cte_key(1)}).field("cStat"), "100");
