@@ -9,7 +9,11 @@
 #include "dfe/evento_dfe.hpp"
 #include "dfe/ws/dfe_web_service.hpp"
 
+#include "util/text.hpp"
+
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -93,5 +97,65 @@ struct TDocumentoEvento {
   std::string CNPJ;  // the emitter's
   std::string nProt; // of its authorisation; empty when unknown
 };
+
+// What tells the engines' EnviarEvento apart.
+struct TLimitesEvento {
+  std::size_t Maximo;           // events in one call
+  std::string_view Nenhum;      // no event queued
+  std::string_view Excedido;    // followed by the count
+  std::string_view NaoExiste;   // followed by the key and "] carregado"
+  std::string_view Carregado;
+};
+
+// EnviarEvento of the engines: checks the limits; each queued event gets
+// sequence 1 when 0 and the configured environment; with `documentos`, its
+// key (the field `chave` of the event's record), CNPJ and, for a
+// cancellation, protocol are completed from the document of its key (the
+// protocol from `consultar_protocolo` when the document has none). Then the
+// service runs; a call that does not succeed raises with its Mensagem.
+// Errors go through `engine`.
+template <class Eventos, class Chave>
+bool EnviarEventoDFe(TEnvEventoDFe& servico, Eventos& eventos, ws::IEngineWebService& engine,
+                     const std::vector<TDocumentoEvento>& documentos,
+                     const std::function<std::string(const std::string& chave)>& consultar_protocolo,
+                     std::int64_t idLote, const TLimitesEvento& limites, Chave chave) {
+  if (eventos.Evento.empty())
+    engine.GerarErro(std::string(limites.Nenhum));
+  if (eventos.Evento.size() > limites.Maximo)
+    engine.GerarErro(std::string(limites.Excedido) + std::to_string(eventos.Evento.size()));
+  servico.idLote = idLote;
+  const TTipoAmbiente ambiente = engine.Ambiente() == ws::AmbienteTabela::producao
+                                     ? TTipoAmbiente::taProducao
+                                     : TTipoAmbiente::taHomologacao;
+  for (auto& item : eventos.Evento) {
+    auto& e = item.InfEvento;
+    std::string& ch = e.*chave;
+    if (e.nSeqEvento == 0)
+      e.nSeqEvento = 1;
+    e.tpAmb = ambiente;
+    if (documentos.empty())
+      continue;
+    const std::string k = util::digits_of(ch);
+    const TDocumentoEvento* doc = &documentos.front();
+    if (!k.empty()) {
+      doc = nullptr;
+      for (const auto& d : documentos)
+        if (d.Chave == k)
+          doc = &d;
+      if (!doc)
+        engine.GerarErro(std::string(limites.NaoExiste) + k + std::string(limites.Carregado));
+    }
+    if (util::trim_view(e.CNPJ).empty())
+      e.CNPJ = doc->CNPJ;
+    if (util::trim_view(ch).empty())
+      ch = doc->Chave;
+    if (e.tpEvento == TTipoEvento::teCancelamento && util::trim_view(e.detEvento.nProt).empty())
+      e.detEvento.nProt =
+          util::trim_view(doc->nProt).empty() ? consultar_protocolo(ch) : doc->nProt;
+  }
+  if (!servico.Processar())
+    engine.GerarErro(servico.Mensagem);
+  return true;
+}
 
 } // namespace dfe

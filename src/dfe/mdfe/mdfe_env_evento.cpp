@@ -73,43 +73,10 @@ bool EnviarEvento(TMDFeEnvEvento& servico, TEventoMDFe& eventos, ws::IEngineWebS
                   const std::vector<TDocumentoEvento>& documentos,
                   const std::function<std::string(const std::string&)>& consultar_protocolo,
                   std::int64_t idLote) {
-  if (eventos.Evento.empty())
-    engine.GerarErro(msg::k_nenhum_evento);
-  if (eventos.Evento.size() > 1)
-    engine.GerarErro(msg::k_max_eventos + std::to_string(eventos.Evento.size()));
-  servico.idLote = idLote;
-  const TTipoAmbiente ambiente = engine.Ambiente() == ws::AmbienteTabela::producao
-                                     ? TTipoAmbiente::taProducao
-                                     : TTipoAmbiente::taHomologacao;
-  for (auto& item : eventos.Evento) {
-    TInfEvento& e = item.InfEvento;
-    if (e.nSeqEvento == 0)
-      e.nSeqEvento = 1;
-    e.tpAmb = ambiente;
-    if (documentos.empty())
-      continue;
-    const std::string k = util::digits_of(e.chMDFe);
-    const TDocumentoEvento* doc = &documentos.front();
-    if (!k.empty()) {
-      doc = nullptr;
-      for (const auto& d : documentos)
-        if (d.Chave == k)
-          doc = &d;
-      if (!doc)
-        engine.GerarErro(msg::k_nao_existe_mdfe + k + msg::k_carregado);
-    }
-    if (util::trim_view(e.CNPJ).empty())
-      e.CNPJ = doc->CNPJ;
-    if (util::trim_view(e.chMDFe).empty())
-      e.chMDFe = doc->Chave;
-    if (e.tpEvento == TTipoEvento::teCancelamento && util::trim_view(e.detEvento.nProt).empty()) {
-      e.detEvento.nProt =
-          util::trim_view(doc->nProt).empty() ? consultar_protocolo(e.chMDFe) : doc->nProt;
-    }
-  }
-  if (!servico.Processar())
-    engine.GerarErro(servico.Mensagem);
-  return true;
+  static constexpr TLimitesEvento k_limites{1, msg::k_nenhum_evento, msg::k_max_eventos,
+                                            msg::k_nao_existe_mdfe, msg::k_carregado};
+  return EnviarEventoDFe(servico, eventos, engine, documentos, consultar_protocolo, idLote, k_limites,
+                         &TInfEvento::chMDFe);
 }
 
 } // namespace dfe::mdfe
