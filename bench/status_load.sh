@@ -26,8 +26,9 @@
 #    REPEAT times on one kept-alive connection; the difference of the mean
 #    exchange times (curl's time_total, which leaves out curl's own start-up)
 #    is what the TCP connection and the TLS set-up add to one exchange (curl
-#    trusts the same roots as the program: the system's plus the test CA,
-#    loaded for each fresh connection as the program does).
+#    is given the test CA alone: the program reads its trusted roots, the
+#    system's plus DFE_CA_BUNDLE, once per process, so a fresh connection pays
+#    the hand-shake only, not the load of the system bundle).
 #    It is divided by the mean latency of one status request through
 #    sefaz-monitor measured the same way without load (REPEAT sequential
 #    requests). Under load the handshake competes for the same two cores, so
@@ -50,7 +51,6 @@ find_shared() {
 }
 SHARED=${SEFAZ_SHARED:-$(find_shared)}
 CNPJ=11222333000181
-SYSTEM_ROOTS=${SYSTEM_ROOTS:-/etc/ssl/certs/ca-certificates.crt}
 WORK=$(mktemp -d)
 PIDS=()
 cleanup() {
@@ -130,11 +130,9 @@ SIM_URL="https://127.0.0.1:$SIM_PORT/cte/CTeStatusServico"
 cat >"$WORK/status.xml" <<'EOF'
 <?xml version="1.0" encoding="UTF-8"?><soap12:Envelope xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:soap12="http://www.w3.org/2003/05/soap-envelope"><soap12:Header><cteCabecMsg xmlns="http://www.portalfiscal.inf.br/cte/wsdl/CteStatusServico"><cUF>35</cUF><versaoDados>3.00</versaoDados></cteCabecMsg></soap12:Header><soap12:Body><cteDadosMsg xmlns="http://www.portalfiscal.inf.br/cte/wsdl/CteStatusServico"><consStatServCte xmlns="http://www.portalfiscal.inf.br/cte" versao="3.00"><tpAmb>2</tpAmb><xServ>STATUS</xServ></consStatServCte></cteDadosMsg></soap12:Body></soap12:Envelope>
 EOF
-# The program trusts the system's roots plus DFE_CA_BUNDLE and loads them for
-# every new HTTPS client; the curl tool is given the same set, so that its fresh
-# exchanges pay the same trust-store load.
-cat "$SYSTEM_ROOTS" "$WORK/pki/ca.pem" >"$WORK/trust.pem"
-SIM_CURL=(curl -s -o /dev/null --cacert "$WORK/trust.pem" --cert "$WORK/pki/client.pem" --key "$WORK/pki/client.key"
+# The program loads its trusted roots once per process; the curl tool gets the
+# test CA alone, so that its fresh exchanges pay no trust-store load either.
+SIM_CURL=(curl -s -o /dev/null --cacert "$WORK/pki/ca.pem" --cert "$WORK/pki/client.pem" --key "$WORK/pki/client.key"
   -H "Content-Type: application/soap+xml; charset=utf-8" --data-binary "@$WORK/status.xml")
 FRESH_MS=$(for _ in $(seq "$REPEAT"); do "${SIM_CURL[@]}" -w '%{time_total}\n' "$SIM_URL"; done | mean)
 HANDSHAKE_MS=$(for _ in $(seq "$REPEAT"); do
@@ -181,6 +179,6 @@ awk -v a="$APP_CPU" -v s="$SIM_CPU" -v t="$TICKS" -v d="$DURATION" 'BEGIN {
 awk -v api="$API_MS" -v fresh="$FRESH_MS" -v reused="$REUSED_MS" -v hs="$HANDSHAKE_MS" -v n="$REPEAT" -v c="$REUSED_N" 'BEGIN {
   printf "unloaded, means of %d: one request through sefaz-monitor %.2f ms\n", n, api
   printf "  one exchange with the simulator: %.2f ms on a fresh connection, %.2f ms on a kept-alive one (%d reused)\n", fresh, reused, c
-  printf "  TLS set-up of a fresh connection (trust store load and handshake): %.2f ms\n", hs
+  printf "  TLS set-up of a fresh connection (handshake): %.2f ms\n", hs
   printf "share of a request spent connecting to the simulator: %.0f%% ((fresh - kept-alive) / request)\n", 100 * (fresh - reused) / api }'
 echo "sefaz-monitor resident memory: ${RSS_START} KiB listening, ${RSS_WARM} KiB after one request, ${RSS_END} KiB at the end"

@@ -11,7 +11,10 @@
 #include <fmt/printf.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+#include <sys/stat.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -91,17 +94,105 @@ int vigiar(void* user, curl_off_t, curl_off_t recebidos, curl_off_t, curl_off_t 
   return v->esgotado ? 1 : 0; // non-zero aborts the transfer
 }
 
-// Hands the client certificate and key to OpenSSL, and adds DFE_CA_BUNDLE to
-// the trust store that libcurl filled with the system's roots.
+// The trusted roots: the ones libcurl would load (its built-in CA file and
+// folder) plus the PEM file named by DFE_CA_BUNDLE. Parsing the system bundle
+// costs far more than the hand-shake, so one store is built and shared by
+// every connection (OpenSSL locks it inside); it is rebuilt only when one of
+// the files, or the DFE_CA_BUNDLE setting, changes. Sessions and connections
+// are never shared: only the list of trusted certificates is.
+struct StoreFree {
+  void operator()(X509_STORE* p) const noexcept { X509_STORE_free(p); }
+};
+using StorePtr = std::unique_ptr<X509_STORE, StoreFree>;
+
+struct OrigemConfianca {
+  std::string caminho;
+  long long tamanho = -1; // -1: absent
+  long long mtime_ns = 0;
+  bool operator==(const OrigemConfianca&) const = default;
+};
+
+OrigemConfianca origem(const char* caminho) {
+  OrigemConfianca o{caminho ? caminho : ""};
+  struct stat st{};
+  if (!o.caminho.empty() && ::stat(o.caminho.c_str(), &st) == 0) {
+    o.tamanho = st.st_size;
+    o.mtime_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  }
+  return o;
+}
+
+struct PadroesCurl {
+  std::string ca_file, ca_path;
+};
+
+// libcurl's built-in CA file and folder, the ones it loads when none is set.
+const PadroesCurl& padroes_curl() {
+  static const PadroesCurl padroes = [] {
+    PadroesCurl p;
+    CurlPtr curl{curl_easy_init()};
+    char* valor = nullptr;
+    if (curl && curl_easy_getinfo(curl.get(), CURLINFO_CAINFO, &valor) == CURLE_OK && valor) p.ca_file = valor;
+    valor = nullptr;
+    if (curl && curl_easy_getinfo(curl.get(), CURLINFO_CAPATH, &valor) == CURLE_OK && valor) p.ca_path = valor;
+    return p;
+  }();
+  return padroes;
+}
+
+class TConfiancaCompartilhada {
+public:
+  static TConfiancaCompartilhada& instance() {
+    static TConfiancaCompartilhada unica;
+    return unica;
+  }
+  // A new reference to the current store (the caller frees it), or null when
+  // the DFE_CA_BUNDLE file cannot be read.
+  X509_STORE* obter() {
+    const PadroesCurl& padroes = padroes_curl();
+    const char* bundle = std::getenv("DFE_CA_BUNDLE");
+    std::array<OrigemConfianca, 2> chave{origem(padroes.ca_file.c_str()), origem(bundle && *bundle ? bundle : nullptr)};
+    std::lock_guard lock(m_mutex);
+    if (!m_store || chave != m_chave) {
+      StorePtr store{construir(padroes, chave[1].caminho)};
+      if (!store) return nullptr; // not kept: a mended file is read on the next connection
+      m_store = std::move(store);
+      m_chave = std::move(chave);
+    }
+    X509_STORE_up_ref(m_store.get());
+    return m_store.get();
+  }
+
+private:
+  static X509_STORE* construir(const PadroesCurl& padroes, const std::string& bundle) {
+    StorePtr store{X509_STORE_new()};
+    if (!store) return nullptr;
+    // A missing or unreadable system file or folder is skipped, as libcurl does.
+    if (!padroes.ca_file.empty() && X509_STORE_load_file(store.get(), padroes.ca_file.c_str()) != 1) ERR_clear_error();
+    if (!padroes.ca_path.empty() && X509_STORE_load_path(store.get(), padroes.ca_path.c_str()) != 1) ERR_clear_error();
+    if (!bundle.empty() && X509_STORE_load_file(store.get(), bundle.c_str()) != 1) {
+      ERR_clear_error();
+      return nullptr;
+    }
+    return store.release();
+  }
+
+  std::mutex m_mutex;
+  StorePtr m_store;
+  std::array<OrigemConfianca, 2> m_chave;
+};
+
+// Puts the shared trust store in place of the empty one libcurl made (keeping
+// the verification flags libcurl set on it), and hands the client certificate
+// and key to OpenSSL.
 CURLcode preparar_ssl(CURL*, void* ssl_ctx, void* user) {
   auto* ctx = static_cast<SSL_CTX*>(ssl_ctx);
   const auto* cred = static_cast<const crypto::TCredencialCliente*>(user);
-  if (const char* bundle = std::getenv("DFE_CA_BUNDLE"); bundle && *bundle) {
-    if (X509_STORE_load_file(SSL_CTX_get_cert_store(ctx), bundle) != 1) {
-      ERR_clear_error();
-      return CURLE_SSL_CACERT_BADFILE;
-    }
-  }
+  X509_STORE* store = TConfiancaCompartilhada::instance().obter();
+  if (!store) return CURLE_SSL_CACERT_BADFILE;
+  const unsigned long flags = X509_VERIFY_PARAM_get_flags(X509_STORE_get0_param(SSL_CTX_get_cert_store(ctx)));
+  X509_VERIFY_PARAM_set_flags(SSL_CTX_get0_param(ctx), flags);
+  SSL_CTX_set_cert_store(ctx, store); // takes the reference obter() gave
   if (cred && cred->certificado()) {
     if (SSL_CTX_use_certificate(ctx, cred->certificado()) != 1 ||
         (cred->chave() && SSL_CTX_use_PrivateKey(ctx, cred->chave()) != 1)) {
@@ -179,6 +270,8 @@ std::string THttpsTransport::Enviar(const TRequisicaoHttps& req) {
   curl_easy_setopt(curl, CURLOPT_SSLVERSION, versao_curl(req.versao_tls));
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr); // the shared store comes in preparar_ssl
+  curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
   curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, preparar_ssl);
   curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, const_cast<crypto::TCredencialCliente*>(req.credencial.get()));
 

@@ -114,6 +114,30 @@ TEST_F(Https, ServidorDeOutraAutoridadeERecusado) {
   EXPECT_EQ(text.rfind("Erro Interno: 60\r\nErro HTTP: 0\r\nURL: " + req.url + "\r\nErro: 60 - ", 0), 0u) << text;
 }
 
+// The trusted roots are kept between connections; a rewritten DFE_CA_BUNDLE
+// still counts from the next connection on, and an unreadable one fails it.
+TEST_F(Https, ConfiancaAcompanhaOArquivo) {
+  const auto& c = pki::conjunto();
+  test::ServidorTls servidor(c.servidor, c.ca, [](const std::string&) { return http(200, "OK", "x"); });
+  auto req = requisicao(servidor.porta());
+  const std::string file = m_dir.write("confianca.pem", pki::pem(c.ca.cert.get()));
+  setenv("DFE_CA_BUNDLE", file.c_str(), 1);
+  EXPECT_EQ(THttpsTransport().Enviar(req), "x");
+
+  m_dir.write("confianca.pem", pki::pem(c.outra_ca.cert.get()) + "\n");
+  int interno = -1;
+  std::string text = mensagem(*std::make_unique<THttpsTransport>(), req, &interno);
+  EXPECT_EQ(interno, 60) << text;
+  EXPECT_NE(text.find("SSL certificate problem: self-signed certificate in certificate chain"), std::string::npos) << text;
+
+  m_dir.write("confianca.pem", "nada");
+  text = mensagem(*std::make_unique<THttpsTransport>(), req, &interno);
+  EXPECT_EQ(interno, 77) << text; // CURLE_SSL_CACERT_BADFILE
+
+  m_dir.write("confianca.pem", pki::pem(c.ca.cert.get()));
+  EXPECT_EQ(THttpsTransport().Enviar(req), "x");
+}
+
 TEST_F(Https, SemCertificadoDoClienteOServidorRecusa) {
   const auto& c = pki::conjunto();
   test::ServidorTls servidor(c.servidor, c.ca, [](const std::string&) { return http(200, "OK", "x"); });
