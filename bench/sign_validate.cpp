@@ -1,6 +1,7 @@
 // Signing, signature verification and schema validation of an MDF-e through
 // the certificate facade, each beside its floor: a raw RSA-2048 signature and
-// a plain libxml2 validation loop with the schema compiled once.
+// a plain libxml2 validation loop with the schema compiled once. Signing and
+// schema validation of a CT-e too, for bench/transmit_load.sh.
 // Run through bench/sign_validate.sh (needs SEFAZ_SHARED).
 
 #include "dfe/dfe_ssl.hpp"
@@ -29,16 +30,20 @@ std::string shared(const std::string& relative) {
 
 const char* k_pfx = "samples/certs/cert_cnpj_06157250000116_senha_minhasenha.pfx";
 const char* k_mdfe = "samples/mdfe-rodoviario-nao-assinado.xml";
+const char* k_cte = "samples/cte-rodoviario-nao-assinado.xml";
 
-std::string schema_path() {
+std::string schema_path(const char* relative = "MDFe/mdfe_v3.00.xsd") {
   const char* dir = std::getenv("SEFAZ_SHARED");
-  return std::string(dir ? dir : "../shared") + "/schemas/MDFe/mdfe_v3.00.xsd";
+  return std::string(dir ? dir : "../shared") + "/schemas/" + relative;
 }
+const char* k_schema_cte = "CTe/cte_v3.00.xsd";
 
 struct Ambiente {
   dfe::TDFeSSL ssl;
   std::string mdfe = shared(k_mdfe);
   std::string assinado;
+  std::string cte = shared(k_cte);
+  std::string cte_assinado;
   Ambiente() {
     dfe::InicializarBibliotecas();
     ssl.SetSSLCryptLib(dfe::TSSLCryptLib::cryOpenSSL);
@@ -49,6 +54,9 @@ struct Ambiente {
     if (!ssl.ValidarAssinatura(assinado, "infMDFe").ok) throw std::runtime_error("signature does not verify");
     auto r = ssl.Validar(assinado, schema_path());
     if (!r.ok) throw std::runtime_error("signed MDF-e invalid: " + r.errors);
+    cte_assinado = ssl.Assinar(cte, "CTe", "infCte");
+    r = ssl.Validar(cte_assinado, schema_path(k_schema_cte));
+    if (!r.ok) throw std::runtime_error("signed CT-e invalid: " + r.errors);
   }
 };
 
@@ -73,6 +81,19 @@ void BM_ValidarSchema(benchmark::State& state) {
   auto& a = ambiente();
   const std::string path = schema_path();
   for (auto _ : state) benchmark::DoNotOptimize(a.ssl.Validar(a.assinado, path));
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_AssinarCTe(benchmark::State& state) {
+  auto& a = ambiente();
+  for (auto _ : state) benchmark::DoNotOptimize(a.ssl.Assinar(a.cte, "CTe", "infCte"));
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ValidarSchemaCTe(benchmark::State& state) {
+  auto& a = ambiente();
+  const std::string path = schema_path(k_schema_cte);
+  for (auto _ : state) benchmark::DoNotOptimize(a.ssl.Validar(a.cte_assinado, path));
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -132,4 +153,6 @@ BENCHMARK(BM_RsaPuro);
 BENCHMARK(BM_ValidarAssinatura);
 BENCHMARK(BM_ValidarSchema);
 BENCHMARK(BM_LibxmlPuro);
+BENCHMARK(BM_AssinarCTe);
+BENCHMARK(BM_ValidarSchemaCTe);
 BENCHMARK_MAIN();

@@ -24,12 +24,15 @@
 #    simulator with the same client certificate, posts the same status
 #    envelope REPEAT times on fresh connections (one curl per exchange) and
 #    REPEAT times on one kept-alive connection; the difference of the mean
-#    exchange times (curl's time_total, which leaves out curl's own start-up)
+#    exchange times (curl's time_total)
 #    is what the TCP connection and the TLS set-up add to one exchange (curl
 #    is given the test CA alone: the program reads its trusted roots, the
 #    system's plus DFE_CA_BUNDLE, once per process, so a fresh connection pays
 #    the hand-shake only, not the load of the system bundle).
-#    It is divided by the mean latency of one status request through
+#    A fresh curl process pays start-up work of its own inside time_total
+#    (the difference can exceed a whole request through the program); the
+#    TLS set-up alone (time_appconnect - time_connect) is the closer figure.
+#    Each is divided by the mean latency of one status request through
 #    sefaz-monitor measured the same way without load (REPEAT sequential
 #    requests). Under load the handshake competes for the same two cores, so
 #    the share is measured unloaded on purpose: it is the part of the work,
@@ -37,84 +40,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-BIN="$ROOT/build/bin"
 DURATION=${1:-20}
 CONNECTIONS=${CONNECTIONS:-16}
 PORT=${PORT:-18090}
 REPEAT=${REPEAT:-30}
-find_shared() {
-  local d
-  for d in "$ROOT/../shared" "$ROOT/../../shared" /work/shared; do
-    [ -d "$d/schemas" ] && { (cd "$d" && pwd); return; }
-  done
-  echo "$ROOT/../shared"
-}
-SHARED=${SEFAZ_SHARED:-$(find_shared)}
-CNPJ=11222333000181
-WORK=$(mktemp -d)
-PIDS=()
-cleanup() {
-  local pid
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-[ -x "$BIN/sefaz-monitor" ] && [ -x "$BIN/sefaz-sim" ] || { echo "build first (./dev build)" >&2; exit 1; }
+source "$ROOT/bench/lib/sim_setup.sh"
 command -v wrk >/dev/null || { echo "wrk is missing (./dev deps installs it)" >&2; exit 1; }
-if curl -s -o /dev/null "http://127.0.0.1:$PORT/"; then echo "port $PORT is in use" >&2; exit 1; fi
-
-make_pki() {
-  mkdir -p "$WORK/pki"
-  (
-    cd "$WORK/pki"
-    openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj "/C=BR/O=Bench/CN=AC Bench" \
-      -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
-    openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj "/CN=localhost" 2>/dev/null
-    printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n' > server.ext
-    openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 \
-      -extfile server.ext 2>/dev/null
-    openssl req -newkey rsa:2048 -nodes -keyout client.key -out client.csr \
-      -subj "/C=BR/O=ICP-Brasil/CN=EMPRESA BENCH LTDA:$CNPJ" 2>/dev/null
-    printf '%s\n' "subjectAltName=otherName:2.16.76.1.3.3;OCT:$CNPJ" "extendedKeyUsage=clientAuth" > client.ext
-    openssl x509 -req -in client.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out client.pem -days 2 \
-      -extfile client.ext 2>/dev/null
-    openssl pkcs12 -export -inkey client.key -in client.pem -certfile ca.pem -out client.pfx -passout pass:
-  )
-}
-
-rss_kib() { awk '/VmRSS/ {print $2}' "/proc/$1/status"; }
-# User plus system CPU time of a process, in clock ticks.
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-handshakes() { grep -c '^TLS handshake [0-9]*:' "$WORK/sim.log" || true; }
-mean() { awk '{s += $1; n++} END {printf "%.3f", n ? s * 1000 / n : 0}'; } # seconds in, ms out
 
 make_pki
-export DFE_CA_BUNDLE="$WORK/pki/ca.pem"
+sim_start
+app_start
 
-# The simulator: its port is the first line of its standard output.
-mkdir -p "$WORK/state"
-"$BIN/sefaz-sim" --port 0 --cert "$WORK/pki/server.pem" --key "$WORK/pki/server.key" --ca "$WORK/pki/ca.pem" \
-  --state "$WORK/state" --schemas "$SHARED/schemas" >"$WORK/sim.port" 2>"$WORK/sim.log" &
-SIM_PID=$!
-PIDS+=("$SIM_PID")
-for _ in $(seq 100); do [ -s "$WORK/sim.port" ] && break; sleep 0.1; done
-SIM_PORT=$(head -n1 "$WORK/sim.port")
-[ -n "$SIM_PORT" ] || { cat "$WORK/sim.log" >&2; echo "the simulator did not start" >&2; exit 1; }
-
-# The program: a copy, so that the replacement tables beside it stay here.
-mkdir -p "$WORK/app/certificados"
-cp "$BIN/sefaz-monitor" "$WORK/app/"
-python3 "$ROOT/tools/demo/make_tables.py" --port "$SIM_PORT" --source "$ROOT/src/dfe/services" --out "$WORK/app"
-cp "$WORK/pki/client.pfx" "$WORK/app/certificados/BENCH.pfx"
-ln -s "$SHARED/schemas" "$WORK/app/Schemas"
-(cd "$WORK/app" && exec ./sefaz-monitor --server --port "$PORT" >"$WORK/server.log" 2>&1) &
-APP_PID=$!
-PIDS+=("$APP_PID")
-for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$PORT/versao" && break; sleep 0.1; done
-
-HEADERS=(-H "X-Token-Emissor: BENCH" -H "X-UF-Emissor: SP" -H "X-Tipo-Ambiente: 2")
 URL="http://127.0.0.1:$PORT/status-sefaz-cte"
 RSS_START=$(rss_kib "$APP_PID")
 FIRST=$(curl -s "${HEADERS[@]}" "$URL")
@@ -135,8 +71,8 @@ EOF
 SIM_CURL=(curl -s -o /dev/null --cacert "$WORK/pki/ca.pem" --cert "$WORK/pki/client.pem" --key "$WORK/pki/client.key"
   -H "Content-Type: application/soap+xml; charset=utf-8" --data-binary "@$WORK/status.xml")
 FRESH_MS=$(for _ in $(seq "$REPEAT"); do "${SIM_CURL[@]}" -w '%{time_total}\n' "$SIM_URL"; done | mean)
-HANDSHAKE_MS=$(for _ in $(seq "$REPEAT"); do
-  "${SIM_CURL[@]}" -w '%{time_appconnect} %{time_connect}\n' "$SIM_URL"; done | awk '{print $1 - $2}' | mean)
+HANDSHAKE_MS=$(handshake_ms "$SIM_URL" -H "Content-Type: application/soap+xml; charset=utf-8" \
+  --data-binary "@$WORK/status.xml")
 URLS=()
 for _ in $(seq "$REPEAT"); do URLS+=(-o /dev/null "$SIM_URL"); done
 "${SIM_CURL[@]}" -w '%{num_connects} %{time_total}\n' "$SIM_URL" "${URLS[@]}" >"$WORK/reused.txt"
@@ -180,5 +116,6 @@ awk -v api="$API_MS" -v fresh="$FRESH_MS" -v reused="$REUSED_MS" -v hs="$HANDSHA
   printf "unloaded, means of %d: one request through sefaz-monitor %.2f ms\n", n, api
   printf "  one exchange with the simulator: %.2f ms on a fresh connection, %.2f ms on a kept-alive one (%d reused)\n", fresh, reused, c
   printf "  TLS set-up of a fresh connection (handshake): %.2f ms\n", hs
-  printf "share of a request spent connecting to the simulator: %.0f%% ((fresh - kept-alive) / request)\n", 100 * (fresh - reused) / api }'
+  printf "share of a request spent connecting to the simulator: %.0f%% ((fresh - kept-alive) / request)\n", 100 * (fresh - reused) / api
+  printf "share of a request spent in the TLS set-up: %.0f%% (TLS set-up / request)\n", 100 * hs / api }'
 echo "sefaz-monitor resident memory: ${RSS_START} KiB listening, ${RSS_WARM} KiB after one request, ${RSS_END} KiB at the end"
