@@ -13,10 +13,9 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include <chrono>
+#include <ctime>
 #include <mutex>
 #include <random>
-#include <thread>
 
 namespace dispatcher {
 namespace {
@@ -52,34 +51,34 @@ std::string assinar_mdfe(dfe::mdfe::TMDFeEngine& engine, const std::string& xml)
 
 std::string NovoNumeroLote() {
   // The batch number names the exchange files of the submission in the
-  // emitter's folder: two batches of one second must not share it, or their
-  // files overwrite each other. The drawn digit therefore differs from those
-  // already given out in that second; past nine batches in one second the
-  // next one waits for the following second.
+  // emitter's folder: two batches must not share it, or their files
+  // overwrite each other. The drawn digit therefore differs from those
+  // already given out for that second; past nine batches in one second the
+  // numbers of the following seconds are given out ahead of time (still a
+  // date-time and a digit, never waiting), and the clock catches up with
+  // them once the burst is over.
   static std::mutex guarda;
   static std::mt19937 gerador{std::random_device{}()};
-  static std::string segundo;
+  static std::time_t segundo = 0;
   static std::string usados;
   const std::lock_guard<std::mutex> trava(guarda);
-  for (;;) {
-    const util::DateTimeParts p = util::DecodeDateTime(util::Now());
-    const std::string agora =
-        fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}", p.year, p.month, p.day, p.hour, p.minute, p.second);
-    if (agora != segundo) {
-      segundo = agora;
-      usados.clear();
-    }
-    std::string livres;
-    for (char c = '0'; c <= '8'; ++c)
-      if (usados.find(c) == std::string::npos) livres += c;
-    if (!livres.empty()) {
-      const char digito =
-          livres[std::uniform_int_distribution<std::size_t>(0, livres.size() - 1)(gerador)];
-      usados += digito;
-      return (agora + digito).substr(0, 15);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::time_t agora = util::to_time_t_local(util::Now());
+  if (agora > segundo) {
+    segundo = agora;
+    usados.clear();
+  } else if (usados.size() == 9) {
+    ++segundo;
+    usados.clear();
   }
+  std::string livres;
+  for (char c = '0'; c <= '8'; ++c)
+    if (usados.find(c) == std::string::npos) livres += c;
+  const char digito = livres[std::uniform_int_distribution<std::size_t>(0, livres.size() - 1)(gerador)];
+  usados += digito;
+  const util::DateTimeParts p = util::DecodeDateTime(util::from_time_t_local(segundo));
+  return fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}{}", p.year, p.month, p.day, p.hour, p.minute,
+                     p.second, digito)
+      .substr(0, 15);
 }
 
 void TDispatcher::SignDocument(IDocumentoFiscal& documento) {

@@ -14,7 +14,7 @@ TEST(NovoNumeroLote, QuinzeDigitosDataPrimeiroUltimoDeZeroAOito) {
   const auto antes = util::DecodeDateTime(util::Now());
   std::set<char> ultimos;
   std::set<std::string> lotes;
-  // Nine numbers per second at most: these calls span a few seconds.
+  // More than nine in one second: the later ones take the following seconds.
   for (int i = 0; i < 30; ++i) {
     const std::string lote = dispatcher::NovoNumeroLote();
     EXPECT_TRUE(lotes.insert(lote).second) << "repeated: " << lote;
@@ -27,10 +27,11 @@ TEST(NovoNumeroLote, QuinzeDigitosDataPrimeiroUltimoDeZeroAOito) {
   EXPECT_GT(ultimos.size(), 1u) << "the last digit is drawn";
 }
 
-// Batches started together (transmissions of one emitter arriving at once)
-// never share a number, and so never share their exchange files.
+// Batches started together (transmissions of one emitter arriving at once,
+// more than nine of them) never share a number, and so never share their
+// exchange files.
 TEST(NovoNumeroLote, DistintosEntreThreads) {
-  std::vector<std::string> lotes(12);
+  std::vector<std::string> lotes(40);
   std::vector<std::thread> threads;
   for (auto& lote : lotes) threads.emplace_back([&lote] { lote = dispatcher::NovoNumeroLote(); });
   for (auto& t : threads) t.join();
