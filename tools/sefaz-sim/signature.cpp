@@ -25,6 +25,10 @@ using DSigCtxPtr = std::unique_ptr<xmlSecDSigCtx, FreeWith<xmlSecDSigCtxDestroy>
 // libxmlsec1 keeps process-wide state in its transforms registry; one
 // verification at a time keeps it simple and is fast enough for the simulator.
 std::mutex g_xmlsec_mutex;
+// One keys manager for every verification (made on first use, under the
+// mutex): setting one up reads the system's trusted roots, which costs far
+// more than the verification itself, and the key comes from KeyInfo anyway.
+KeysMngrPtr g_manager;
 
 void silent_errors(const char*, int, const char*, const char*, const char*, int, const char*) {}
 
@@ -39,6 +43,7 @@ void init_xmlsec() {
 }
 
 void shutdown_xmlsec() {
+  g_manager.reset();
   xmlSecCryptoShutdown();
   xmlSecCryptoAppShutdown();
   xmlSecShutdown();
@@ -64,10 +69,13 @@ SignatureCheck verify_enveloped(xmlDoc* doc, xmlNode* container, xmlNode* signed
   const xmlChar* ids[] = {reinterpret_cast<const xmlChar*>("Id"), nullptr};
   xmlSecAddIDs(doc, xmlDocGetRootElement(doc), ids);
 
-  KeysMngrPtr manager{xmlSecKeysMngrCreate()};
-  if (!manager || xmlSecCryptoAppDefaultKeysMngrInit(manager.get()) < 0)
-    throw std::runtime_error("xmlSecKeysMngrCreate failed");
-  DSigCtxPtr ctx{xmlSecDSigCtxCreate(manager.get())};
+  if (!g_manager) {
+    KeysMngrPtr manager{xmlSecKeysMngrCreate()};
+    if (!manager || xmlSecCryptoAppDefaultKeysMngrInit(manager.get()) < 0)
+      throw std::runtime_error("xmlSecKeysMngrCreate failed");
+    g_manager = std::move(manager);
+  }
+  DSigCtxPtr ctx{xmlSecDSigCtxCreate(g_manager.get())};
   if (!ctx) throw std::runtime_error("xmlSecDSigCtxCreate failed");
   // The key comes from the certificate in KeyInfo; the chain of trust of a
   // signer is not the simulator's concern (the client certificate is).
