@@ -5,8 +5,8 @@
 # with a client certificate -> sefaz-sim (normal profile: the batch is
 # answered 104 with the protocol at once, no receipt polling).
 #   bench/transmit_load.sh [DOCUMENTS]
-# DOCUMENTS (default 200) transmissions, CLIENTS (default 8) at a time, each
-# its own curl process (xargs -P). Every document is the unsigned sample CT-e
+# DOCUMENTS (default 200) transmissions, CLIENTS (default 8) at a time, from
+# one curl process (--parallel). Every document is the unsigned sample CT-e
 # with the emitter's CNPJ replaced by the bench certificate's and its own
 # <nCT> (the writer recomputes the access key from the fields). Run ./dev
 # build first; the set-up (test PKI, simulator, program) is bench/lib/sim_setup.sh.
@@ -28,10 +28,10 @@
 # first three are unloaded costs of one core each; under load they take
 # longer, so the rest is an upper bound of the waiting.
 #
-# Ceiling: a batch number is the second ("yyyymmddhhnnss") plus one digit 0-8,
-# distinct within the second in one process (their exchange files are named
-# by it), so one server transmits at most 9 batches per second; past nine in
-# a second the next one waits for the following second, counted in "the rest".
+# Batch numbers: the second ("yyyymmddhhnnss") plus one digit 0-8, distinct
+# in one process (the exchange files are named by them); past nine batches in
+# a second the following seconds' numbers are given out ahead, so the number
+# never makes a transmission wait.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -54,24 +54,41 @@ for n in $(seq 999 $((999 + DOCUMENTS))); do
 done
 
 URL="http://127.0.0.1:$PORT/transmite-cte"
-# One transmission, number $1: the answer in "$WORK/out/N.json", "N status time_total" printed.
-post() {
-  curl -s -o "$WORK/out/$1.json" -w "$1 %{http_code} %{time_total}\n" -X POST -H "X-Token-Emissor: BENCH" \
-    -H "X-UF-Emissor: SP" -H "X-Tipo-Ambiente: 2" -H "X-Versao-Protocolo: 2" -H "Content-Type: application/xml" --data-binary "@$WORK/docs/$1.xml" "$URL"
+# A curl configuration posting the documents numbered $1 to $2, one transfer
+# each: the answer in "$WORK/out/N.json", "N status time_total" written.
+transfers() {
+  local n
+  for n in $(seq "$1" "$2"); do
+    [ "$n" = "$1" ] || echo next
+    cat <<CFG
+url = "$URL"
+request = "POST"
+header = "X-Token-Emissor: BENCH"
+header = "X-UF-Emissor: SP"
+header = "X-Tipo-Ambiente: 2"
+header = "X-Versao-Protocolo: 2"
+header = "Content-Type: application/xml"
+data-binary = "@$WORK/docs/$n.xml"
+output = "$WORK/out/$n.json"
+write-out = "$n %{http_code} %{time_total}\\n"
+CFG
+  done
 }
 accepted() { grep -qi '"cstat":"100"' "$WORK/out/$1.json"; }
-export -f post
-export WORK URL
 
-post 999 >/dev/null
+transfers 999 999 >"$WORK/warmup.cfg"
+curl -s -K "$WORK/warmup.cfg" >/dev/null
 accepted 999 || { echo "unexpected answer to the warm-up: $(head -c 600 "$WORK/out/999.json")" >&2; exit 1; }
 
-# The load run.
+# The load run: one curl process keeps CLIENTS transfers going at a time (a
+# process per request would spend more CPU starting up than the program
+# spends transmitting, on the same two cores).
+transfers 1000 $((999 + DOCUMENTS)) >"$WORK/load.cfg"
 HS_BEFORE=$(handshakes)
 APP_CPU_BEFORE=$(cpu_ticks "$APP_PID")
 SIM_CPU_BEFORE=$(cpu_ticks "$SIM_PID")
 START=$(date +%s.%N)
-seq 1000 $((999 + DOCUMENTS)) | xargs -P "$CLIENTS" -n 1 bash -c 'post "$0"' >"$WORK/times.txt"
+curl -s --parallel --parallel-immediate --parallel-max "$CLIENTS" -K "$WORK/load.cfg" >"$WORK/times.txt"
 END=$(date +%s.%N)
 APP_CPU=$(($(cpu_ticks "$APP_PID") - APP_CPU_BEFORE))
 SIM_CPU=$(($(cpu_ticks "$SIM_PID") - SIM_CPU_BEFORE))
