@@ -68,7 +68,7 @@ cat >"$WORK/status.xml" <<'EOF'
 EOF
 # The program loads its trusted roots once per process; the curl tool gets the
 # test CA alone, so that its fresh exchanges pay no trust-store load either.
-SIM_CURL=(curl -s -o /dev/null --cacert "$WORK/pki/ca.pem" --cert "$WORK/pki/client.pem" --key "$WORK/pki/client.key"
+SIM_CURL=(curl -s -o /dev/null --cacert "$WORK/pki/ca.pem" --cert "$WORK/pki/empresa.pem" --key "$WORK/pki/empresa.key"
   -H "Content-Type: application/soap+xml; charset=utf-8" --data-binary "@$WORK/status.xml")
 FRESH_MS=$(for _ in $(seq "$REPEAT"); do "${SIM_CURL[@]}" -w '%{time_total}\n' "$SIM_URL"; done | mean)
 HANDSHAKE_MS=$(handshake_ms "$SIM_URL" -H "Content-Type: application/soap+xml; charset=utf-8" \

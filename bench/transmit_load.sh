@@ -88,7 +88,7 @@ HS_BEFORE=$(handshakes)
 APP_CPU_BEFORE=$(cpu_ticks "$APP_PID")
 SIM_CPU_BEFORE=$(cpu_ticks "$SIM_PID")
 START=$(date +%s.%N)
-curl -s --parallel --parallel-immediate --parallel-max "$CLIENTS" -K "$WORK/load.cfg" >"$WORK/times.txt"
+curl --no-progress-meter --parallel --parallel-immediate --parallel-max "$CLIENTS" -K "$WORK/load.cfg" >"$WORK/times.txt"
 END=$(date +%s.%N)
 APP_CPU=$(($(cpu_ticks "$APP_PID") - APP_CPU_BEFORE))
 SIM_CPU=$(($(cpu_ticks "$SIM_PID") - SIM_CPU_BEFORE))

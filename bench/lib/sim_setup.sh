@@ -33,22 +33,7 @@ trap cleanup EXIT
 if curl -s -o /dev/null "http://127.0.0.1:$PORT/"; then echo "port $PORT is in use" >&2; exit 1; fi
 
 make_pki() {
-  mkdir -p "$WORK/pki"
-  (
-    cd "$WORK/pki"
-    openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj "/C=BR/O=Bench/CN=AC Bench" \
-      -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
-    openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj "/CN=localhost" 2>/dev/null
-    printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n' > server.ext
-    openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 \
-      -extfile server.ext 2>/dev/null
-    openssl req -newkey rsa:2048 -nodes -keyout client.key -out client.csr \
-      -subj "/C=BR/O=ICP-Brasil/CN=EMPRESA BENCH LTDA:$CNPJ" 2>/dev/null
-    printf '%s\n' "subjectAltName=otherName:2.16.76.1.3.3;OCT:$CNPJ" "extendedKeyUsage=clientAuth" > client.ext
-    openssl x509 -req -in client.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out client.pem -days 2 \
-      -extfile client.ext 2>/dev/null
-    openssl pkcs12 -export -inkey client.key -in client.pem -certfile ca.pem -out client.pfx -passout pass:
-  )
+  "$ROOT/tools/demo/make_pki.sh" "$WORK/pki" "$CNPJ" "EMPRESA BENCH LTDA"
   export DFE_CA_BUNDLE="$WORK/pki/ca.pem"
 }
 
@@ -76,7 +61,7 @@ app_start() {
   mkdir -p "$WORK/app/certificados"
   cp "$BIN/sefaz-monitor" "$WORK/app/"
   python3 "$ROOT/tools/demo/make_tables.py" --port "$SIM_PORT" --source "$ROOT/src/dfe/services" --out "$WORK/app"
-  cp "$WORK/pki/client.pfx" "$WORK/app/certificados/BENCH.pfx"
+  cp "$WORK/pki/empresa.pfx" "$WORK/app/certificados/BENCH.pfx"
   ln -s "$SHARED/schemas" "$WORK/app/Schemas"
   (cd "$WORK/app" && exec ./sefaz-monitor --server --port "$PORT" >"$WORK/server.log" 2>&1) &
   APP_PID=$!
@@ -91,7 +76,7 @@ handshake_ms() {
   local url=$1
   shift
   for _ in $(seq "$REPEAT"); do
-    curl -s -o /dev/null --cacert "$WORK/pki/ca.pem" --cert "$WORK/pki/client.pem" --key "$WORK/pki/client.key" \
+    curl -s -o /dev/null --cacert "$WORK/pki/ca.pem" --cert "$WORK/pki/empresa.pem" --key "$WORK/pki/empresa.key" \
       -w '%{time_appconnect} %{time_connect}\n' "$@" "$url"
   done | awk '{print $1 - $2}' | mean
 }

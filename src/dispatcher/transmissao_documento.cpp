@@ -62,7 +62,7 @@ std::string NovoNumeroLote() {
   static std::time_t segundo = 0;
   static std::string usados;
   const std::lock_guard<std::mutex> trava(guarda);
-  const std::time_t agora = util::to_time_t_local(util::Now());
+  const std::time_t agora = std::time(nullptr);
   if (agora > segundo) {
     segundo = agora;
     usados.clear();

@@ -30,28 +30,7 @@ log() { echo "demo: $*" >&2; }
 make_pki() {
   [ -f "$PKI/empresa.pfx" ] && return 0
   log "creating the demo PKI in $PKI"
-  mkdir -p "$PKI"
-  (
-    cd "$PKI"
-    umask 077
-    openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 3650 \
-      -subj "/C=BR/O=ICP-Brasil DEMO/CN=AC DEMO SEFAZ-SIM" \
-      -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
-    openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj "/CN=localhost" 2>/dev/null
-    printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n' > server.ext
-    openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 825 \
-      -extfile server.ext 2>/dev/null
-    openssl req -newkey rsa:2048 -nodes -keyout empresa.key -out empresa.csr \
-      -subj "/C=BR/O=ICP-Brasil/OU=DEMO/CN=EMPRESA DEMONSTRACAO LTDA:$CNPJ" 2>/dev/null
-    printf '%s\n' "subjectAltName=otherName:2.16.76.1.3.3;OCT:$CNPJ" \
-      "extendedKeyUsage=clientAuth,emailProtection" "keyUsage=critical,digitalSignature,nonRepudiation,keyEncipherment" \
-      > empresa.ext
-    openssl x509 -req -in empresa.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out empresa.pem -days 825 \
-      -extfile empresa.ext 2>/dev/null
-    openssl pkcs12 -export -inkey empresa.key -in empresa.pem -certfile ca.pem -out empresa.pfx.tmp -passout pass:
-    mv empresa.pfx.tmp empresa.pfx
-    rm -f ./*.csr ./*.ext
-  )
+  "$ROOT/tools/demo/make_pki.sh" "$PKI" "$CNPJ" "EMPRESA DEMONSTRACAO LTDA"
 }
 
 place_certificate() {

@@ -50,7 +50,8 @@ public:
 // libcurl over OpenSSL. The server is verified against the system trust
 // store plus the PEM file named by DFE_CA_BUNDLE (chain, validity, host
 // name); those roots are read once per process and shared by every
-// connection, read again only when one of the files changes. The certificate and key go to OpenSSL from memory, never to a file.
+// connection, read again only when one of the files changes. The certificate
+// and key go to OpenSSL from memory, never to a file.
 // Connections are kept between exchanges only while the client certificate
 // stays the same. One exchange at a time per object.
 class THttpsTransport : public ITransport {
