@@ -24,6 +24,7 @@ PATHS = {
         "ctestatusservico": "/cte/CTeStatusServico",
         "cteconsultaprotocolo": "/cte/CTeConsultaProtocolo",
         "cterecepcao": "/cte/CTeRecepcao",
+        "cterecepcaoos": "/cte/CTeRecepcaoOS",
         "cteretrecepcao": "/cte/CTeRetRecepcao",
         "recepcaoevento": "/cte/CTeRecepcaoEvento",
         "recepcaoeventoan": "/cte/CTeRecepcaoEvento",

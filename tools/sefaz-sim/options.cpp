@@ -22,9 +22,11 @@ const char* const k_usage =
     "                     113 or 114\n"
     "  --check-cnpj       refuse (213) documents, events and voidings of an emitter whose\n"
     "                     CNPJ base differs from the client certificate's\n"
+    "  --nested-protocol  situation answers carry the protocol element inside the\n"
+    "                     protCTe / protMDFe wrapper (<protCTe><protCTe><infProt>)\n"
     "  --seed FILE        register a cteProc, mdfeProc, nfeProc, procEventoCTe or\n"
     "                     procEventoMDFe as authorised (repeatable)\n"
-    "Paths: /cte/CTeStatusServico /cte/CTeConsultaProtocolo /cte/CTeRecepcao\n"
+    "Paths: /cte/CTeStatusServico /cte/CTeConsultaProtocolo /cte/CTeRecepcao /cte/CTeRecepcaoOS\n"
     "       /cte/CTeRetRecepcao /cte/CTeRecepcaoEvento /cte/CTeInutilizacao\n"
     "       /mdfe/MDFeStatusServico /mdfe/MDFeConsultaProtocolo /mdfe/MDFeRecepcao\n"
     "       /mdfe/MDFeRetRecepcao /mdfe/MDFeRecepcaoEvento /mdfe/MDFeConsNaoEnc\n"
@@ -52,6 +54,10 @@ Options parse_options(int argc, char** argv, const std::filesystem::path& defaul
     }
     if (option == "--check-cnpj") {
       o.simulator.check_cnpj = true;
+      continue;
+    }
+    if (option == "--nested-protocol") {
+      o.simulator.nested_protocol = true;
       continue;
     }
     if (i + 1 >= argc) throw UsageError("missing value for " + option);

@@ -74,7 +74,13 @@ std::string Simulator::situation_answer(Context& c, int cStat, std::string_view 
     out += el("dhRecbto", now_brasilia()) + el("chNFe", pad_digits(child_text(c.root, "chNFe"), 44).substr(0, 44));
   }
   if (doc) {
-    out += doc->protocolo;
+    // protCTe / protMDFe of retConsSit* wrap "the protocol element of the
+    // document's version": either that element or its infProt may come inside.
+    const std::string wrapper = c.spec.model == Model::cte ? "protCTe" : "protMDFe";
+    if (m_config.nested_protocol && c.spec.model != Model::nfe && doc->protocolo.rfind("<" + wrapper, 0) == 0)
+      out += "<" + wrapper + " versao=\"" + escape(c.versao) + "\">" + doc->protocolo + "</" + wrapper + ">";
+    else
+      out += doc->protocolo;
     for (const auto& e : doc->eventos) out += e;
   }
   return out + "</" + layout.answer + ">";

@@ -11,7 +11,7 @@
 
 namespace sim {
 
-enum class ServiceKind { status, situation, registry, submission, receipt, event, voiding, open_manifests };
+enum class ServiceKind { status, situation, registry, submission, submission_os, receipt, event, voiding, open_manifests };
 
 struct Simulator::ServiceSpec {
   std::string_view path;

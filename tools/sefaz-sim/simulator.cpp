@@ -31,6 +31,9 @@ const Spec k_services[] = {
   {"/cte/CTeRecepcao", Model::cte, K::submission,
    "http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcao", "cteCabecMsg", "cteDadosMsg",
    "cteRecepcaoLoteResult", "enviCTe", "CTe/enviCTe_v", "3.00"},
+  {"/cte/CTeRecepcaoOS", Model::cte, K::submission_os,
+   "http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcaoOS", "cteCabecMsg", "cteDadosMsg",
+   "cteRecepcaoOSResult", "CTeOS", "CTe/cteOS_v", "3.00"},
   {"/cte/CTeRetRecepcao", Model::cte, K::receipt,
    "http://www.portalfiscal.inf.br/cte/wsdl/CteRetRecepcao", "cteCabecMsg", "cteDadosMsg",
    "cteRetRecepcaoResult", "consReciCTe", "CTe/consReciCTe_v", "3.00"},
@@ -282,6 +285,7 @@ HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view body, st
   case K::situation: return respond(situation(c));
   case K::registry: return respond(registry(c));
   case K::submission: return respond(submission(c));
+  case K::submission_os: return respond(submission_os(c));
   case K::receipt: return respond(receipt(c));
   case K::event: return respond(event(c));
   case K::voiding: return respond(voiding(c));
@@ -297,6 +301,7 @@ std::string Simulator::rejection(const Context& c, int cStat, std::string_view x
   case K::situation: return situation_answer(ctx, cStat, xMotivo, nullptr);
   case K::registry: return registry_answer(ctx, cStat, xMotivo, false);
   case K::submission: return submission_answer(ctx, cStat, xMotivo, "");
+  case K::submission_os: return submission_os_answer(ctx, cStat, xMotivo, "");
   case K::receipt: return receipt_answer(ctx, cStat, xMotivo, child_text(c.root, "nRec"), {});
   case K::event: return event_answer(ctx, cStat, xMotivo, "");
   case K::voiding: return voiding_answer(ctx, cStat, xMotivo, nullptr);

@@ -42,6 +42,10 @@ struct SimulatorConfig {
   bool check_cnpj = false;
   // cStat of every service-status answer: 107 (in operation), 108, 109, 113 or 114.
   int status_cstat = 107;
+  // Situation answers (CT-e, MDF-e) carry the protocol element of the
+  // document's version inside the protCTe / protMDFe wrapper, as the official
+  // retConsSit* schemas allow, instead of infProt directly in the wrapper.
+  bool nested_protocol = false;
 };
 
 // Reason of a service-status code accepted by --status-cstat; "" for others.
@@ -91,6 +95,9 @@ private:
   // Transmission, events, voiding, open manifests.
   std::string submission(Context& c);
   std::string submission_answer(Context& c, int cStat, std::string_view xMotivo, const std::string& nRec);
+  // CT-e OS: synchronous reception of one CTeOS, answered by retCTeOS.
+  std::string submission_os(Context& c);
+  std::string submission_os_answer(Context& c, int cStat, std::string_view xMotivo, const std::string& protocol);
   std::string receipt(Context& c);
   std::string receipt_answer(Context& c, int cStat, std::string_view xMotivo, const std::string& nRec,
                              const std::vector<std::string>& protocols);
@@ -102,7 +109,8 @@ private:
   std::string open_manifests_answer(Context& c, int cStat, std::string_view xMotivo,
                                     const std::vector<DocumentRecord>& open);
 
-  std::string authorise(Context& c, xmlNode* document, xmlNode* info);
+  // `models`: the key models the service takes ("57,67" / "58" by default).
+  std::string authorise(Context& c, xmlNode* document, xmlNode* info, const char* models = nullptr);
 
   SimulatorConfig m_config;
   SchemaSet m_schemas;

@@ -86,7 +86,7 @@ bool key_matches_document(const std::string& key, xmlNode* info, bool cte) {
 
 // --- Submission and receipt --------------------------------------------------------
 
-std::string Simulator::authorise(Context& c, xmlNode* document, xmlNode* info) {
+std::string Simulator::authorise(Context& c, xmlNode* document, xmlNode* info, const char* models) {
   const bool cte = is_cte(c);
   const std::string prefix = cte ? "CTe" : "MDFe";
   const std::string id = attribute(info, "Id");
@@ -106,7 +106,7 @@ std::string Simulator::authorise(Context& c, xmlNode* document, xmlNode* info) {
   };
 
   // Checks that need no state: key, its agreement with the document, modal, signature.
-  if (const auto fault = check_access_key(key, cte ? "57,67" : "58"); fault != KeyFault::none) {
+  if (const auto fault = check_access_key(key, models ? models : cte ? "57,67" : "58"); fault != KeyFault::none) {
     const auto [cStat, xMotivo] = key_rejection(c.spec.model, fault);
     return protocol(cStat, xMotivo, "");
   }
@@ -179,6 +179,31 @@ std::string Simulator::submission_answer(Context& c, int cStat, std::string_view
          el("xMotivo", xMotivo);
   if (!nRec.empty()) out += "<infRec>" + el("nRec", nRec) + el("dhRecbto", now_brasilia()) + el("tMed", "1") + "</infRec>";
   return out + "</" + root + ">";
+}
+
+std::string Simulator::submission_os(Context& c) {
+  // The message is the CTeOS itself (already checked against cteOS_v*.xsd);
+  // only model 67 is taken here.
+  return submission_os_answer(c, 0, {}, authorise(c, c.root, child(c.root, "infCte"), "67"));
+}
+
+std::string Simulator::submission_os_answer(Context& c, int cStat, std::string_view xMotivo,
+                                            const std::string& protocol) {
+  // Without a protocol the answer's status is the request's refusal; with
+  // one, the answer repeats the document's status.
+  std::string status = el("cStat", std::to_string(cStat)) + el("xMotivo", xMotivo);
+  if (!protocol.empty()) {
+    const auto text = [&](const std::string& tag) {
+      const auto open = protocol.find("<" + tag + ">");
+      const auto close = protocol.find("</" + tag + ">", open);
+      return open == std::string::npos ? std::string() : protocol.substr(open + tag.size() + 2, close - open - tag.size() - 2);
+    };
+    // Both already escaped in the protocol's text.
+    status = "<cStat>" + text("cStat") + "</cStat><xMotivo>" + text("xMotivo") + "</xMotivo>";
+  }
+  std::string out = open_root("retCTeOS", c.versao, Model::cte);
+  out += el("tpAmb", c.tpAmb) + el("cUF", c.cUF) + el("verAplic", ver_aplic()) + status + protocol;
+  return out + "</retCTeOS>";
 }
 
 std::string Simulator::receipt(Context& c) {

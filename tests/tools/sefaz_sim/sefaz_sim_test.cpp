@@ -222,6 +222,33 @@ TEST_F(SefazSim, SituationOfSeededAndUnknownDocuments) {
   }
 }
 
+// --nested-protocol: the protCTe / protMDFe wrapper of retConsSit* holds the
+// protocol element of the document's version (the schema's xs:any), which
+// holds infProt; the answer still passes the official schema.
+TEST_F(SefazSim, SituationWithTheNestedProtocolWrapper) {
+  SimProcess sim(pki(), state(),
+                 {"--nested-protocol", "--seed",
+                  sample("derived/cte-rodoviario-procCTe-homologacao-normalizado-reassinado.xml").string(), "--seed",
+                  sample("derived/mdfe-rodoviario-procMDFe-homologacao-normalizado-reassinado.xml").string()});
+  std::string errors;
+  const auto cte = post(pki(), sim.url("/cte/CTeConsultaProtocolo"), cte_situation_request(k_cte_key));
+  const std::string cte_answer = element_xml(cte.body, "retConsSitCTe");
+  EXPECT_TRUE(validates(cte_answer, schema("CTe/retConsSitCTe_v3.00.xsd"), &errors)) << errors;
+  const std::string outer = element_xml(cte_answer, "protCTe");
+  const std::string inner = element_xml(outer.substr(1), "protCTe");
+  ASSERT_FALSE(inner.empty()) << outer;
+  EXPECT_EQ(element_text(element_xml(inner, "infProt"), "nProt"), "141180000090673");
+
+  const auto mdfe = post(pki(), sim.url("/mdfe/MDFeConsultaProtocolo"),
+                         envelope("mdfeCabecMsg", k_mdfe_sit_wsdl, "24", "mdfeDadosMsg",
+                                  "<consSitMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
+                                  "<tpAmb>2</tpAmb><xServ>CONSULTAR</xServ><chMDFe>" + k_mdfe_key +
+                                      "</chMDFe></consSitMDFe>"));
+  const std::string mdfe_answer = element_xml(mdfe.body, "retConsSitMDFe");
+  EXPECT_TRUE(validates(mdfe_answer, schema("MDFe/retConsSitMDFe_v3.00.xsd"), &errors)) << errors;
+  EXPECT_FALSE(element_xml(element_xml(mdfe_answer, "protMDFe").substr(1), "protMDFe").empty()) << mdfe_answer;
+}
+
 TEST_F(SefazSim, KeepsItsStateAcrossARestart) {
   {
     SimProcess sim(pki(), state(),

@@ -149,6 +149,44 @@ TEST_F(SimTransmission, CteBatchIsAuthorisedOnceAndAnsweredThroughTheReceipt) {
   EXPECT_EQ(element_text(query("419999999999999").body, "cStat"), "106");
 }
 
+// The CT-e OS (model 67) reception: synchronous, the CTeOS itself as the
+// message (cteOS_v3.00.xsd), answered by retCTeOS with the protocol.
+TEST_F(SimTransmission, CteOsIsAuthorisedSynchronously) {
+  SimProcess sim(pki(), state());
+  const auto with_dv = [](const std::string& first43) {
+    int sum = 0, weight = 2;
+    for (auto it = first43.rbegin(); it != first43.rend(); ++it, weight = weight == 9 ? 2 : weight + 1)
+      sum += (*it - '0') * weight;
+    return first43 + std::to_string(sum % 11 < 2 ? 0 : 11 - sum % 11);
+  };
+  const std::string key = with_dv("4117081122233300018167001000000001100004403");
+  std::string os = test::read_file(sample("cteOS-nao-assinado.xml"));
+  os = os.substr(os.find("<CTeOS"));
+  for (size_t at; (at = os.find("99999999999999")) != std::string::npos;) os.replace(at, 14, "11222333000181");
+  os.replace(os.find("CTe41170899999999999999670010000000011000044033"), 47, "CTe" + key);
+  os.replace(os.find("<cDV>3</cDV>"), 12, "<cDV>" + key.substr(43) + "</cDV>");
+  os.insert(os.rfind("</CTeOS>"), signature_template("CTe" + key));
+  const std::string signed_os = sign(pki(), os, k_ns_cte, "infCte", "CTe" + key);
+  const auto send = [&](const std::string& payload) {
+    return post(pki(), sim.url("/cte/CTeRecepcaoOS"), cte_request("CteRecepcaoOS", payload));
+  };
+  std::string errors;
+
+  const auto answered = send(signed_os);
+  const std::string result = element_xml(answered.body, "retCTeOS");
+  EXPECT_EQ(element_text(result, "cStat"), "100") << answered.body;
+  EXPECT_EQ(element_text(element_xml(result, "protCTe"), "chCTe"), key);
+  EXPECT_EQ(element_text(element_xml(result, "protCTe"), "nProt").size(), 15u);
+  EXPECT_TRUE(validates(result, schema("CTe/retCTeOS_v3.00.xsd"), &errors)) << errors;
+
+  // Again: a duplicate; a CT-e (model 57) is no message of this service;
+  // nor is a CT-e OS a document of the batch.
+  EXPECT_EQ(element_text(element_xml(send(signed_os).body, "protCTe"), "cStat"), "204");
+  EXPECT_EQ(element_text(send(signed_cte()).body, "cStat"), "215");
+  const auto batch = post(pki(), sim.url("/cte/CTeRecepcao"), cte_request("CteRecepcao", enviCTe(signed_os)));
+  EXPECT_EQ(element_text(batch.body, "cStat"), "215");
+}
+
 TEST_F(SimTransmission, CteCancellationChangesTheSituation) {
   SimProcess sim(pki(), state(), {"--seed", sample(k_proc_cte).string()});
   const auto send = [&](const std::string& event) {
