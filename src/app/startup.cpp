@@ -4,12 +4,15 @@
 #include "app/messages.hpp"
 #include "app/process_libraries.hpp"
 #include "cli/cli_handler.hpp"
+#include "dfe/gravar_arquivo.hpp"
 #include "http/api.hpp"
 #include "util/text.hpp"
 
 #include <cxxabi.h>
 
 #include <charconv>
+#include <csignal>
+#include <filesystem>
 
 #include <cstdlib>
 #include <iostream>
@@ -18,6 +21,8 @@
 #include <stdexcept>
 #include <string_view>
 #include <typeinfo>
+
+#include <spdlog/spdlog.h>
 
 namespace app {
 
@@ -68,6 +73,17 @@ constexpr FrontEnd k_front_ends[] = {
 };
 // clang-format on
 
+// Saving of a run that ended between writing a file and putting it in
+// place (killed, crashed): a complete processed document is put in place,
+// any other leftover removed.
+void recover_interrupted_saves() {
+  const auto r = dfe::RecuperarTemporarios(std::filesystem::current_path() / "xml");
+  if (r.completados > 0 || r.removidos > 0)
+    spdlog::warn(util::replace_all(util::replace_all(std::string(messages::k_temporarios_recuperados),
+                                                     "%c", std::to_string(r.completados)),
+                                   "%r", std::to_string(r.removidos)));
+}
+
 const FrontEnd& select_front_end(const cli::TParseResult& args) {
   const FrontEnd* f = std::begin(k_front_ends);
   while (*f->key && !args.Has(f->key)) ++f;
@@ -98,6 +114,10 @@ int Run(int argc, const char* const* argv) {
     // Before any thread exists.
     ProcessLibraries libraries;
     ConfigureLogging(args);
+    // A file-size limit (or a full quota) then fails the write that meets
+    // it, which is reported, instead of killing the process mid-transmission.
+    std::signal(SIGXFSZ, SIG_IGN);
+    recover_interrupted_saves();
     select_front_end(args).run(args);
     ShutdownLogging();
     return 0;

@@ -10,13 +10,20 @@
 //   static std::string GerarProc(xml, protocolo, versao)   the processed wrapper
 //   static bool SalvarApenasProcessados(Engine&)
 //   static void SetChave(Protocolo&, chave)       chCTe / chMDFe
+//   static std::string ElementoProc(const Documento&)  "cteProc", "cteOSProc", "mdfeProc"
+//   static std::string SchemaProc(const Documento&)    "procCTe", "procCTeOS", "procMDFe"
+//   static double Versao(const Documento&)             the layout version
 
 #include "dfe/dfe_engine.hpp"
+#include "dfe/dfe_exception.hpp"
+#include "dfe/documento_assinado.hpp"
 #include "dfe/lote_servicos.hpp"
+#include "dfe/messages.hpp"
 #include "dfe/tipos.hpp"
 #include "dfe/ws/consulta_situacao.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace dfe {
@@ -66,9 +73,22 @@ public:
     if (!aplicar)
       return;
     item.SetXmlOriginal(Modelo::GerarProc(item.XmlAssinado(), p.XMLprotDFe, versao));
-    if (m_engine.Configuracoes().Arquivos().Salvar())
+    if (!m_engine.Configuracoes().Arquivos().Salvar())
+      return;
+    // The authority has answered: a failure to save must not lose the other
+    // documents' protocols, nor this one's answer. It is kept and reported
+    // once every protocol was applied (FalhaGravacao).
+    try {
       SalvarProcessado(item);
+    } catch (const std::exception& e) {
+      AnotarFalhaGravacao(e.what());
+    }
   }
+
+  // Failures to save a processed document since the last LimparFalhaGravacao
+  // (one per line); empty when every save succeeded.
+  const std::string& FalhaGravacao() const { return m_falha_gravacao; }
+  void LimparFalhaGravacao() { m_falha_gravacao.clear(); }
 
   void LimparProtocolo(std::size_t i) override {
     auto& proc = Modelo::Protocolo(Modelo::Documento(m_colecao.Item(i)));
@@ -134,23 +154,78 @@ public:
     SalvarProcessado(item);
   }
 
+  std::optional<std::size_t> CarregarArmazenado(const std::string& chave) override {
+    if (chave.size() != 44)
+      return std::nullopt;
+    const std::string caminho = Modelo::ArquivoPadrao(m_engine, chave);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(caminho, ec))
+      return std::nullopt;
+    const std::size_t i = m_colecao.Count();
+    try {
+      m_colecao.CarregarArquivo(caminho);
+    } catch (const std::exception&) {
+      // Not a document we can read: nothing to complete.
+    }
+    const bool um_documento = m_colecao.Count() == i + 1 && Chave(i) == chave;
+    if (!um_documento || m_colecao.Item(i).XmlOriginal().find(
+                             "<" + Modelo::ElementoProc(documento(i))) != std::string::npos) {
+      while (m_colecao.Count() > i)
+        m_colecao.Remover(i);
+      return std::nullopt;
+    }
+    return i;
+  }
+  void Descartar(std::size_t i) override { m_colecao.Remover(i); }
+
 private:
   // The processed document replaces the file it was loaded from, when that
-  // still exists, and is written under its standard name.
+  // still exists, and is written under its standard name. A stored
+  // processed document (the authorization record) is replaced only by a
+  // processed document that passes its schema: never by the bare document,
+  // never by a broken wrapper. A processed text that fails its schema raises
+  // EDFeException and nothing is written.
   template <class Item> void SalvarProcessado(Item& item) {
     if (Modelo::SalvarApenasProcessados(m_engine) && !item.Processado())
       return;
+    const auto& doc = Modelo::Documento(item);
+    const std::string wrapper = Modelo::ElementoProc(doc);
+    const bool processado = item.XmlOriginal().find("<" + wrapper) != std::string::npos;
+    if (processado)
+      ExigirSchemaProcessado(item.XmlOriginal(), doc);
+    const auto pode_gravar = [&](const std::string& destino) {
+      return processado || !ArquivoProcessado(destino, wrapper);
+    };
     std::error_code ec;
-    if (!item.NomeArquivo.empty() && std::filesystem::is_regular_file(item.NomeArquivo, ec))
+    if (!item.NomeArquivo.empty() && std::filesystem::is_regular_file(item.NomeArquivo, ec) &&
+        pode_gravar(item.NomeArquivo))
       m_engine.SalvarArquivoXml(item.NomeArquivo, item.XmlOriginal(), {}, ConteudoUtf8::sim);
-    if (item.NomeArquivo != item.NomeArquivoCompleto())
+    const std::string padrao = item.NomeArquivoCompleto();
+    if (item.NomeArquivo != padrao && pode_gravar(padrao))
       item.GravarXml();
+  }
+
+  template <class Documento>
+  void ExigirSchemaProcessado(const std::string& texto, const Documento& doc) {
+    double versao = Modelo::Versao(doc);
+    const std::string schema = m_engine.ArquivoSchema(Modelo::SchemaProc(doc), versao);
+    if (schema.empty())
+      return; // no schema of that layout to check against
+    if (const auto r = m_engine.SSL().Validar(texto, schema); !r.ok)
+      throw EDFeException(std::string(msg::k_processado_invalido) + r.errors);
+  }
+
+  void AnotarFalhaGravacao(const std::string& texto) {
+    if (!m_falha_gravacao.empty())
+      m_falha_gravacao += "\r\n";
+    m_falha_gravacao += texto;
   }
 
   const auto& documento(std::size_t i) const { return Modelo::Documento(m_colecao.Item(i)); }
 
   Engine& m_engine;
   Colecao& m_colecao;
+  std::string m_falha_gravacao;
 };
 
 } // namespace dfe

@@ -2,11 +2,19 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <system_error>
+#include <vector>
 #include <unistd.h>
+
+#include "dfe/xml/leitor.hpp"
+#include "util/text.hpp"
 
 #include "dfe/messages.hpp"
 
@@ -91,6 +99,77 @@ void GravarArquivoAtomico(const std::filesystem::path& destino, std::string_view
   if (std::rename(temp.c_str(), destino.c_str()) != 0)
     falha(msg::k_nao_foi_possivel_substituir, destino);
   guarda.entregue();
+}
+
+namespace {
+
+// clang-format off
+constexpr std::string_view k_processados[] = {"cteProc", "cteOSProc", "mdfeProc"};
+// clang-format on
+
+std::string ler(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The processed wrapper `texto` is, when it is one and complete (its closing
+// tag ends it and it is well formed); empty otherwise.
+std::string_view processado_completo(const std::string& texto) {
+  const std::string_view t = util::trim_view(texto);
+  for (const std::string_view w : k_processados) {
+    const std::string fecha = "</" + std::string(w) + ">";
+    if (t.size() < fecha.size() || t.substr(t.size() - fecha.size()) != fecha)
+      continue;
+    try {
+      const xml::TLeitor leitor(t);
+      return leitor.Procurar(w) ? w : std::string_view();
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
+  return {};
+}
+
+bool processo_ativo(long pid) {
+  if (pid <= 0 || pid == static_cast<long>(::getpid()))
+    return pid > 0;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+} // namespace
+
+TTemporariosRecuperados RecuperarTemporarios(const std::filesystem::path& pasta) {
+  namespace fs = std::filesystem;
+  static const std::regex k_nome(R"((.+)\.tmp([0-9]{1,9})-[0-9]+)");
+  TTemporariosRecuperados r;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(pasta, fs::directory_options::skip_permission_denied, ec);
+  std::vector<fs::path> orfaos;
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::smatch m;
+    const std::string nome = it->path().filename().string();
+    if (!it->is_regular_file(ec) || !std::regex_match(nome, m, k_nome))
+      continue;
+    if (!processo_ativo(std::stol(m[2].str())))
+      orfaos.push_back(it->path());
+  }
+  for (const fs::path& orfao : orfaos) {
+    std::smatch m;
+    const std::string nome = orfao.filename().string();
+    std::regex_match(nome, m, k_nome);
+    const fs::path destino = orfao.parent_path() / m[1].str();
+    const std::string_view wrapper = processado_completo(ler(orfao));
+    const bool destino_processado =
+        !wrapper.empty() && fs::exists(destino, ec) &&
+        ler(destino).find("<" + std::string(wrapper)) != std::string::npos;
+    if (!wrapper.empty() && !destino_processado && std::rename(orfao.c_str(), destino.c_str()) == 0) {
+      ++r.completados;
+      continue;
+    }
+    if (fs::remove(orfao, ec))
+      ++r.removidos;
+  }
+  return r;
 }
 
 } // namespace dfe

@@ -13,4 +13,17 @@ namespace dfe {
 // file behind.
 void GravarArquivoAtomico(const std::filesystem::path& destino, std::string_view conteudo);
 
+struct TTemporariosRecuperados {
+  int completados = 0; // processed documents put in place of an unprocessed one
+  int removidos = 0;
+};
+
+// The temporary files GravarArquivoAtomico left under `pasta` (recursively)
+// when its process ended before the rename (a crash, a kill): those of a
+// process that no longer runs are removed, except a complete processed
+// document (cteProc, cteOSProc, mdfeProc) whose destination does not hold
+// one yet, which takes its place. Files of running processes are left
+// alone. Never throws; an unreadable folder yields nothing.
+TTemporariosRecuperados RecuperarTemporarios(const std::filesystem::path& pasta);
+
 } // namespace dfe

@@ -239,6 +239,24 @@ std::string TRetRecepcaoDFe::MensagemDeLog() {
       r.cMsg, r.xMsg);
 }
 
+TResultadoEnvio ResultadoLote(const TRecepcaoDFe& envio, const TRetRecepcaoDFe& consulta) {
+  TResultadoEnvio r;
+  r.cStatEnvio = envio.Retorno.cStat;
+  r.xMotivoEnvio = envio.Retorno.xMotivo;
+  r.cStat = consulta.cStat;
+  r.xMotivo = consulta.xMotivo;
+  r.Recibo = consulta.Recibo;
+  r.Protocolo = consulta.Protocolo;
+  for (const std::string* f : {&envio.FalhaGravacao, &consulta.FalhaGravacao}) {
+    if (f->empty())
+      continue;
+    if (!r.FalhaGravacao.empty())
+      r.FalhaGravacao += "\r\n";
+    r.FalhaGravacao += *f;
+  }
+  return r;
+}
+
 bool EnviarLote(TRecepcaoDFe& envio, TRetRecepcaoDFe& consulta, IDocumentosLote& documentos,
                 ws::IEngineWebService& engine, const TDescricaoLote& descricao,
                 const std::string& lote) {

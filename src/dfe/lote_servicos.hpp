@@ -89,6 +89,7 @@ protected:
   std::string MensagemDeLog() override;
   std::string MensagemDeErro() override { return std::string(m_descricao.ErroEnvio); }
   std::string PrefixoArquivo() override { return Lote; }
+  bool AdiaFalhaGravacao() const override { return true; }
 
   const TDescricaoLote& m_descricao;
   IDocumentosLote& m_documentos;
@@ -140,6 +141,23 @@ private:
 
   TParametrosConsulta m_parametros;
 };
+
+// What a transmission left for the caller: the submission's status (0 when
+// none was made), then the documents' outcome (the first protocol's cStat,
+// xMotivo and number, or the batch's status when no protocol came back).
+struct TResultadoEnvio {
+  int cStatEnvio = 0;
+  std::string xMotivoEnvio;
+  int cStat = 0;
+  std::string xMotivo;
+  std::string Recibo;
+  std::string Protocolo;
+  // Why what the authority answered could not all be saved; empty when it was.
+  std::string FalhaGravacao;
+};
+
+// The outcome of a batch transmission made with `envio` and `consulta`.
+TResultadoEnvio ResultadoLote(const TRecepcaoDFe& envio, const TRetRecepcaoDFe& consulta);
 
 // Enviar of the engines: limits, sign and validate all, submission, receipt
 // polling. True when a document was confirmed; otherwise raises (through

@@ -12,5 +12,8 @@ inline constexpr const char* k_formato_alerta_padrao =
 inline constexpr const char* k_nao_foi_possivel_criar = "Não foi possível criar";
 inline constexpr const char* k_nao_foi_possivel_gravar = "Não foi possível gravar";
 inline constexpr const char* k_nao_foi_possivel_substituir = "Não foi possível substituir";
+inline constexpr const char* k_processado_invalido =
+    "Documento processado não confere com o seu schema; o arquivo guardado não foi "
+    "substituído: ";
 
 } // namespace dfe::msg

@@ -52,6 +52,11 @@ void campos_situacao(IResponse& r, const dfe::ws::TConsultaSituacao& c) {
   r.SetValue("xMotivo", c.xMotivo);
   r.SetDateTime("DhRecbto", c.DhRecbto);
   r.SetValue("digVal", c.ProtocoloDocumento.digVal);
+  // The answer arrived but could not all be saved: reported beside it.
+  if (!c.FalhaGravacao.empty()) {
+    spdlog::error(c.FalhaGravacao);
+    r.SetValue(msg::k_campo_error, c.FalhaGravacao);
+  }
 }
 
 // Loads `xml` into the CT-e collection and queries the situation of the

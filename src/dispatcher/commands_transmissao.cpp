@@ -33,21 +33,21 @@ void enviar(Engine& engine, IDocumentoFiscal& documento) {
   try {
     t.Enviar(NovoNumeroLote());
   } catch (const dfe::EDFeException& falha) {
-    const auto& envio = t.Envio().Retorno;
-    const auto& retorno = t.Retorno();
+    const dfe::TResultadoEnvio r = t.Resultado();
     const auto rejeitado = [&](int cStat, const std::string& xMotivo) {
       spdlog::error(fmt::format(msg::k_rejeitado, documento.GetNomeModelo(), documento.GetId(),
                                 falha.what()));
       throw ERejeicaoSefaz(cStat, xMotivo);
     };
-    if (retorno.cStat > 0)
-      rejeitado(retorno.cStat, retorno.xMotivo);
-    if (envio.cStat >= 1)
-      rejeitado(envio.cStat, envio.xMotivo);
+    if (r.cStat > 0)
+      rejeitado(r.cStat, r.xMotivo);
+    if (r.cStatEnvio >= 1)
+      rejeitado(r.cStatEnvio, r.xMotivoEnvio);
     throw;
   }
-  documento.SetRecibo(util::trim(t.Retorno().Recibo));
-  documento.SetProtocolo(t.Retorno().Protocolo);
+  const dfe::TResultadoEnvio r = t.Resultado();
+  documento.SetRecibo(util::trim(r.Recibo));
+  documento.SetProtocolo(r.Protocolo);
   const auto& documentos = engine.WebServices().Documentos();
   documento.SetXmlFinal(documentos.Quantidade() > 0 ? documentos.XmlOriginal(0) : std::string());
 }
@@ -58,13 +58,22 @@ void transmitir(TDispatcher& d, Engine& engine, IDocumentoFiscal& documento, boo
   d.SignDocument(documento);
   d.ValidateDocument(documento);
   d.SendDocument(documento);
-  const auto& retorno = engine.Transmissao().Retorno();
+  const dfe::TResultadoEnvio retorno = engine.Transmissao().Resultado();
   auto& r = d.Response();
   r.SetInteger(msg::k_campo_cstat, retorno.cStat);
   r.SetValue(msg::k_campo_protocolo, retorno.Protocolo);
   r.SetValue(msg::k_campo_xmotivo, retorno.xMotivo);
   if (com_xml)
     r.SetValue(msg::k_campo_xml, util::base64_encode(documento.GetXmlFinal()));
+  // Authorized but not (all) saved: the answer above still reaches the
+  // caller, with the failure as an Error; the document's processed XML goes
+  // with it, so that nothing the authority holds is lost.
+  if (!retorno.FalhaGravacao.empty()) {
+    spdlog::error(retorno.FalhaGravacao);
+    if (!com_xml)
+      r.SetValue(msg::k_campo_xml, util::base64_encode(documento.GetXmlFinal()));
+    r.SetValue(msg::k_campo_error, retorno.FalhaGravacao);
+  }
 }
 
 } // namespace

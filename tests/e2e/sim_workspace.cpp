@@ -11,6 +11,7 @@
 #include <memory>
 #include <regex>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -141,7 +142,9 @@ Workspace::Workspace(const fs::path& dir, const simtest::Pki& pki, int sim_port)
 Workspace::~Workspace() { stop_server(); }
 
 CliRun Workspace::cli(const std::vector<std::string>& args) const {
-  const auto r = test::run_process(m_exe, args, m_dir);
+  std::vector<std::string> limited = {"--fsize=" + std::to_string(m_fsize), "--", m_exe.string()};
+  limited.insert(limited.end(), args.begin(), args.end());
+  const auto r = m_fsize > 0 ? test::run_process("/usr/bin/prlimit", limited, m_dir) : test::run_process(m_exe, args, m_dir);
   CliRun run;
   run.exit_code = r.exit_code;
   run.err = r.err;
@@ -169,6 +172,10 @@ void Workspace::start_server() {
     if (fd < 0 || chdir(m_dir.c_str()) != 0) _exit(127);
     dup2(fd, 1);
     dup2(fd, 2);
+    if (m_fsize > 0) {
+      const rlimit limit{static_cast<rlim_t>(m_fsize), static_cast<rlim_t>(m_fsize)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     execl(m_exe.c_str(), m_exe.c_str(), "--server", "--port", "0", static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -70,6 +70,10 @@ public:
   std::filesystem::path xml_dir(const std::string& token) const { return m_dir / "xml" / token; }
   // What the server logged so far.
   std::string server_log() const;
+  // Files the command line and the server (when started after this call)
+  // write can grow to `bytes` at most: a write past it fails as on a full
+  // disk. 0 removes the limit.
+  void limit_file_size(long bytes) { m_fsize = bytes; }
 
 private:
   void start_server();
@@ -79,6 +83,7 @@ private:
   std::filesystem::path m_exe;
   pid_t m_server = -1;
   int m_server_port = 0;
+  long m_fsize = 0;
 };
 
 // A client certificate of the test CA for `cnpj` (subject "NAME:CNPJ", CNPJ in

@@ -244,8 +244,10 @@ TEST_F(TransmissaoE2E, CTeFromTransmissionToCancellationCorrectionAndVoiding) {
   EXPECT_EQ(again.status, 200) << again.body;
   EXPECT_EQ(again.field("cstat"), "682") << again.body;
   EXPECT_EQ(again.field("xmotivo"), "Rejeição: Já existe pedido de inutilização com a mesma faixa de inutilização");
-  // Both answers are kept as the processed voiding of that range (one name).
+  // The homologation stays the processed voiding of that range (one name);
+  // the refusal is kept under a name of its own.
   EXPECT_EQ(files_ending(ws->dir() / "xml", "-procInutCTe.xml"), 1);
+  EXPECT_EQ(files_ending(ws->dir() / "xml", "-procInutCTe-682.xml"), 1);
 }
 
 // --- MDF-e: authorization, open list, closing, JSON cancellation, validation -------

@@ -104,7 +104,7 @@ void Conhecimento::Assinar() {
   const TConfiguracoesCTe& conf = m_engine.Configuracoes();
   if (conf.Arquivos().Salvar() && !conf.Arquivos().SalvarApenasCTeProcessados()) {
     const std::string destino = NomeArquivo.empty() ? NomeArquivoCompleto() : NomeArquivo;
-    if (!ArquivoProcessado(destino, "cteProc"))
+    if (!ArquivoProcessado(destino, CTe.ide.mod == TModeloCTe::moCTeOS ? "cteOSProc" : "cteProc"))
       m_engine.SalvarArquivoXml(destino, m_xmlAssinado, {}, ConteudoUtf8::sim);
   }
 }

@@ -10,6 +10,9 @@
 
 #include <fmt/format.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace dfe::cte {
 
 namespace {
@@ -18,6 +21,18 @@ std::string sem_declaracao(std::string_view xml) {
   if (xml.rfind("<?xml", 0) == 0)
     xml.remove_prefix(xml.find("?>") + 2);
   return std::string(xml);
+}
+
+// Whether the file `caminho` holds a processed voiding whose answer is the
+// homologation of the range (cStat 102).
+bool HomologacaoGuardada(const std::string& caminho) {
+  std::ifstream arquivo(caminho, std::ios::binary);
+  if (!arquivo)
+    return false;
+  const std::string texto{std::istreambuf_iterator<char>(arquivo),
+                          std::istreambuf_iterator<char>()};
+  const auto retorno = ws::ProcurarElemento(texto, "retInutCTe");
+  return retorno && ws::ValorXml(retorno->conteudo, "cStat") == "102";
 }
 } // namespace
 
@@ -110,7 +125,12 @@ bool TCTeInutilizacao::TratarResposta() {
     XML_ProcInutCTe = std::string(ws::k_declaracao_utf8) + "<procInutCTe versao=\"" + VersaoDados +
                       "\" xmlns=\"" + k_namespace_cte + "\">" + sem_declaracao(DadosMsg) +
                       sem_declaracao(RespostaServico) + "</procInutCTe>";
-    NomeArquivo = m_caminho(util::digits_of(CNPJ)) + util::digits_of(ID) + "-procInutCTe.xml";
+    const std::string base = m_caminho(util::digits_of(CNPJ)) + util::digits_of(ID);
+    NomeArquivo = base + "-procInutCTe.xml";
+    // A refusal never replaces the record of the range's homologation (102):
+    // it is kept under a name of its own.
+    if (cStat != 102 && HomologacaoGuardada(NomeArquivo))
+      NomeArquivo = base + "-procInutCTe-" + std::to_string(cStat) + ".xml";
     if (m_engine.SalvarArquivos())
       m_engine.SalvarArquivoXml(NomeArquivo, XML_ProcInutCTe, {}, true);
   }

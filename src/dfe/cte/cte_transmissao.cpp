@@ -25,6 +25,7 @@ TTransmissaoCTe::TTransmissaoCTe(TCTeEngine& engine)
       m_envio(engine.WebServices().Adaptador(), ws::k_modelo_cte, DescricaoLoteCTe(), engine.WebServices().Documentos()),
       m_retorno(engine.WebServices().Adaptador(), ws::k_modelo_cte, DescricaoLoteCTe(), engine.WebServices().Documentos(),
                 ParametrosConsulta(engine.Configuracoes().WebServices())),
+      m_recepcaoOS(engine.WebServices().Adaptador(), DescricaoLoteCTe(), engine.WebServices().Documentos()),
       m_envEvento(engine.WebServices().Adaptador(), Eventos, m_assinador),
       m_inutilizacao(engine.WebServices().Adaptador(), m_assinador,
                      [&engine](const std::string& cnpj) { return engine.CaminhoInutilizacao(cnpj, {}); }) {
@@ -35,8 +36,49 @@ TTransmissaoCTe::TTransmissaoCTe(TCTeEngine& engine)
 }
 
 bool TTransmissaoCTe::Enviar(const std::string& lote) {
-  return EnviarLote(m_envio, m_retorno, m_engine.WebServices().Documentos(), m_engine.WebServices().Adaptador(), DescricaoLoteCTe(),
-                    lote);
+  auto& documentos = m_engine.WebServices().Documentos();
+  documentos.LimparFalhaGravacao();
+  m_envioOS = false;
+  // Each document element goes to the reception that takes it; one that no
+  // service of this layout takes is refused before anything is sent.
+  const auto& conhecimentos = m_engine.Conhecimentos();
+  std::size_t os = 0;
+  for (std::size_t i = 0; i < conhecimentos.Count(); ++i) {
+    const TModeloCTe mod = conhecimentos.Item(i).CTe.ide.mod;
+    if (mod == TModeloCTe::moCTeOS)
+      ++os;
+    else if (mod != TModeloCTe::moCTe)
+      m_engine.GerarErro(msg::k_documento_sem_servico + NomeModeloCTe(mod));
+  }
+  if (os == 0)
+    return EnviarLote(m_envio, m_retorno, documentos, m_engine.WebServices().Adaptador(),
+                      DescricaoLoteCTe(), lote);
+  if (os != conhecimentos.Count())
+    m_engine.GerarErro(msg::k_documentos_misturados);
+  if (os > 1)
+    m_engine.GerarErro(msg::k_max_documentos_os + std::to_string(os));
+  m_envioOS = true;
+  documentos.AssinarEValidar();
+  m_recepcaoOS.Lote = lote;
+  if (!m_recepcaoOS.Processar())
+    m_engine.GerarErro(m_recepcaoOS.Mensagem);
+  return true;
+}
+
+TResultadoEnvio TTransmissaoCTe::Resultado() const {
+  TResultadoEnvio r;
+  if (m_envioOS) {
+    r.cStat = m_recepcaoOS.cStat;
+    r.xMotivo = m_recepcaoOS.xMotivo;
+    r.Protocolo = m_recepcaoOS.Protocolo.nProt;
+    r.FalhaGravacao = m_recepcaoOS.FalhaGravacao;
+  } else {
+    r = ResultadoLote(m_envio, m_retorno);
+  }
+  const std::string& colecao = m_engine.WebServices().Documentos().FalhaGravacao();
+  if (!colecao.empty())
+    r.FalhaGravacao += (r.FalhaGravacao.empty() ? "" : "\r\n") + colecao;
+  return r;
 }
 
 bool TTransmissaoCTe::EnviarEvento(std::int64_t idLote) {

@@ -7,6 +7,7 @@
 #include "dfe/cte/cte_env_evento.hpp"
 #include "dfe/lote_servicos.hpp"
 #include "dfe/cte/cte_inutilizacao.hpp"
+#include "dfe/cte/cte_recepcao_os.hpp"
 
 namespace dfe::cte {
 
@@ -23,7 +24,14 @@ public:
   // the protocols. True when a document was confirmed; otherwise raises
   // EDFeException with the submission's or the query's Mensagem, and
   // Envio / Retorno keep what the tax authority answered.
+  // Each document element goes to the reception that takes it: CT-e
+  // (model 57) in a batch, a CT-e OS (model 67) alone to the synchronous
+  // CTeRecepcaoOS. Any other element, or CT-e mixed with CT-e OS, raises
+  // EDFeException before anything is sent.
   bool Enviar(const std::string& lote);
+
+  // The outcome of the last Enviar, whichever reception served it.
+  TResultadoEnvio Resultado() const;
 
   // Sends the queued events (EnviarEvento), completed from the loaded
   // document of each event's key; the protocol of a cancellation that has
@@ -42,6 +50,7 @@ public:
                   int final_);
 
   TRecepcaoDFe& Envio() { return m_envio; }
+  TCTeRecepcaoOS& RecepcaoOS() { return m_recepcaoOS; }
   TRetRecepcaoDFe& Retorno() { return m_retorno; }
   TCTeEnvEvento& EnvEvento() { return m_envEvento; }
   TCTeInutilizacao& Inutilizacao() { return m_inutilizacao; }
@@ -51,6 +60,8 @@ private:
   TAssinadorEngine m_assinador;
   TRecepcaoDFe m_envio;
   TRetRecepcaoDFe m_retorno;
+  TCTeRecepcaoOS m_recepcaoOS;
+  bool m_envioOS = false;
   TCTeEnvEvento m_envEvento;
   TCTeInutilizacao m_inutilizacao;
 };

@@ -17,6 +17,11 @@ std::string UFContingenciaCTe(TTipoEmissao forma) {
   }
 }
 
+std::string TModeloColecaoCTe::ArquivoPadrao(TCTeEngine& engine, const std::string& chave) {
+  const int modelo = chave.size() == 44 ? std::stoi(chave.substr(20, 2)) : 57;
+  return engine.CaminhoCTe(0, chave.substr(6, 14), {}, modelo) + chave + "-cte.xml";
+}
+
 bool TModeloColecaoCTe::SalvarApenasProcessados(TCTeEngine& engine) {
   return engine.Configuracoes().Arquivos().SalvarApenasCTeProcessados();
 }

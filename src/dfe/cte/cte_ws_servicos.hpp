@@ -23,6 +23,15 @@ struct TModeloColecaoCTe {
   }
   static bool SalvarApenasProcessados(TCTeEngine& engine);
   static void SetChave(TProcCTe& proc, const std::string& chave) { proc.chCTe = chave; }
+  static std::string ElementoProc(const TCTe& cte) {
+    return cte.ide.mod == TModeloCTe::moCTeOS ? "cteOSProc" : "cteProc";
+  }
+  static std::string SchemaProc(const TCTe& cte) {
+    return cte.ide.mod == TModeloCTe::moCTeOS ? "procCTeOS" : "procCTe";
+  }
+  static double Versao(const TCTe& cte) { return cte.infCte.versao; }
+  // Where the document of `chave` is kept under its standard name.
+  static std::string ArquivoPadrao(TCTeEngine& engine, const std::string& chave);
 };
 using TDocumentosCTe = TColecaoServicos<TCTeEngine, TConhecimentos, TModeloColecaoCTe>;
 

@@ -42,4 +42,16 @@ inline constexpr const char* k_envio_inoperante =
 inline constexpr const char* k_retorno_inoperante =
     "WebService Retorno de Lote:\r\n- Inativo ou Inoperante tente novamente.";
 
+// CT-e OS reception (synchronous, one document per call).
+inline constexpr const char* k_max_documentos_os =
+    "ERRO: Conjunto de CT-e OS transmitidos (máximo de 1 CT-e OS) excedido. Quantidade atual: ";
+inline constexpr const char* k_envio_os_inoperante =
+    "WebService Recepção de CT-e OS:\r\n- Inativo ou Inoperante tente novamente.";
+// A document element that no reception service of this layout takes
+// (followed by the element's name).
+inline constexpr const char* k_documento_sem_servico =
+    "ERRO: Nenhum serviço de recepção aceita o documento ";
+inline constexpr const char* k_documentos_misturados =
+    "ERRO: CT-e e CT-e OS não podem ser transmitidos juntos";
+
 } // namespace dfe::cte::msg

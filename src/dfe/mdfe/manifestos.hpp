@@ -102,6 +102,11 @@ public:
   const Manifesto& Item(std::size_t i) const { return *m_itens.at(i); }
   std::size_t Count() const { return m_itens.size(); }
   void Limpar() { m_itens.clear(); }
+  // Removes item `i` (out of range: nothing).
+  void Remover(std::size_t i) {
+    if (i < m_itens.size())
+      m_itens.erase(m_itens.begin() + static_cast<std::ptrdiff_t>(i));
+  }
 
   // Splits `xml` into documents (an mdfeProc/procMDFe wrapper counts as one
   // document) and appends one

@@ -20,8 +20,17 @@ TTransmissaoMDFe::TTransmissaoMDFe(TMDFeEngine& engine)
 }
 
 bool TTransmissaoMDFe::Enviar(const std::string& lote) {
+  m_engine.WebServices().Documentos().LimparFalhaGravacao();
   return EnviarLote(m_envio, m_retorno, m_engine.WebServices().Documentos(), m_engine.WebServices().Adaptador(), DescricaoLoteMDFe(),
                     lote);
+}
+
+TResultadoEnvio TTransmissaoMDFe::Resultado() const {
+  TResultadoEnvio r = ResultadoLote(m_envio, m_retorno);
+  const std::string& colecao = m_engine.WebServices().Documentos().FalhaGravacao();
+  if (!colecao.empty())
+    r.FalhaGravacao += (r.FalhaGravacao.empty() ? "" : "\r\n") + colecao;
+  return r;
 }
 
 bool TTransmissaoMDFe::EnviarEvento(std::int64_t idLote) {

@@ -21,6 +21,8 @@ public:
   // Transmits the engine's loaded manifest as batch `lote` (Enviar), as
   // the CT-e engine does.
   bool Enviar(const std::string& lote);
+  // The outcome of the last Enviar.
+  TResultadoEnvio Resultado() const;
 
   // Sends the queued event (EnviarEvento).
   bool EnviarEvento(std::int64_t idLote);

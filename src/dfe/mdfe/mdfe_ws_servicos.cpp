@@ -8,6 +8,10 @@ bool TModeloColecaoMDFe::SalvarApenasProcessados(TMDFeEngine& engine) {
   return engine.Configuracoes().Arquivos().SalvarApenasMDFeProcessados();
 }
 
+std::string TModeloColecaoMDFe::ArquivoPadrao(TMDFeEngine& engine, const std::string& chave) {
+  return engine.CaminhoMDFe(0, chave.substr(6, 14), {}) + chave + "-mdfe.xml";
+}
+
 // MDF-e has no contingency authority: its services always use the configured UF.
 TWebServicesMDFe::TWebServicesMDFe(TMDFeEngine& engine)
     : m_adaptador(

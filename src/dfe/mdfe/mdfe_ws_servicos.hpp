@@ -23,6 +23,11 @@ struct TModeloColecaoMDFe {
   }
   static bool SalvarApenasProcessados(TMDFeEngine& engine);
   static void SetChave(TProcMDFe& proc, const std::string& chave) { proc.chMDFe = chave; }
+  static std::string ElementoProc(const TMDFe&) { return "mdfeProc"; }
+  static std::string SchemaProc(const TMDFe&) { return "procMDFe"; }
+  static double Versao(const TMDFe& mdfe) { return mdfe.infMDFe.versao; }
+  // Where the manifest of `chave` is kept under its standard name.
+  static std::string ArquivoPadrao(TMDFeEngine& engine, const std::string& chave);
 };
 using TDocumentosMDFe = TColecaoServicos<TMDFeEngine, TManifestos, TModeloColecaoMDFe>;
 

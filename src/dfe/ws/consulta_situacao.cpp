@@ -129,7 +129,13 @@ void TConsultaSituacao::LerResposta() {
   cUF = LerInteiro(ValorXml(cabeca, "cUF"));
 
   if (contem(k_com_protocolo, cStat)) {
-    if (const auto prot = ProcurarElemento(r, m_descricao.ElementoProtocolo)) {
+    if (auto prot = ProcurarElemento(r, m_descricao.ElementoProtocolo)) {
+      // The answer's element is a wrapper whose content is the protocol
+      // element of the document's version; some authorities send that inner
+      // element, others put infProt directly in the wrapper. The processed
+      // document takes the protocol element itself, never the wrapper.
+      if (const auto interno = ProcurarElemento(prot->conteudo, m_descricao.ElementoProtocolo))
+        prot = interno;
       ProtocoloXml = std::string(prot->completo);
       if (const auto inf = ProcurarElemento(prot->conteudo, "infProt")) {
         const std::string_view t = inf->conteudo;
@@ -249,6 +255,8 @@ bool TConsultaSituacao::TratarResposta() {
       achou = true;
       AtualizarDocumento(i);
     }
+    if (!achou)
+      CompletarArmazenado();
   }
   const bool sem_documentos = m_documentos == nullptr || m_documentos->Quantidade() == 0;
   if ((achou || sem_documentos) && ExtrairEventos && m_engine.SalvarArquivos()) {
@@ -281,10 +289,40 @@ void TConsultaSituacao::AtualizarDocumento(std::size_t i) {
       m_documentos->AtualizarProtocolo(i, registro, aplicar, ProtocoloXml, VersaoDados);
   if (aplicar && !EventosRetornados.empty())
     DocumentoComEventos = Combinado(processado);
-  if (m_engine.SalvarArquivos()) {
+  if (!m_engine.SalvarArquivos())
+    return;
+  // The authority has answered: a failure to save is reported beside the
+  // answer (FalhaGravacao), which the caller still receives whole.
+  try {
     m_documentos->SalvarDocumento(i, DocumentoComEventos,
                                   std::string(m_descricao.SufixoArquivoCombinado));
+  } catch (const std::exception& e) {
+    AnotarFalhaGravacao(e.what());
   }
+}
+
+void TConsultaSituacao::CompletarArmazenado() {
+  const auto& p = ProtocoloDocumento;
+  if (p.nProt.empty() || contem(k_cancelado, p.cStat) || !contem(k_sucesso, p.cStat))
+    return;
+  const auto i = m_documentos->CarregarArmazenado(m_chave);
+  if (!i)
+    return;
+  // Only the document the authority registered is completed: its digest
+  // must be the protocol's, whatever Geral.ValidarDigest says.
+  const std::string digest = m_documentos->DigestValue(*i);
+  if (p.digVal.empty() || digest.empty() || !util::iequals(digest, p.digVal)) {
+    RegistrarLog(std::string(msg::k_digest_documento) + m_chave + std::string(msg::k_nao_confere));
+    m_documentos->Descartar(*i);
+    return;
+  }
+  try {
+    AtualizarDocumento(*i);
+  } catch (...) {
+    m_documentos->Descartar(*i);
+    throw;
+  }
+  m_documentos->Descartar(*i);
 }
 
 std::string TConsultaSituacao::Combinado(const std::string& processado) const {

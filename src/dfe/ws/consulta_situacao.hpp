@@ -6,6 +6,7 @@
 #include "dfe/ws/dfe_web_service.hpp"
 #include "dfe/ws/retornos.hpp"
 
+#include <optional>
 #include <vector>
 
 namespace dfe::ws {
@@ -53,6 +54,14 @@ public:
   // `documento_com_eventos` under its key followed by `sufixo` in the same folder.
   virtual void SalvarDocumento(std::size_t i, const std::string& documento_com_eventos,
                                const std::string& sufixo) = 0;
+  // When the document of `chave` is stored unprocessed under its standard
+  // name (a crash between the authority's answer and the saving), loads it
+  // as a new item and returns its index; nullopt when there is none to
+  // complete. The caller removes it again with Descartar.
+  virtual std::optional<std::size_t> CarregarArmazenado(const std::string& /*chave*/) {
+    return std::nullopt;
+  }
+  virtual void Descartar(std::size_t /*i*/) {}
 };
 
 class TConsultaSituacao : public TDFeWebService {
@@ -96,6 +105,8 @@ protected:
 private:
   void LerResposta();
   void AtualizarDocumento(std::size_t i);
+  void CompletarArmazenado();
+  bool AdiaFalhaGravacao() const override { return true; }
   void SalvarEvento(const TEventoRetornado& evento);
   std::string Combinado(const std::string& processado) const;
 

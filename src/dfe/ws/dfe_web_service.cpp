@@ -43,7 +43,13 @@ bool TDFeWebService::Processar() {
       Transmitir();
       sucesso = TratarResposta();
       RegistrarLog(MensagemDeLog());
-      GuardarResposta();
+      try {
+        GuardarResposta();
+      } catch (const std::exception& e) {
+        if (!AdiaFalhaGravacao())
+          throw;
+        AnotarFalhaGravacao(e.what());
+      }
     } catch (const std::exception& e) {
       GerarErro(MensagemDeErro(), e.what());
     }
@@ -219,7 +225,14 @@ std::string TDFeWebService::MensagemDeErro() {
   return {};
 }
 
+void TDFeWebService::AnotarFalhaGravacao(const std::string& texto) {
+  if (!FalhaGravacao.empty())
+    FalhaGravacao += "\r\n";
+  FalhaGravacao += texto;
+}
+
 void TDFeWebService::Limpar() {
+  FalhaGravacao.clear();
   DadosMsg.clear();
   Envelope.clear();
   RetornoHttp.clear();

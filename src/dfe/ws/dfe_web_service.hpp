@@ -112,6 +112,10 @@ public:
   std::string SufixoResposta;
   std::string TipoConteudo;
   std::string Layout; // service name in the address table ("CTeStatusServico")
+  // Services that defer save failures (AdiaFalhaGravacao): why what the
+  // authority answered could not be saved, one failure per line; empty when
+  // everything was saved. Cleared by each call.
+  std::string FalhaGravacao;
 
 protected:
   virtual void RegistrarLog(const std::string& texto);
@@ -137,6 +141,11 @@ protected:
   virtual std::string ElementoUFSoap();
   virtual std::string PrefixoArquivo();
   virtual void Limpar();
+  // Whether a failure to save the answer file is kept in FalhaGravacao for
+  // the caller to report with the answer (true), or raised (false, the
+  // default), so that the protocols of an answer that arrived are still applied.
+  virtual bool AdiaFalhaGravacao() const { return false; }
+  void AnotarFalhaGravacao(const std::string& texto);
 
   // DefinirURL parts the models vary: model name, section place, the
   // version asked of the table, and whether Servico / SoapAction come from it.
