@@ -1,6 +1,7 @@
 #include "dfe/lote_servicos.hpp"
 
 #include "dfe/dfe_configuracoes.hpp"
+#include "dfe/messages.hpp"
 #include "dfe/uf.hpp"
 #include "dfe/ws/leitura.hpp"
 #include "dfe/ws/messages.hpp"
@@ -21,7 +22,8 @@ TParametrosConsulta ParametrosConsulta(const TWebServicesConf& conf) {
 
 namespace {
 
-// The document element of a signed document, without any declaration.
+// The document element of a signed document, without any declaration;
+// empty when the text holds no such element.
 std::string so_elemento(const std::string& xml, std::string_view nome) {
   const std::string abre = "<" + std::string(nome), fecha = "</" + std::string(nome) + ">";
   std::size_t ini = 0;
@@ -33,7 +35,7 @@ std::string so_elemento(const std::string& xml, std::string_view nome) {
   }
   const auto fim = xml.rfind(fecha);
   if (ini == std::string::npos || fim == std::string::npos || fim < ini)
-    return xml;
+    return {};
   return xml.substr(ini, fim + fecha.size() - ini);
 }
 
@@ -83,8 +85,15 @@ void TRecepcaoDFe::DefinirDadosMsg() {
   const std::string elemento(m_descricao.ElementoEnvio);
   std::string dados = "<" + elemento + " xmlns=\"" + m_engine.NamespaceDFe() + "\" versao=\"" +
                       VersaoDados + "\"><idLote>" + Lote + "</idLote>";
-  for (std::size_t i = 0; i < m_documentos.Quantidade(); ++i)
-    dados += so_elemento(m_documentos.XmlAssinado(i), m_descricao.ElementoDocumento);
+  for (std::size_t i = 0; i < m_documentos.Quantidade(); ++i) {
+    // A document whose element the batch does not take is never sent.
+    const std::string documento =
+        so_elemento(m_documentos.XmlAssinado(i), m_descricao.ElementoDocumento);
+    if (documento.empty())
+      GerarErro(std::string(dfe::msg::k_elemento_fora_do_lote) +
+                std::string(m_descricao.ElementoDocumento));
+    dados += documento;
+  }
   dados += "</" + elemento + ">";
   if (dados.size() > m_descricao.LimiteTamanho)
     GerarErro(std::string(m_descricao.MensagemTamanho) + std::to_string(dados.size() / 1024) +

@@ -12,6 +12,9 @@ inline constexpr const char* k_formato_alerta_padrao =
 inline constexpr const char* k_nao_foi_possivel_criar = "Não foi possível criar";
 inline constexpr const char* k_nao_foi_possivel_gravar = "Não foi possível gravar";
 inline constexpr const char* k_nao_foi_possivel_substituir = "Não foi possível substituir";
+// A document without the element the batch takes (followed by that element's name).
+inline constexpr const char* k_elemento_fora_do_lote =
+    "ERRO: Documento não aceito pelo lote; elemento esperado: ";
 inline constexpr const char* k_processado_invalido =
     "Documento processado não confere com o seu schema; o arquivo guardado não foi "
     "substituído: ";
