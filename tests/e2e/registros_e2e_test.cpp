@@ -221,28 +221,31 @@ TEST_F(RegistrosE2E, AuthorizationThatCouldNotBeSavedIsAnsweredAndCompletedLater
   EXPECT_EQ(first(carried, "<nProt>([0-9]+)</nProt>"), full.field("Protocolo"));
   EXPECT_EQ(stored(cte_key(2), "cte").find("<cteProc"), std::string::npos);
 
-  // HTTP: the same for an MDF-e, then the command line completes it.
-  const HttpRun mdfe = ws->post("/transmite-mdfe", mdfe_xml(1), k_documento);
-  EXPECT_EQ(mdfe.status, 500) << mdfe.body;
-  EXPECT_EQ(mdfe.field("cstat"), "100") << mdfe.body;
-  EXPECT_EQ(mdfe.field("protocolo").size(), 15u);
-  EXPECT_NE(mdfe.field("error"), k_absent);
-  EXPECT_TRUE(valid(decoded(mdfe.field("xml")), "MDFe/procMDFe_v3.00.xsd"));
-  EXPECT_EQ(stored(mdfe_key(1), "mdfe").find("<mdfeProc"), std::string::npos);
+  // HTTP: the same.
+  const HttpRun http = ws->post("/transmite-cte", cte_xml(3), k_documento);
+  EXPECT_EQ(http.status, 500) << http.body;
+  EXPECT_EQ(http.field("cstat"), "100") << http.body;
+  EXPECT_EQ(http.field("protocolo").size(), 15u);
+  EXPECT_NE(http.field("error"), k_absent);
+  EXPECT_TRUE(valid(decoded(http.field("xml")), "CTe/procCTe_v3.00.xsd"));
+  EXPECT_EQ(stored(cte_key(3), "cte").find("<cteProc"), std::string::npos);
 
+  // Disk space again: a situation query by key completes each stored
+  // document, through HTTP and through the command line.
   ws->limit_file_size(0);
-  const HttpRun cte_query = ws->get("/consulta-cte?chave=" + cte_key(2));
-  EXPECT_EQ(cte_query.field("cStat") == k_absent ? cte_query.field("cstat") : cte_query.field("cStat"), "100")
-      << cte_query.body;
-  const std::string cte_completed = stored(cte_key(2), "cte");
-  EXPECT_TRUE(valid(cte_completed, "CTe/procCTe_v3.00.xsd"));
-  EXPECT_EQ(first(cte_completed, "<nProt>([0-9]+)</nProt>"), full.field("Protocolo"));
+  ws->stop_http();
+  const HttpRun query_http = ws->get("/consulta-cte?chave=" + cte_key(2));
+  EXPECT_EQ(query_http.field("cstat"), "100") << query_http.body;
+  EXPECT_EQ(query_http.field("error"), k_absent) << query_http.body;
+  const std::string completed2 = stored(cte_key(2), "cte");
+  EXPECT_TRUE(valid(completed2, "CTe/procCTe_v3.00.xsd"));
+  EXPECT_EQ(first(completed2, "<nProt>([0-9]+)</nProt>"), full.field("Protocolo"));
 
-  const CliRun mdfe_query = ws->cli({"consulta-mdfe", mdfe_key(1)});
-  EXPECT_EQ(mdfe_query.field("cStat"), "100") << mdfe_query.text();
-  const std::string mdfe_completed = stored(mdfe_key(1), "mdfe");
-  EXPECT_TRUE(valid(mdfe_completed, "MDFe/procMDFe_v3.00.xsd"));
-  EXPECT_EQ(first(mdfe_completed, "<nProt>([0-9]+)</nProt>"), mdfe.field("protocolo"));
+  const CliRun query_cli = ws->cli({"consulta-cte", cte_key(3)});
+  EXPECT_EQ(query_cli.field("cStat"), "100") << query_cli.text();
+  const std::string completed3 = stored(cte_key(3), "cte");
+  EXPECT_TRUE(valid(completed3, "CTe/procCTe_v3.00.xsd"));
+  EXPECT_EQ(first(completed3, "<nProt>([0-9]+)</nProt>"), http.field("protocolo"));
 }
 
 // Temporary files of an interrupted save (a process killed before its

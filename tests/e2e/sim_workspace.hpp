@@ -65,6 +65,8 @@ public:
   void start_http() {
     if (m_server <= 0) start_server();
   }
+  // Stops the server; the next request starts it again (with the limits set then).
+  void stop_http() { stop_server(); }
   // Another emitter: its certificate as certificados/<token>.pfx.
   void add_emitter(const std::string& token, const std::filesystem::path& pfx) const;
   std::filesystem::path xml_dir(const std::string& token) const { return m_dir / "xml" / token; }
