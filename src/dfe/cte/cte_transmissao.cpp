@@ -41,6 +41,11 @@ bool TTransmissaoCTe::Enviar(const std::string& lote) {
   m_envioOS = false;
   // Each document element goes to the reception that takes it; one that no
   // service of this layout takes is refused before anything is sent.
+  // A log hook that handles the error stops the exception, never the refusal.
+  const auto recusar = [this](const std::string& texto) {
+    m_engine.GerarErro(texto);
+    return false;
+  };
   const auto& conhecimentos = m_engine.Conhecimentos();
   std::size_t os = 0;
   for (std::size_t i = 0; i < conhecimentos.Count(); ++i) {
@@ -48,15 +53,15 @@ bool TTransmissaoCTe::Enviar(const std::string& lote) {
     if (mod == TModeloCTe::moCTeOS)
       ++os;
     else if (mod != TModeloCTe::moCTe)
-      m_engine.GerarErro(msg::k_documento_sem_servico + NomeModeloCTe(mod));
+      return recusar(msg::k_documento_sem_servico + NomeModeloCTe(mod));
   }
   if (os == 0)
     return EnviarLote(m_envio, m_retorno, documentos, m_engine.WebServices().Adaptador(),
                       DescricaoLoteCTe(), lote);
   if (os != conhecimentos.Count())
-    m_engine.GerarErro(msg::k_documentos_misturados);
+    return recusar(msg::k_documentos_misturados);
   if (os > 1)
-    m_engine.GerarErro(msg::k_max_documentos_os + std::to_string(os));
+    return recusar(msg::k_max_documentos_os + std::to_string(os));
   m_envioOS = true;
   documentos.AssinarEValidar();
   m_recepcaoOS.Lote = lote;

@@ -1,8 +1,12 @@
 // The query services on the real engines: address table replacement, schema
 // folder version, the NF-e collection brought up to date.
 
+#include "dfe/cte/conhecimentos.hpp"
 #include "dfe/cte/cte_engine.hpp"
+#include "dfe/cte/cte_transmissao.hpp"
 #include "dfe/cte/cte_ws_servicos.hpp"
+#include "dfe/cte/messages.hpp"
+#include "dfe/dfe_exception.hpp"
 #include "dfe/mdfe/mdfe_engine.hpp"
 #include "dfe/mdfe/mdfe_ws_servicos.hpp"
 #include "dfe/nfe/nfe_engine.hpp"
@@ -10,6 +14,8 @@
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -30,6 +36,16 @@ struct Troca {
 std::string soap(const std::string& elemento, const std::string& conteudo) {
   return "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body><" + elemento +
          ">" + conteudo + "</" + elemento + "></s:Body></s:Envelope>";
+}
+
+std::string amostra(const std::string& nome) {
+  return test::read_file(test::shared_dir() / "samples" / nome);
+}
+
+std::string trocar(std::string texto, const std::string& de, const std::string& para) {
+  for (auto at = texto.find(de); at != std::string::npos; at = texto.find(de, at + para.size()))
+    texto.replace(at, de.size(), para);
+  return texto;
 }
 
 void configurar(dfe::TDFeEngine& e, const test::TempDir& dir) {
@@ -133,5 +149,43 @@ TEST(EnginesWS, NFeFileQueriedAndSavedAsNfeProc) {
     FAIL() << "accepted";
   } catch (const std::exception& e) {
     EXPECT_EQ(std::string(e.what()), "\r\nDigestValue do documento " + chave + " não confere.");
+  }
+}
+
+// A CT-e transmission takes CT-e (the batch) or one CT-e OS (its own
+// reception); anything else is refused with an Error before any request.
+TEST(EnginesWS, CTeTransmissionRefusesWhatNoReceptionTakesBeforeSending) {
+  const std::string cte = amostra("cte-rodoviario-nao-assinado.xml");
+  const std::string os = amostra("cteOS-nao-assinado.xml");
+  // The same content under the GTV-e element and model 64.
+  const std::string gtve =
+      trocar(trocar(trocar(cte, "<CTe ", "<GTVe "), "</CTe>", "</GTVe>"), "<mod>57</mod>",
+             "<mod>64</mod>");
+  struct Caso {
+    std::vector<std::string> documentos;
+    std::string erro;
+  };
+  const Caso casos[] = {
+      {{gtve}, std::string(dfe::cte::msg::k_documento_sem_servico) + "GTVe"},
+      {{cte, gtve}, std::string(dfe::cte::msg::k_documento_sem_servico) + "GTVe"},
+      {{cte, os}, dfe::cte::msg::k_documentos_misturados},
+      {{os, os}, std::string(dfe::cte::msg::k_max_documentos_os) + "2"},
+  };
+  for (const Caso& caso : casos) {
+    test::TempDir dir;
+    dfe::cte::TCTeEngine engine;
+    configurar(engine, dir);
+    for (const std::string& documento : caso.documentos)
+      engine.Conhecimentos().CarregarXml(documento);
+    ASSERT_EQ(engine.Conhecimentos().Count(), caso.documentos.size()) << caso.erro;
+    Troca t;
+    engine.WebServices().Adaptador().Enviar = t.funcao();
+    try {
+      engine.Transmissao().Enviar("1");
+      ADD_FAILURE() << "accepted: " << caso.erro;
+    } catch (const dfe::EDFeException& e) {
+      EXPECT_NE(std::string(e.what()).find(caso.erro), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(t.url.empty()) << caso.erro << " sent to " << t.url;
   }
 }
