@@ -148,7 +148,8 @@ TTemporariosRecuperados RecuperarTemporarios(const std::filesystem::path& pasta)
   for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     std::smatch m;
     const std::string nome = it->path().filename().string();
-    if (!it->is_regular_file(ec) || !std::regex_match(nome, m, k_nome))
+    if (nome.find(".tmp") == std::string::npos || !it->is_regular_file(ec) ||
+        !std::regex_match(nome, m, k_nome))
       continue;
     if (!processo_ativo(std::stol(m[2].str())))
       orfaos.push_back(it->path());
