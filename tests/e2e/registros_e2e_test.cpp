@@ -282,6 +282,7 @@ TEST_F(RegistrosE2E, OrphanedTemporaryFilesAreCompletedOrRemovedAtStart) {
   // Server start: a half-written processed document is removed, the
   // stored one left as it was.
   leave(orphan(doc, 999999992), proc.substr(0, proc.size() / 2));
+  ws->stop_http();
   ws->start_http();
   EXPECT_EQ(ws->get("/versao").status, 200);
   EXPECT_EQ(test::read_file(doc), proc);

@@ -142,9 +142,13 @@ Workspace::Workspace(const fs::path& dir, const simtest::Pki& pki, int sim_port)
 Workspace::~Workspace() { stop_server(); }
 
 CliRun Workspace::cli(const std::vector<std::string>& args) const {
-  std::vector<std::string> limited = {"--fsize=" + std::to_string(m_fsize), "--", m_exe.string()};
+  // Under a file-size limit the program writes its output to pipes (which
+  // the limit does not cover), copied to the files run_process reads.
+  std::vector<std::string> limited = {
+      "-c", "set -o pipefail; /usr/bin/prlimit --fsize=" + std::to_string(m_fsize) + " -- \"$@\" 2> >(cat >&2) | cat",
+      "limited", m_exe.string()};
   limited.insert(limited.end(), args.begin(), args.end());
-  const auto r = m_fsize > 0 ? test::run_process("/usr/bin/prlimit", limited, m_dir) : test::run_process(m_exe, args, m_dir);
+  const auto r = m_fsize > 0 ? test::run_process("/bin/bash", limited, m_dir) : test::run_process(m_exe, args, m_dir);
   CliRun run;
   run.exit_code = r.exit_code;
   run.err = r.err;
@@ -165,6 +169,9 @@ CliRun Workspace::cli(const std::vector<std::string>& args) const {
 
 void Workspace::start_server() {
   const fs::path log = m_dir / "server.log";
+  // A previous server's log would name its port before the new one truncates it.
+  std::error_code ec;
+  fs::remove(log, ec);
   m_server = fork();
   if (m_server < 0) throw std::runtime_error("fork failed");
   if (m_server == 0) {
