@@ -70,6 +70,8 @@ public:
   std::filesystem::path xml_dir(const std::string& token) const { return m_dir / "xml" / token; }
   // What the server logged so far.
   std::string server_log() const;
+  // The server's process id once it runs (start_http()).
+  pid_t server_pid() const { return m_server; }
 
 private:
   void start_server();
