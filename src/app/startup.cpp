@@ -5,6 +5,7 @@
 #include "app/process_libraries.hpp"
 #include "cli/cli_handler.hpp"
 #include "dfe/gravar_arquivo.hpp"
+#include "config/configuracoes_servidor.hpp"
 #include "http/api.hpp"
 #include "util/text.hpp"
 
@@ -39,7 +40,7 @@ struct Option {
 // The program's options, in declaration order.
 // clang-format off
 constexpr Option k_options[] = {
-  {"--config-file", TakesValue::yes, "./Config.ini"},  // settings file of the console
+  {"--config-file", TakesValue::yes, "./Config.ini"},  // settings of the console; [Servidor] of the HTTP service
   {"--log-file",    TakesValue::yes, "./sefaz.log"},   // held by the settings, not written
   {"--debug",       TakesValue::no,  nullptr},         // logger threshold DEBUG
   {"--cli",         TakesValue::no,  nullptr},         // accepted; the console is the default
@@ -55,14 +56,22 @@ struct FrontEnd {
   void (*run)(const cli::TParseResult&);
 };
 
-// The HTTP service on "bind" and "port" until "/stop".
+// The HTTP service on "bind" and "port", with the [Servidor] settings of
+// "config-file", until "/stop".
 void run_http_server(const cli::TParseResult& args) {
   const std::string port = args.GetValue("port");
   int number = -1;
   const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
   if (ec != std::errc{} || end != port.data() + port.size() || number < 0 || number > 65535)
     throw std::invalid_argument(util::replace_all(std::string(messages::k_porta_invalida), "%s", port));
-  http::StartHttpServer({args.GetValue("bind"), number});
+  const auto servidor = config::TConfiguracoesServidor::Ler(args.GetValue("config-file"));
+  http::THttpServerOptions options;
+  options.bind_address = args.GetValue("bind");
+  options.port = number;
+  options.workers = servidor.Trabalhadores;
+  options.access = {servidor.HostsPermitidos, servidor.OrigensPermitidas, servidor.Usuario,
+                    servidor.Senha};
+  http::StartHttpServer(options);
 }
 
 // The first front end whose switch was given runs; without any, the console.

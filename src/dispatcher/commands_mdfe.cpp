@@ -10,6 +10,7 @@
 #include "dispatcher/messages.hpp"
 #include "dfe/xml/leitor.hpp"
 #include "dispatcher/commands.hpp"
+#include "dispatcher/json_corpo.hpp"
 #include "dispatcher/messages_transmissao.hpp"
 #include "util/base64.hpp"
 #include "util/codepage.hpp"
@@ -118,8 +119,7 @@ void EncerraMDFePorChave(TDispatcher& d, const TEntradaComando& e) {
 }
 
 void CancelaMDFeJson(TDispatcher& d, const TEntradaComando& e) {
-  const json pedido = json::parse(util::to_utf8(e.Corpo()));
-  if (!pedido.is_object()) throw std::runtime_error(msg::k_json_nao_objeto);
+  const json pedido = LerObjetoJson(e.Corpo());
   const std::string chave = texto_json(pedido, "chave");
   spdlog::info(msg::k_cancelando_mdfe + chave);
   auto& t = d.MDFe().Transmissao();

@@ -3,6 +3,7 @@
 #include "dfe/cte/evento_cte.hpp"
 #include "dfe/cte/model/generated/cte_model.hpp"
 #include "dfe/xml/gerador.hpp"
+#include "dispatcher/json_corpo.hpp"
 #include "dispatcher/messages_transmissao.hpp"
 #include "util/base64.hpp"
 #include "util/codepage.hpp"
@@ -70,9 +71,7 @@ void AdicionarCorrecao(dfe::cte::TInfEventoCollectionItem& evento, const TCorrec
 }
 
 TPedidoCartaCorrecao LerPedidoCartaCorrecao(const std::string& corpo) {
-  const json objeto = json::parse(util::to_utf8(corpo));
-  if (!objeto.is_object())
-    throw std::runtime_error(msg::k_json_nao_objeto);
+  const json objeto = LerObjetoJson(corpo);
   TPedidoCartaCorrecao pedido;
   pedido.nSeqEvento = inteiro(chave(objeto, "nSeqEvento"));
   pedido.Cte = util::base64_decode(texto(chave(objeto, "cte")));

@@ -10,6 +10,10 @@ inline constexpr const char* k_validando = "Validando {} id={}";
 
 // Correction-letter request (fmt pattern where marked).
 inline constexpr const char* k_json_nao_objeto = "O corpo da requisição não é um objeto JSON";
+// A body that does not parse: the byte where reading stopped, never the body
+// itself nor the parser's own text.
+inline constexpr const char* k_json_invalido =
+    "O corpo da requisição não é um JSON válido (erro no byte {})";
 inline constexpr const char* k_correcoes_invalidas =
     "\"correcoes\" deve ser uma lista de correções, cada uma com grupo, campo e valor";
 inline constexpr const char* k_inteiro_invalido = "Valor inteiro inválido: {}";

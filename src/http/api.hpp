@@ -2,6 +2,7 @@
 // The HTTP face of the program: the route table, the service routes, the
 // generic command route and the server start.
 
+#include "http/access_policy.hpp"
 #include "http/router.hpp"
 
 #include <string>
@@ -13,7 +14,12 @@ namespace http {
 struct THttpServerOptions {
   std::string bind_address = "127.0.0.1"; // "0.0.0.0" for every interface
   int port = 8080;
+  std::size_t workers = 0; // handler threads; 0: from the core count
+  TAccessSettings access;  // allowed hosts and origins, credential
 };
+
+// Answered on the socket threads, never behind busy workers: they do no I/O.
+inline const std::vector<std::string> k_inline_paths = {"/test", "/stop"};
 
 // Registers the routes on `router`, in matching order.
 void RegisterRoutes(THTTPRouter& router);

@@ -38,7 +38,11 @@ void RegisterRoutes(THTTPRouter& router) {
 void StartHttpServer(const THttpServerOptions& options) {
   if (GlobalRouter().Count() == 0)
     RegisterRoutes(GlobalRouter());
-  THTTPApplication application(GlobalRouter());
+  TServerLimits limits;
+  limits.workers = options.workers;
+  THTTPApplication application(GlobalRouter(), limits);
+  application.SetAccessPolicy(TAccessPolicy(options.access));
+  application.SetInlinePaths(k_inline_paths);
   application.SetBindAddress(options.bind_address);
   application.SetPort(options.port);
   HttpApplication.store(&application);

@@ -2,6 +2,7 @@
 
 #include "http/messages.hpp"
 
+#include <boost/asio/ip/address.hpp>
 #include <spdlog/spdlog.h>
 
 namespace http {
@@ -20,6 +21,13 @@ std::string printable(std::string text) {
   return text;
 }
 
+// True for an address only this machine reaches ("127.0.0.1", "::1").
+bool loopback_only(const std::string& address) {
+  boost::system::error_code ec;
+  const auto parsed = boost::asio::ip::make_address(address, ec);
+  return !ec && parsed.is_loopback();
+}
+
 } // namespace
 
 THTTPApplication::THTTPApplication(const THTTPRouter& router, TServerLimits limits)
@@ -33,6 +41,9 @@ void THTTPApplication::SetPort(int port) {
 
 void THTTPApplication::Run() {
   m_server.Activate();
+  if (!loopback_only(m_server.GetBindAddress()) &&
+      !m_server.GetAccessPolicy().RequiresCredential())
+    spdlog::warn(fmt::format(messages::k_aviso_sem_credencial, m_server.GetBindAddress()));
   Log(fmt::format(messages::k_servidor_iniciado, GetPort()));
   {
     std::unique_lock lock(m_mutex);

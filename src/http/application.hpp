@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace http {
 
@@ -23,11 +24,18 @@ public:
   int GetPort() const { return m_server.GetDefaultPort(); }
   void SetPort(int port);
   void SetBindAddress(const std::string& address) { m_server.SetBindAddress(address); }
+  // Host, Origin and credential checks of every request; set before listening.
+  void SetAccessPolicy(TAccessPolicy policy) { m_server.SetAccessPolicy(std::move(policy)); }
+  // Paths answered without waiting for a worker (THTTPServer::SetInlinePaths).
+  void SetInlinePaths(std::vector<std::string> paths) {
+    m_server.SetInlinePaths(std::move(paths));
+  }
 
   // Starts listening now (Run does it when it has not happened yet). Throws
   // when the address cannot be bound.
   void Activate() { m_server.Activate(); }
-  // Listens, logs "Servidor HTTP iniciado na porta %d", then checks the stop
+  // Listens, logs "Servidor HTTP iniciado na porta %d" (after a warning when
+  // it listens beyond this machine without a credential), then checks the stop
   // flag every 3000 ms (Terminate also wakes it at once); stops the server and
   // returns. Throws when binding fails, and "Terminate Thread Timeout" when
   // requests are still busy 5000 ms after the server stopped listening.

@@ -1,5 +1,6 @@
 #include "http/json_response.hpp"
 
+#include "http/error_text.hpp"
 #include "util/codepage.hpp"
 #include "util/text.hpp"
 
@@ -69,6 +70,11 @@ void append_json_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
+// Fields that carry failure texts, which may name the program's files.
+bool failure_text(std::string_view name) {
+  return util::iequals(name, "Error") || util::iequals(name, "xMotivo");
+}
+
 std::string json_key(std::string_view name) {
   std::string key = util::lower_ascii(RemoverAcentos(name));
   for (auto& c : key)
@@ -117,6 +123,8 @@ void TJsonResponse::Send() {
     const auto last = m_last_names.find(util::fold_case(field.first));
     if (last != m_last_names.end())
       field.first = last->second;
+    if (failure_text(field.first))
+      field.second = hide_server_paths(field.second);
   }
   m_response.SetText(BuildJson(fields));
 }

@@ -31,7 +31,8 @@ public:
   // name it was set under last ("xMotivo" then "XMOTIVO" gives the key of XMOTIVO).
   void SetValue(const std::string& name, const std::string& value) override;
   // Content type "application/json", status 500 when a field "Error" (any
-  // case) exists, and the JSON of every field as the body text.
+  // case) exists, and the JSON of every field as the body text; the values
+  // of "Error" and "xMotivo" show no absolute path (hide_server_paths).
   void Send() override;
 
 private:

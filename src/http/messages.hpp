@@ -23,6 +23,22 @@ inline constexpr std::string_view k_erro_accept = "Erro ao aceitar conexão HTTP
 inline constexpr std::string_view k_erro_desconhecido = "Erro desconhecido";
 inline constexpr std::string_view k_terminate_timeout = "Terminate Thread Timeout";
 
+// Bounds on threads and connections.
+inline constexpr std::string_view k_servidor_ocupado =
+    "Servidor ocupado; tente novamente em instantes";
+// Logged at start (debug): the bounds in force.
+inline constexpr std::string_view k_limites_servidor =
+    "Servidor HTTP: {} trabalhadores, fila de {}, {} conexões abertas no máximo";
+
+// Who may use the service (answers 403 and 401; the warning at start).
+inline constexpr std::string_view k_host_nao_permitido = "Host não permitido neste servidor";
+inline constexpr std::string_view k_origem_nao_permitida = "Origem não permitida neste servidor";
+inline constexpr std::string_view k_credencial_requerida = "Credencial ausente ou inválida";
+inline constexpr std::string_view k_www_authenticate = "Basic realm=\"sefaz-monitor\", charset=\"UTF-8\"";
+inline constexpr std::string_view k_aviso_sem_credencial =
+    "Atenção: o servidor HTTP atende em {} sem credencial; qualquer máquina que o alcance pode "
+    "usá-lo. Defina Usuario e Senha na seção [Servidor] do arquivo de configurações";
+
 // Size bounds.
 inline constexpr std::string_view k_corpo_muito_grande =
     "Corpo da requisição excede o limite de {} bytes";

@@ -4,8 +4,7 @@ namespace http {
 
 TResponse::TResponse(THttpResponseInfo& info) : m_info(info) {
   m_info.status = 200;
-  m_info.SetCustomHeader("Access-Control-Allow-Origin", "*");
-  m_info.content_type = "text/plain";
+  m_info.content_type = std::string(k_text_plain);
 }
 
 void TResponse::SetText(std::string_view text) {

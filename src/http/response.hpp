@@ -11,11 +11,13 @@
 
 namespace http {
 
+// The content type of plain-text answers (every text here is UTF-8).
+inline constexpr std::string_view k_text_plain = "text/plain; charset=utf-8";
+
 class TResponse {
 public:
-  // Status 200, content type "text/plain", the header
-  // "Access-Control-Allow-Origin: *", an empty body text. Keeps `info` (not
-  // owned), which must outlive the response.
+  // Status 200, content type "text/plain; charset=utf-8", an empty body
+  // text. Keeps `info` (not owned), which must outlive the response.
   explicit TResponse(THttpResponseInfo& info);
 
   int GetStatus() const { return m_info.status; }

@@ -45,7 +45,7 @@ void HandleInfo(TRequest&, TResponse& response) {
         << messages::k_info_free_memory << info.FreeMemory << "\r\n"
         << messages::k_info_disk_size << info.DiskSize << "\r\n"
         << messages::k_info_disk_free << info.DiskFree << "\r\n";
-  response.SetContentType("text/plain");
+  response.SetContentType(std::string(k_text_plain));
   response.SetBodyStream(std::move(text));
 }
 

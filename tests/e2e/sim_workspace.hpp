@@ -76,6 +76,8 @@ public:
   // write can grow to `bytes` at most: a write past it fails as on a full
   // disk. 0 removes the limit.
   void limit_file_size(long bytes) { m_fsize = bytes; }
+  // The server's process id once it runs (start_http()).
+  pid_t server_pid() const { return m_server; }
 
 private:
   void start_server();

@@ -97,7 +97,7 @@ TEST_F(ApiTest, CommandLineLogsQueryButNoHeaderValue) {
 TEST_F(ApiTest, RefusedTokenFailsTheDispatcherAndAnswersPlainText) {
   const auto answer = test::get(port, "/versao", {"X-Token-Emissor: .."});
   EXPECT_EQ(answer.status, 500);
-  EXPECT_EQ(answer.header("Content-Type"), "text/plain");
+  EXPECT_EQ(answer.header("Content-Type"), "text/plain; charset=utf-8");
   EXPECT_NE(answer.body.front(), '{');
   EXPECT_FALSE(std::filesystem::exists("xml/.."));
 }

@@ -8,6 +8,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -32,14 +33,46 @@ std::size_t HttpAnswer::header_count(const std::string& name) const {
   return count;
 }
 
-HttpAnswer roundtrip(std::uint16_t port, const std::string& request, HalfClose half_close) {
+struct Connection::Impl {
   net::io_context ioc;
-  tcp::socket socket(ioc);
-  socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+  tcp::socket socket{ioc};
+  std::string sent;
+};
+
+Connection::Connection(std::uint16_t port) : m(std::make_unique<Impl>()) {
+  m->socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
   timeval limit{20, 0};
-  setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  setsockopt(m->socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+}
+
+Connection::~Connection() = default;
+
+bool Connection::send(const std::string& bytes) {
   boost::system::error_code ec;
-  net::write(socket, net::buffer(request), ec);
+  m->sent += bytes;
+  net::write(m->socket, net::buffer(bytes), ec);
+  return !ec;
+}
+
+bool Connection::closed_within(int wait_ms) {
+  pollfd p{m->socket.native_handle(), POLLIN, 0};
+  if (poll(&p, 1, wait_ms) <= 0)
+    return false;
+  char byte;
+  const auto n = ::recv(m->socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n <= 0;
+}
+
+HttpAnswer roundtrip(std::uint16_t port, const std::string& request, HalfClose half_close) {
+  Connection connection(port);
+  connection.send(request);
+  return connection.answer(half_close);
+}
+
+HttpAnswer Connection::answer(HalfClose half_close) {
+  auto& socket = m->socket;
+  const std::string& request = m->sent;
+  boost::system::error_code ec;
   if (half_close == HalfClose::yes)
     socket.shutdown(tcp::socket::shutdown_send, ec);
 

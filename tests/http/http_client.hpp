@@ -3,6 +3,7 @@
 // reads until the server closes, so that "no response at all" can be seen.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,28 @@ struct HttpAnswer {
 };
 
 enum class HalfClose { no, yes };
+
+// One connection to 127.0.0.1:`port`, for requests sent in pieces.
+class Connection {
+public:
+  explicit Connection(std::uint16_t port);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Sends `bytes`; false when the server no longer takes them.
+  bool send(const std::string& bytes);
+  // Waits up to `wait_ms` for the server to close its side without
+  // answering; true when it did.
+  bool closed_within(int wait_ms);
+  // Optionally shuts the sending side, reads until the server closes (20 s at
+  // most) and parses what came.
+  HttpAnswer answer(HalfClose half_close = HalfClose::no);
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> m;
+};
 
 // Sends `request` as is to 127.0.0.1:`port`, optionally shuts the sending side,
 // and reads the answer until the server closes (20 s at most).

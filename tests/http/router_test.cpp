@@ -136,8 +136,8 @@ TEST(Response, DefaultsAndStreamOverText) {
   THttpResponseInfo out;
   TResponse response(out);
   EXPECT_EQ(out.status, 200);
-  EXPECT_EQ(out.content_type, "text/plain");
-  EXPECT_EQ(FindValue(out.custom_headers, "access-control-allow-origin"), "*");
+  EXPECT_EQ(out.content_type, "text/plain; charset=utf-8");
+  EXPECT_TRUE(out.custom_headers.empty()) << "the server alone decides the CORS header";
 
   response.Flush();
   EXPECT_FALSE(out.content_text) << "neither text nor stream: headers alone";

@@ -4,9 +4,12 @@
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 
@@ -19,38 +22,209 @@ struct PipeCloser {
   }
 };
 
-TEST(ServerE2E, ServesUntilStopFromLoopback) {
-  test::TempDir cwd;
-  const std::string command = "cd '" + cwd.path().string() + "' && exec '" +
-                              (test::bin_dir() / "sefaz-monitor").string() +
-                              "' --server --port 0 2>&1";
-  FILE* out = popen(command.c_str(), "r");
-  ASSERT_NE(out, nullptr);
-  std::unique_ptr<FILE, PipeCloser> process(out);
-
-  char line[512];
-  std::smatch match;
-  std::string text;
-  const std::regex started("Servidor HTTP iniciado na porta ([0-9]+)");
-  while (fgets(line, sizeof line, out)) {
-    text = line;
-    if (std::regex_search(text, match, started))
-      break;
+// sefaz-monitor --server --port 0 `args` in a fresh folder holding `config`
+// as Config.ini, with at most `descriptors` open files when not 0; what it
+// prints up to the start line is kept.
+class ServerProcess {
+public:
+  explicit ServerProcess(const std::string& args = {}, const std::string& config = {},
+                         int descriptors = 0) {
+    if (!config.empty())
+      std::ofstream(m_cwd.path() / "Config.ini") << config;
+    const std::string limit =
+        descriptors ? "ulimit -n " + std::to_string(descriptors) + " && " : std::string();
+    // The shell's process id is the server's once it execs.
+    const std::string command = "cd '" + m_cwd.path().string() + "' && " + limit +
+                                "echo \"pid $$\" && exec '" +
+                                (test::bin_dir() / "sefaz-monitor").string() +
+                                "' --server --port 0 " + args + " 2>&1";
+    m_out.reset(popen(command.c_str(), "r"));
+    if (!m_out)
+      throw std::runtime_error("popen failed");
+    char line[1024];
+    std::smatch match;
+    const std::regex started("Servidor HTTP iniciado na porta ([0-9]+)");
+    const std::regex pid_line("^pid ([0-9]+)");
+    while (fgets(line, sizeof line, m_out.get())) {
+      const std::string text = line;
+      if (std::regex_search(text, match, pid_line)) {
+        pid = std::stoi(match[1]);
+        continue;
+      }
+      output += text;
+      if (std::regex_search(text, match, started)) {
+        port = static_cast<std::uint16_t>(std::stoi(match[1]));
+        return;
+      }
+    }
+    throw std::runtime_error("the server did not start: " + output);
   }
-  ASSERT_TRUE(!match.empty()) << "last line: " << text;
-  const auto port = static_cast<std::uint16_t>(std::stoi(match[1]));
 
+  ~ServerProcess() {
+    if (m_out)
+      stop();
+  }
+
+  // Asks /stop (with `headers`), reads the rest of the output and returns the exit status.
+  int stop(const std::vector<std::string>& headers = {}) {
+    try {
+      test::get(port, "/stop", headers);
+    } catch (const std::exception&) {
+      // Already stopped.
+    }
+    char line[1024];
+    while (fgets(line, sizeof line, m_out.get()))
+      output += line;
+    return pclose(m_out.release());
+  }
+
+  std::uint16_t port = 0;
+  int pid = 0;
+  std::string output;
+
+private:
+  test::TempDir m_cwd;
+  std::unique_ptr<FILE, PipeCloser> m_out;
+};
+
+TEST(ServerE2E, ServesUntilStopFromLoopback) {
+  ServerProcess server;
+  const auto port = server.port;
   EXPECT_EQ(test::get(port, "/test", {"X-Token-Emissor: 0001"}).body, "ok -> 0001\r\n");
   EXPECT_EQ(test::get(port, "/versao").header("Content-Type"), "application/json");
   EXPECT_EQ(test::get(port, "/x").body, "{\"error\":\"Comando x inexistente!\"}\r\n");
   EXPECT_FALSE(test::roundtrip(port, test::request_text("OPTIONS", "/test")).answered);
   EXPECT_EQ(test::get(port, "/stop").body, "stopping\r\n");
-
-  while (fgets(line, sizeof line, out)) {
-  }
-  const int status = pclose(process.release());
+  const int status = server.stop();
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(server.output.find("Atenção"), std::string::npos) << "loopback needs no credential";
+}
+
+// What a page of another site open in a browser on this machine sends.
+std::string browser_request(const std::string& target, const std::string& host,
+                            const std::string& origin) {
+  std::string text = "GET " + target + " HTTP/1.1\r\nHost: " + host +
+                     "\r\nUser-Agent: Mozilla/5.0\r\nAccept: */*\r\n";
+  if (!origin.empty())
+    text += "Origin: " + origin + "\r\n";
+  return text + "\r\n";
+}
+
+TEST(ServerE2E, PagesOfOtherSitesNeitherReadNorStop) {
+  ServerProcess server;
+  const std::string here = "127.0.0.1:" + std::to_string(server.port);
+  const std::string rebound = "evil.example:" + std::to_string(server.port);
+  const struct {
+    const char* why;
+    std::string target, host, origin;
+    int status;
+  } k_cases[] = {
+      {"a foreign page reads the certificate status", "/status-certificado", here,
+       "http://evil.example", 403},
+      {"a foreign page renders a document", "/gera-dacte", here, "https://evil.example", 403},
+      {"DNS rebinding: same origin for the browser, foreign Host", "/status-certificado", rebound,
+       "", 403},
+      {"DNS rebinding with its Origin", "/info", rebound, "http://" + rebound, 403},
+      {"a foreign page stops the server", "/stop", here, "http://evil.example", 403},
+      {"a sandboxed page", "/stop", here, "null", 403},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    const auto answer =
+        test::roundtrip(server.port, browser_request(c.target, c.host, c.origin));
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.header_count("Access-Control-Allow-Origin"), 0u);
+    EXPECT_EQ(answer.header("Content-Type"), "text/plain; charset=utf-8");
+  }
+  const auto integrator = test::roundtrip(server.port, browser_request("/test", here, ""));
+  EXPECT_EQ(integrator.status, 200) << "still running, and a caller without Origin sees no change";
+  EXPECT_EQ(integrator.body, "ok -> \r\n");
+  EXPECT_EQ(integrator.header_count("Access-Control-Allow-Origin"), 0u);
+  EXPECT_EQ(WEXITSTATUS(server.stop()), 0);
+}
+
+TEST(ServerE2E, AllowedOriginAndCredentialFromTheSettingsFile) {
+  ServerProcess server("--bind 0.0.0.0", "[Servidor]\n"
+                                         "OrigensPermitidas = https://erp.example, http://localhost:3000\n"
+                                         "HostsPermitidos = monitor.interno\n"
+                                         "Usuario = erp\n"
+                                         "Senha = senha-do-servidor\n");
+  EXPECT_EQ(server.output.find("Atenção"), std::string::npos) << server.output;
+  const std::string credential = "Authorization: Basic ZXJwOnNlbmhhLWRvLXNlcnZpZG9y"; // erp:senha-do-servidor
+  const auto page = test::get(server.port, "/test", {"Origin: https://erp.example", credential});
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.header("Access-Control-Allow-Origin"), "https://erp.example");
+
+  const auto proxied = test::roundtrip(
+      server.port, "GET /test HTTP/1.1\r\nHost: monitor.interno\r\n" + credential + "\r\n\r\n");
+  EXPECT_EQ(proxied.status, 200) << "a name of HostsPermitidos";
+
+  const auto without = test::get(server.port, "/test");
+  EXPECT_EQ(without.status, 401);
+  EXPECT_EQ(without.header("WWW-Authenticate"), "Basic realm=\"sefaz-monitor\", charset=\"UTF-8\"");
+  const auto wrong = test::get(server.port, "/stop", {"Authorization: Basic ZXJwOmVycmFkYQ=="});
+  EXPECT_EQ(wrong.status, 401) << "every route, /stop included";
+
+  EXPECT_EQ(WEXITSTATUS(server.stop({credential})), 0);
+  EXPECT_EQ(server.output.find("senha-do-servidor"), std::string::npos) << server.output;
+  EXPECT_EQ(server.output.find("ZXJwOnNlbmhhLWRvLXNlcnZpZG9y"), std::string::npos);
+}
+
+TEST(ServerE2E, EveryInterfaceWithoutCredentialWarnsAtStart) {
+  ServerProcess server("--bind 0.0.0.0");
+  EXPECT_NE(server.output.find("Atenção: o servidor HTTP atende em 0.0.0.0 sem credencial"),
+            std::string::npos)
+      << server.output;
+}
+
+TEST(ServerE2E, ErrorAnswersArePlainUtf8WithoutBodyOrInternals) {
+  ServerProcess server;
+  const auto info = test::get(server.port, "/info");
+  EXPECT_EQ(info.header("Content-Type"), "text/plain; charset=utf-8");
+
+  const std::string body = "{\"nSeqEvento\": 1, \"cte\": \"conteudo-secreto\" ";
+  const auto carta =
+      test::roundtrip(server.port, test::request_text("POST", "/carta-correcao-cte", {}, body));
+  EXPECT_EQ(carta.status, 500);
+  EXPECT_EQ(carta.header("Content-Type"), "text/plain; charset=utf-8");
+  EXPECT_EQ(carta.body, "O corpo da requisição não é um JSON válido (erro no byte 45)")
+      << "the byte after the 44 of the body, where more was expected";
+}
+
+std::size_t open_descriptors(int pid) {
+  const auto dir = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
+  std::error_code ec;
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir, ec),
+                                                std::filesystem::directory_iterator()));
+}
+
+TEST(ServerE2E, SlowClientsAtTheDescriptorLimitLockNobodyOut) {
+  constexpr int k_limit = 256;
+  constexpr int k_slow_clients = 400;
+  rlimit own{};
+  getrlimit(RLIMIT_NOFILE, &own);
+  if (own.rlim_cur < k_slow_clients + 100) {
+    own.rlim_cur = std::min<rlim_t>(own.rlim_max, 4096);
+    setrlimit(RLIMIT_NOFILE, &own);
+  }
+  if (own.rlim_cur < k_slow_clients + 100)
+    GTEST_SKIP() << "this process may not open enough connections";
+
+  ServerProcess server({}, {}, k_limit);
+  std::vector<std::unique_ptr<test::Connection>> slow;
+  // Each sends its request line and one header, then nothing more for now.
+  for (int i = 0; i < k_slow_clients; ++i) {
+    slow.push_back(std::make_unique<test::Connection>(server.port));
+    slow.back()->send("GET /test HTTP/1.1\r\nHost: localhost\r\n");
+  }
+  const auto answer = test::get(server.port, "/test", {"X-Token-Emissor: 0001"});
+  EXPECT_EQ(answer.status, 200) << "the slow clients locked everybody else out";
+  EXPECT_EQ(answer.body, "ok -> 0001\r\n");
+  EXPECT_LE(open_descriptors(server.pid), static_cast<std::size_t>(k_limit - 64))
+      << "no room left for the files and connections of the handlers";
+  slow.clear();
+  EXPECT_EQ(WEXITSTATUS(server.stop()), 0);
 }
 
 TEST(ServerE2E, InvalidPortOrAddressExitsWithOne) {

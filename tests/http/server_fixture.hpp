@@ -33,8 +33,11 @@ protected:
   }
 
   // Listens on an ephemeral port and runs the application on a thread.
-  void start(TServerLimits limits = {}) {
+  void start(TServerLimits limits = {}, TAccessSettings access = {},
+             std::vector<std::string> inline_paths = {}) {
     m_app = std::make_unique<THTTPApplication>(router, limits);
+    m_app->SetAccessPolicy(TAccessPolicy(std::move(access)));
+    m_app->SetInlinePaths(std::move(inline_paths));
     m_app->SetPort(0);
     m_app->Activate();
     port = static_cast<std::uint16_t>(m_app->GetPort());

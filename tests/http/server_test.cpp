@@ -1,6 +1,7 @@
 #include "server_fixture.hpp"
 
 #include <condition_variable>
+#include <filesystem>
 #include <stdexcept>
 
 namespace http {
@@ -71,8 +72,8 @@ TEST_F(ServerTest, AuthorizationOnlyWithBasicScheme) {
   }
 }
 
-TEST_F(ServerTest, EveryAnswerCarriesServerOriginAndClose) {
-  start({.max_header_bytes = 64 * 1024, .max_body_bytes = 16});
+TEST_F(ServerTest, EveryAnswerCarriesServerAndCloseAndNoWildcardOrigin) {
+  start({.max_header_bytes = 64 * 1024, .max_body_bytes = 16}, {.allowed_origins = {"https://erp.example"}});
   const struct {
     const char* why;
     std::string request;
@@ -88,10 +89,15 @@ TEST_F(ServerTest, EveryAnswerCarriesServerOriginAndClose) {
     const auto answer = roundtrip(port, c.request);
     EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(answer.header("Server"), "Varnel Web Server/1.0");
-    EXPECT_EQ(answer.header("Access-Control-Allow-Origin"), "*");
-    EXPECT_EQ(answer.header_count("Access-Control-Allow-Origin"), 1u);
+    EXPECT_EQ(answer.header_count("Access-Control-Allow-Origin"), 0u)
+        << "a request without Origin needs no CORS header";
     EXPECT_EQ(answer.header("Connection"), "close");
   }
+  const auto allowed = test::get(port, "/echo", {"Origin: https://erp.example"});
+  EXPECT_EQ(allowed.status, 200);
+  EXPECT_EQ(allowed.header("Access-Control-Allow-Origin"), "https://erp.example");
+  EXPECT_EQ(allowed.header_count("Access-Control-Allow-Origin"), 1u);
+  EXPECT_EQ(allowed.header("Vary"), "Origin");
 }
 
 TEST_F(ServerTest, ThrowingHandlerGives500WithMessageAndNoAccessLine) {
@@ -99,7 +105,7 @@ TEST_F(ServerTest, ThrowingHandlerGives500WithMessageAndNoAccessLine) {
   const auto failed = test::get(port, "/falha");
   EXPECT_EQ(failed.status, 500);
   EXPECT_EQ(failed.body, "falhou aqui");
-  EXPECT_EQ(failed.header("Content-Type"), "text/plain");
+  EXPECT_EQ(failed.header("Content-Type"), "text/plain; charset=utf-8");
   EXPECT_EQ(test::get(port, "/echo%0D%0Afalso?x=1").status, 200);
   const std::string lines = log();
   EXPECT_EQ(lines.find("/falha"), std::string::npos);
@@ -118,7 +124,7 @@ TEST_F(ServerTest, BodyByContentLengthOrUntilCloseNeverAsParameters) {
   EXPECT_EQ(form.body, "POST /echo [b=2&c=3]\r\n") << "a form body adds no query parameters";
 
   const auto until_close =
-      roundtrip(port, "POST /echo HTTP/1.1\r\nHost: x\r\n\r\nate o fim", HalfClose::yes);
+      roundtrip(port, "POST /echo HTTP/1.1\r\nHost: localhost\r\n\r\nate o fim", HalfClose::yes);
   EXPECT_EQ(until_close.body, "POST /echo [ate o fim]\r\n");
 
   const auto expecting =
@@ -127,7 +133,7 @@ TEST_F(ServerTest, BodyByContentLengthOrUntilCloseNeverAsParameters) {
   EXPECT_EQ(expecting.body, "POST /echo [grande]\r\n");
 
   const auto get_without_length =
-      roundtrip(port, "GET /echo HTTP/1.1\r\nHost: x\r\n\r\n", HalfClose::yes);
+      roundtrip(port, "GET /echo HTTP/1.1\r\nHost: localhost\r\n\r\n", HalfClose::yes);
   EXPECT_EQ(get_without_length.body, "GET /echo []\r\n")
       << "only POST reads until the client closes";
 }
@@ -141,7 +147,7 @@ TEST_F(ServerTest, PathAndQueryAreDecoded) {
 TEST_F(ServerTest, SizeBoundsAndSilentClients) {
   start({.max_header_bytes = 1024,
          .max_body_bytes = 1000,
-         .read_timeout = std::chrono::milliseconds(300)});
+         .header_timeout = std::chrono::milliseconds(300)});
   EXPECT_EQ(roundtrip(port, request_text("POST", "/echo", {}, std::string(1001, 'x'))).status, 413);
   EXPECT_EQ(roundtrip(port, request_text("POST", "/echo", {}, std::string(1000, 'x'))).status, 200);
   EXPECT_EQ(roundtrip(port, "POST /echo HTTP/1.1\r\n\r\n" + std::string(5000, 'x'), HalfClose::yes)
@@ -150,7 +156,7 @@ TEST_F(ServerTest, SizeBoundsAndSilentClients) {
       << "the bound holds for a body read until the client closes";
   EXPECT_EQ(test::get(port, "/echo", {"X-Grande: " + std::string(2000, 'h')}).status, 431);
   EXPECT_FALSE(roundtrip(port, "").answered) << "a client that sends nothing is dropped";
-  EXPECT_FALSE(roundtrip(port, "GET /echo HTTP/1.1\r\nHost: x\r\n").answered)
+  EXPECT_FALSE(roundtrip(port, "GET /echo HTTP/1.1\r\nHost: localhost\r\n").answered)
       << "nor one that stops halfway";
   EXPECT_FALSE(roundtrip(port, "lixo\r\n\r\n").answered) << "a request line that does not parse";
 }
@@ -189,6 +195,111 @@ TEST_F(ServerTest, RunLogsStartAndStopsOnTerminate) {
   EXPECT_NE(log().find("Servidor HTTP iniciado na porta " + std::to_string(port)),
             std::string::npos);
   EXPECT_THROW(test::get(port, "/echo"), std::exception) << "no longer listening";
+}
+
+TEST_F(ServerTest, HeaderDeadlineCutsATricklingClientButASlowBodyIsServed) {
+  start({.header_timeout = std::chrono::milliseconds(300),
+         .idle_timeout = std::chrono::seconds(20)});
+  test::Connection trickling(port);
+  trickling.send("GET /echo HTTP/1.1\r\nHost: localhost\r\n");
+  bool closed = false;
+  // One header line at a time, far quicker than the idle time: only a
+  // deadline for the headers as a whole ends this.
+  for (int line = 0; line < 400 && !closed; ++line)
+    closed = !trickling.send("X-Linha: " + std::to_string(line) + "\r\n") ||
+             trickling.closed_within(50);
+  EXPECT_TRUE(closed) << "a client trickling its headers keeps its connection forever";
+  EXPECT_FALSE(trickling.answer().answered);
+
+  test::Connection slow_body(port);
+  slow_body.send(request_text("POST", "/echo", {"Content-Length: 10"}) + "01234");
+  // Past the header deadline, well within the idle time.
+  EXPECT_FALSE(slow_body.closed_within(900)) << "the body was cut by the header deadline";
+  slow_body.send("56789");
+  EXPECT_EQ(slow_body.answer().body, "POST /echo [0123456789]\r\n");
+}
+
+TEST_F(ServerTest, AtTheConnectionBoundTheLongestReadingConnectionsMakeRoom) {
+  start({.header_timeout = std::chrono::seconds(30), .max_connections = 4});
+  std::vector<std::unique_ptr<test::Connection>> silent;
+  for (int i = 0; i < 10; ++i) {
+    silent.push_back(std::make_unique<test::Connection>(port));
+    silent.back()->send("GET /echo HTTP/1.1\r\n");
+  }
+  EXPECT_EQ(test::get(port, "/echo").body, "GET /echo []\r\n")
+      << "ten silent clients locked a new one out";
+  // Each newcomer closed the oldest one still reading; the last four admitted
+  // before the answered request may still be open.
+  for (std::size_t i = 0; i + 3 < silent.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(silent[i]->closed_within(20'000));
+  }
+}
+
+TEST_F(ServerTest, FullWorkersAndQueueAnswer503WhileInlinePathsStillAnswer) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int entered = 0;
+  bool release = false;
+  router.AddRoute("/espera", [&](TRequest&, TResponse& res) {
+    std::unique_lock lock(mutex);
+    ++entered;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
+    res.SetText("feito");
+  });
+  router.AddRoute("/ping", [](TRequest&, TResponse& res) { res.SetText("pong"); });
+  start({.workers = 1, .queue = 1}, {}, {"/ping"});
+
+  std::vector<test::HttpAnswer> answers(3);
+  std::vector<std::thread> clients;
+  int answered = 0;
+  const auto client = [&](std::size_t i) {
+    answers[i] = test::get(port, "/espera");
+    std::lock_guard lock(mutex);
+    ++answered;
+    changed.notify_all();
+  };
+  clients.emplace_back(client, 0);
+  {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(20), [&] { return entered == 1; });
+  }
+  clients.emplace_back(client, 1);
+  clients.emplace_back(client, 2);
+  {
+    // The worker is busy and the queue holds one: one of the two is refused at once.
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(20), [&] { return answered == 1; });
+  }
+  EXPECT_EQ(test::get(port, "/ping").body, "pong\r\n") << "an inline path waited for a worker";
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+    changed.notify_all();
+  }
+  for (auto& t : clients)
+    t.join();
+  EXPECT_EQ(answers[0].status, 200);
+  const auto& busy = answers[1].status == 503 ? answers[1] : answers[2];
+  const auto& served = answers[1].status == 503 ? answers[2] : answers[1];
+  EXPECT_EQ(busy.status, 503);
+  EXPECT_EQ(busy.header("Retry-After"), "5");
+  EXPECT_EQ(busy.header("Content-Type"), "text/plain; charset=utf-8");
+  EXPECT_EQ(busy.body, "Servidor ocupado; tente novamente em instantes");
+  EXPECT_EQ(served.body, "feito\r\n");
+  EXPECT_NE(log().find("127.0.0.1 GET /espera 503"), std::string::npos) << log();
+}
+
+TEST_F(ServerTest, FailureTextsShowNoServerPath) {
+  const std::string folder = std::filesystem::current_path().string();
+  router.AddRoute("/caminho", [folder](TRequest&, TResponse&) {
+    throw std::runtime_error("Falha ao gravar " + folder + "/xml/0001/a.xml: sem espaço");
+  });
+  start();
+  const auto answer = test::get(port, "/caminho");
+  EXPECT_EQ(answer.status, 500);
+  EXPECT_EQ(answer.body, "Falha ao gravar xml/0001/a.xml: sem espaço");
 }
 
 TEST(Server, BindFailureLeavesActivate) {

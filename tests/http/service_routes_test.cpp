@@ -23,7 +23,7 @@ protected:
 TEST_F(ServiceRoutesTest, TestAnswersTheToken) {
   const auto without = test::get(port, "/test");
   EXPECT_EQ(without.status, 200);
-  EXPECT_EQ(without.header("Content-Type"), "text/plain");
+  EXPECT_EQ(without.header("Content-Type"), "text/plain; charset=utf-8");
   EXPECT_EQ(without.body, "ok -> \r\n");
   EXPECT_EQ(test::get(port, "/testing", {"X-Token-Emissor: 0001"}).body, "ok -> 0001\r\n");
 }
@@ -57,7 +57,7 @@ TEST(ServiceRoutes, StopFromAnotherAddressIsForbidden) {
 TEST_F(ServiceRoutesTest, InfoWritesSixLines) {
   const auto answer = test::get(port, "/info");
   EXPECT_EQ(answer.status, 200);
-  EXPECT_EQ(answer.header("Content-Type"), "text/plain");
+  EXPECT_EQ(answer.header("Content-Type"), "text/plain; charset=utf-8");
   std::istringstream lines(answer.body);
   std::string line;
   for (const char* prefix : {"Computer Name: ", "OS Version: ", "Total Memory: ", "Free Memory: ",
@@ -123,7 +123,7 @@ TEST_F(XmlRouteTest, AnythingButAPlainFileInTheTokensFolderIs500) {
     SCOPED_TRACE(c.why);
     const auto answer = test::get(port, c.target, {c.token});
     EXPECT_EQ(answer.status, 500);
-    EXPECT_EQ(answer.header("Content-Type"), "text/plain");
+    EXPECT_EQ(answer.header("Content-Type"), "text/plain; charset=utf-8");
     EXPECT_EQ(answer.body.find('<'), std::string::npos);
   }
 }

@@ -1,0 +1,64 @@
+#pragma once
+// Who may use the service: checks of the "Host", "Origin" and "Authorization"
+// headers made before a request reaches a handler. They keep a web page open
+// in a browser on the same machine from reading answers or giving commands:
+// a page of another site reaches the service with its own Origin, or through
+// DNS rebinding with a Host naming that site.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace http {
+
+struct TAccessSettings {
+  // Names a request's Host may carry besides "localhost" and the address the
+  // client connected to (a reverse proxy's public name, say).
+  std::vector<std::string> allowed_hosts{};
+  // Origins ("https://erp.example.com", scheme, host and port) whose pages may
+  // call the service; empty: no page may.
+  std::vector<std::string> allowed_origins{};
+  // HTTP Basic credential every request must carry; both empty: none asked.
+  std::string user{};
+  std::string password{};
+};
+
+class TAccessPolicy {
+public:
+  TAccessPolicy() = default;
+  explicit TAccessPolicy(TAccessSettings settings);
+
+  struct TVerdict {
+    int status = 0;              // 0: allowed; else 403 or 401
+    std::string_view text;       // the answer's text (messages.hpp)
+    bool ask_credential = false; // 401: the answer carries WWW-Authenticate
+  };
+
+  // Checks one request: `host`, `origin` and `authorization` are the header
+  // values (empty when absent); `local_address` is the address the client
+  // connected to. In this order: a Host naming neither localhost, nor
+  // `local_address`, nor an allowed name is refused 403; an Origin not in the
+  // allow-list is refused 403; without the credential (when one is set) 401.
+  // A request without Host or Origin passes those checks.
+  TVerdict Check(std::string_view host, std::string_view origin, std::string_view authorization,
+                 std::string_view local_address) const;
+  // True when `origin` is in the allow-list (scheme and host in any case, a
+  // trailing "/" ignored).
+  bool OriginAllowed(std::string_view origin) const;
+  bool RequiresCredential() const { return !m_user.empty() || !m_password.empty(); }
+
+  // The host name of a Host header value: without the port, the brackets of
+  // an IPv6 address and a trailing dot, in lower case.
+  static std::string HostName(std::string_view host);
+
+private:
+  bool HostAllowed(std::string_view host, std::string_view local_address) const;
+  bool CredentialMatches(std::string_view authorization) const;
+
+  std::vector<std::string> m_hosts;
+  std::vector<std::string> m_origins;
+  std::string m_user;
+  std::string m_password;
+};
+
+} // namespace http
