@@ -234,8 +234,14 @@ TEST_F(SefazSim, SituationWithTheNestedProtocolWrapper) {
   const auto cte = post(pki(), sim.url("/cte/CTeConsultaProtocolo"), cte_situation_request(k_cte_key));
   const std::string cte_answer = element_xml(cte.body, "retConsSitCTe");
   EXPECT_TRUE(validates(cte_answer, schema("CTe/retConsSitCTe_v3.00.xsd"), &errors)) << errors;
+  // The inner element: from the second opening tag to the outer one's closing tag.
+  const auto inner_of = [](const std::string& outer, const std::string& name) {
+    const auto at = outer.find("<" + name, 1), end = outer.rfind("</" + name + ">");
+    return at == std::string::npos || end == std::string::npos || end < at ? std::string()
+                                                                            : outer.substr(at, end - at);
+  };
   const std::string outer = element_xml(cte_answer, "protCTe");
-  const std::string inner = element_xml(outer.substr(1), "protCTe");
+  const std::string inner = inner_of(outer, "protCTe");
   ASSERT_FALSE(inner.empty()) << outer;
   EXPECT_EQ(element_text(element_xml(inner, "infProt"), "nProt"), "141180000090673");
 
@@ -246,7 +252,8 @@ TEST_F(SefazSim, SituationWithTheNestedProtocolWrapper) {
                                       "</chMDFe></consSitMDFe>"));
   const std::string mdfe_answer = element_xml(mdfe.body, "retConsSitMDFe");
   EXPECT_TRUE(validates(mdfe_answer, schema("MDFe/retConsSitMDFe_v3.00.xsd"), &errors)) << errors;
-  EXPECT_FALSE(element_xml(element_xml(mdfe_answer, "protMDFe").substr(1), "protMDFe").empty()) << mdfe_answer;
+  const std::string inner_mdfe = inner_of(element_xml(mdfe_answer, "protMDFe"), "protMDFe");
+  EXPECT_FALSE(element_text(inner_mdfe, "nProt").empty()) << mdfe_answer;
 }
 
 TEST_F(SefazSim, KeepsItsStateAcrossARestart) {

@@ -162,8 +162,8 @@ TEST_F(SimTransmission, CteOsIsAuthorisedSynchronously) {
   const std::string key = with_dv("4117081122233300018167001000000001100004403");
   std::string os = test::read_file(sample("cteOS-nao-assinado.xml"));
   os = os.substr(os.find("<CTeOS"));
-  for (size_t at; (at = os.find("99999999999999")) != std::string::npos;) os.replace(at, 14, "11222333000181");
   os.replace(os.find("CTe41170899999999999999670010000000011000044033"), 47, "CTe" + key);
+  for (size_t at; (at = os.find("99999999999999")) != std::string::npos;) os.replace(at, 14, "11222333000181");
   os.replace(os.find("<cDV>3</cDV>"), 12, "<cDV>" + key.substr(43) + "</cDV>");
   os.insert(os.rfind("</CTeOS>"), signature_template("CTe" + key));
   const std::string signed_os = sign(pki(), os, k_ns_cte, "infCte", "CTe" + key);
