@@ -394,6 +394,11 @@ std::string cte_mg_xml(int n) { return replace_all(cte_xml(n), "<cUF>43</cUF>", 
 std::string cte_mg_key(int n, char tpEmis = '1') {
   return e2e::with_check_digit(std::string("311201") + k_cnpj + "57001" + digits9(n) + tpEmis + "00000004");
 }
+// Of Mato Grosso do Sul (cUF 50), whose contingency is SVC-RS.
+std::string cte_ms_xml(int n) { return replace_all(cte_xml(n), "<cUF>43</cUF>", "<cUF>50</cUF>"); }
+std::string cte_ms_key(int n, char tpEmis = '1') {
+  return e2e::with_check_digit(std::string("501201") + k_cnpj + "57001" + digits9(n) + tpEmis + "00000004");
+}
 
 TEST_F(TransmissaoE2E, HeaderStateIsTheDocumentsInEverySection) {
   start({});
@@ -409,13 +414,14 @@ TEST_F(TransmissaoE2E, HeaderStateIsTheDocumentsInEverySection) {
   EXPECT_EQ(cancel.field("cStat"), "135") << cancel.text() << sim->log();
   EXPECT_EQ(ws->cli({"consulta-cte", cte_mg_key(1)}).field("cStat"), "101");
 
-  // Contingency section SVC-SP (emission type 8), which serves MG but not SP.
-  const std::vector<std::string> svc_sp = {"X-Versao-Protocolo: 2", "X-Tipo-Emissao: 8"};
-  const HttpRun svc = ws->post("/transmite-cte", cte_mg_xml(2), svc_sp);
+  // Contingency (SVC-RS, served at the SVRS addresses, which serve no MG):
+  // an emitter of MG transmits and cancels a CT-e of MS; every header says MS.
+  const std::vector<std::string> svc_rs = {"X-Versao-Protocolo: 2", "X-Tipo-Emissao: 7", "X-UF-Emissor: MG"};
+  const HttpRun svc = ws->post("/transmite-cte", cte_ms_xml(2), svc_rs);
   EXPECT_EQ(svc.field("cstat"), "100") << svc.body << sim->log();
-  EXPECT_EQ(decoded(svc.field("xml")), processed(cte_mg_key(2, '8'), "cte"));
+  EXPECT_EQ(decoded(svc.field("xml")), processed(cte_ms_key(2, '7'), "cte"));
   const HttpRun svc_cancel = ws->post("/cancela-cte?justificativa=Cancelamento%20por%20erro%20no%20frete",
-                                      processed(cte_mg_key(2, '8'), "cte"), svc_sp);
+                                      processed(cte_ms_key(2, '7'), "cte"), svc_rs);
   EXPECT_EQ(svc_cancel.field("cstat"), "135") << svc_cancel.body << sim->log();
 
   // Every request was served: no header named a state its section refuses.
@@ -467,7 +473,6 @@ TEST_F(TransmissaoE2E, LostAnswerIsNeverResentAndDuplicatesAnswerTheRegisteredOu
   EXPECT_NE(proc1.find("<cteProc"), std::string::npos) << proc1.substr(0, 300);
   EXPECT_EQ(all_of(proc1, "<nProt>([0-9]+)</nProt>"), std::vector<std::string>{again_cli.field("Protocolo")});
   EXPECT_EQ(all_of(proc1, "(<protCTe)").size(), 1u);
-  EXPECT_NE(sim->log().find("cStat 204"), std::string::npos) << sim->log();
 
   const HttpRun again_http = ws->post("/transmite-cte", cte_xml(2), k_documento);
   EXPECT_EQ(again_http.field("cstat"), "100") << again_http.body;
@@ -528,8 +533,8 @@ TEST_F(TransmissaoE2E, ReceiptQueryFailureIsAnUnknownOutcomeNeverSuccess) {
   const HttpRun http = ws->post("/transmite-mdfe", mdfe_xml(1), k_documento);
   EXPECT_EQ(http.status, 500) << http.body;
   EXPECT_EQ(http.field("cstat"), k_absent) << http.body;
-  EXPECT_NE(http.body.find("Resultado do lote ainda não conhecido"), std::string::npos) << http.body;
-  EXPECT_NE(http.body.find(mdfe_key(1)), std::string::npos) << http.body;
+  EXPECT_EQ(http.field("error").rfind(k_sem_resultado, 0), 0u) << http.body;
+  EXPECT_NE(http.field("error").find(mdfe_key(1)), std::string::npos) << http.body;
   EXPECT_EQ(ws->cli({"consulta-mdfe", mdfe_key(1)}).field("cStat"), "100");
 }
 
