@@ -151,8 +151,7 @@ void TEnvEventoDFe::MontarEnvelopeSoap() {
     return;
   // The CT-e event envelope declares UTF-8, and Mato Grosso expects the prefix "soap".
   std::string env = Envelope;
-  const int uf = m_uf_cabecalho.empty() ? m_engine.UFCodigo() : std::stoi(m_uf_cabecalho);
-  if (uf == 51) {
+  if (m_engine.UFCodigo() == 51) {
     const auto ini = env.find(DadosMsg);
     std::string cabeca = env.substr(0, ini), cauda = env.substr(ini + DadosMsg.size());
     for (std::string* parte : {&cabeca, &cauda}) {
