@@ -361,13 +361,14 @@ void TDFeSSL::ConferirCNPJCertificado(const std::string& cnpj) {
 
 std::string TDFeSSL::EnviarRequisicao(const std::string& body, const std::string& url,
                                       const std::string& authorization, const std::string& content_type,
-                                      const std::string& soap_action) {
+                                      const std::string& soap_action, ws::TReenvio reenvio) {
   if (m_useCertificateHTTP) AbrirCertificado();
-  return enviar(body, url, authorization, content_type, soap_action, m_useCertificateHTTP);
+  return enviar(body, url, authorization, content_type, soap_action, m_useCertificateHTTP, reenvio);
 }
 
 std::string TDFeSSL::enviar(const std::string& body, const std::string& url, const std::string& authorization,
-                            const std::string& content_type, const std::string& soap_action, bool com_certificado) {
+                            const std::string& content_type, const std::string& soap_action, bool com_certificado,
+                            ws::TReenvio reenvio) {
   if (!m_transport) return {}; // httpNone performs no exchange
   ws::TRequisicaoHttps req;
   req.url = url;
@@ -375,6 +376,7 @@ std::string TDFeSSL::enviar(const std::string& body, const std::string& url, con
   req.authorization = authorization;
   req.content_type = content_type.empty() ? std::string(msg_ssl::k_tipo_conteudo_padrao) : content_type;
   req.soap_action = soap_action;
+  req.reenvio = reenvio;
   if (com_certificado && url.rfind("https:", 0) == 0) req.credencial = m_crypt->ContextoCertificado();
   req.versao_tls = versao_tls(m_sslType);
   req.timeout_ms = m_timeOut;

@@ -6,6 +6,7 @@
 #include "dfe/crypto/tipos.hpp"
 #include "dfe/senha_oculta.hpp"
 #include "dfe/ssl_lib.hpp"
+#include "dfe/ws/https_transport.hpp"
 #include "dfe/xml/signer.hpp"
 
 #include <iosfwd>
@@ -136,9 +137,11 @@ public:
 
   // One HTTPS exchange (POST with a body, else GET); the response body.
   // An empty content type becomes "application/soap+xml; charset=utf-8".
-  // Throws EDFeException with the transport's text.
+  // Throws EDFeException with the transport's text. With TReenvio::proibido
+  // the request is written at most once (see TReenvio).
   std::string EnviarRequisicao(const std::string& body, const std::string& url, const std::string& authorization,
-                               const std::string& content_type, const std::string& soap_action);
+                               const std::string& content_type, const std::string& soap_action,
+                               ws::TReenvio reenvio = ws::TReenvio::permitido);
   // Replaces the transport (tests).
   void SetTransport(std::shared_ptr<ws::ITransport> transport);
 
@@ -155,7 +158,8 @@ private:
   void carregar_de_url();
   void carregar_de_arquivo();
   std::string enviar(const std::string& body, const std::string& url, const std::string& authorization,
-                     const std::string& content_type, const std::string& soap_action, bool com_certificado);
+                     const std::string& content_type, const std::string& soap_action, bool com_certificado,
+                     ws::TReenvio reenvio = ws::TReenvio::permitido);
 
   std::string m_arquivoPFX;
   std::string m_dadosPFX;

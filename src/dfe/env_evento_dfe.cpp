@@ -15,6 +15,10 @@ namespace dfe {
 
 namespace {
 
+// "Rejeição: Duplicidade de evento": an event of the same type, key and
+// sequence is registered already.
+constexpr int k_duplicidade_evento = 631;
+
 bool evento_nacional(TTipoEvento t) {
   switch (t) {
   case TTipoEvento::teCancelamento:
@@ -54,7 +58,15 @@ void TEnvEventoDFe::Limpar() {
   cStat = 0;
   xMotivo.clear();
   tpAmb = 0;
+  Recuperado = false;
   EventoRetorno = TRetornoEventos{};
+}
+
+std::string TEnvEventoDFe::ChavesDoPedido() const {
+  std::string chaves;
+  for (std::size_t i = 0; i < m_fila.Quantidade(); ++i)
+    chaves += (i ? ", " : "") + m_fila.Chave(i);
+  return chaves;
 }
 
 std::string TEnvEventoDFe::ModeloServico() const {
@@ -83,6 +95,12 @@ void TEnvEventoDFe::DefinirURL() {
   Layout = m_descricao.ContingenciaCTe && m_fila.Quantidade() && evento_nacional(m_fila.Tipo(0))
                ? "RecepcaoEventoAN"
                : "RecepcaoEvento";
+  // The section comes from the key: the header names the key's state.
+  if (m_fila.Quantidade()) {
+    const int uf = ExtrairUFChaveAcesso(m_fila.Chave(0));
+    if (!SiglaUF(uf).empty())
+      m_uf_cabecalho = std::to_string(uf);
+  }
   TDFeWebService::DefinirURL();
 }
 
@@ -164,8 +182,63 @@ bool TEnvEventoDFe::TratarResposta() {
   const auto& ok = m_descricao.Sucesso;
   const bool sucesso = std::find(ok.begin(), ok.end(), cStat) != ok.end();
   if (!sucesso)
-    return false;
+    return cStat == k_duplicidade_evento && RecuperarDuplicidade();
+  GuardarEventos([this](std::size_t a, std::size_t c) { return ProcEvento(a, c); });
+  return true;
+}
 
+bool TEnvEventoDFe::RecuperarDuplicidade() {
+  if (!ConsultarSituacao || m_fila.Quantidade() != 1)
+    return false;
+  const std::string modelo(m_descricao.Modelo);
+  const std::string elemento_proc(m_descricao.ElementoProc);
+  const std::string id = m_fila.IdGerado();
+  std::string resposta;
+  try {
+    resposta = ConsultarSituacao(m_fila.Chave(0));
+  } catch (const std::exception& e) {
+    m_engine.EmitirLog(e.what());
+    return false;
+  }
+  // The registered event is the one with this request's Id (type, key, sequence).
+  for (const auto& proc : ws::ProcurarTodos(resposta, elemento_proc)) {
+    const auto evento = ws::ProcurarElemento(proc.conteudo, "infEvento");
+    const auto ret = ws::ProcurarElemento(proc.conteudo, "retEvento" + modelo);
+    if (!evento || !ret || ws::AtributoXml(*evento, "Id") != id)
+      continue;
+    TRetornoEventos registrado;
+    try {
+      const std::string texto(ret->completo);
+      const xml::TLeitor l(texto);
+      registrado = LerRetornoEventos(l, texto, modelo, "ch" + modelo,
+                                     modelo == "CTe" ? TipoEventoCTe : TipoEventoMDFe);
+    } catch (const std::exception&) {
+      continue;
+    }
+    const auto& ok = m_descricao.Sucesso;
+    if (registrado.Itens.size() != 1 ||
+        std::find(ok.begin(), ok.end(), registrado.cStat) == ok.end() ||
+        registrado.Itens.front().chDFe != m_fila.Chave(0))
+      continue;
+    std::string versao = ws::AtributoXml(proc, "versao");
+    if (versao.empty())
+      versao = VersaoDados;
+    const std::string texto = "<" + elemento_proc + " versao=\"" + versao + "\" xmlns=\"" +
+                              m_engine.NamespaceDFe() + "\">" + std::string(proc.conteudo) + "</" +
+                              elemento_proc + ">";
+    EventoRetorno = std::move(registrado);
+    cStat = EventoRetorno.cStat;
+    xMotivo = EventoRetorno.xMotivo;
+    Mensagem = xMotivo;
+    GuardarEventos([&texto](std::size_t, std::size_t) { return texto; });
+    Recuperado = true;
+    return true;
+  }
+  return false;
+}
+
+void TEnvEventoDFe::GuardarEventos(
+    const std::function<std::string(std::size_t, std::size_t)>& proc_de) {
   for (std::size_t a = 0; a < m_fila.Quantidade(); ++a) {
     for (std::size_t c = 0; c < EventoRetorno.Itens.size(); ++c) {
       TRetInfEvento& item = EventoRetorno.Itens[c];
@@ -173,7 +246,7 @@ bool TEnvEventoDFe::TratarResposta() {
         continue;
       TRetInfEvento& ret = m_fila.Retorno(a);
       ret = item;
-      const std::string proc = ProcEvento(a, c);
+      const std::string proc = proc_de(a, c);
       if (m_engine.SalvarArquivos()) {
         const std::string nome =
             m_engine.CaminhoEvento(std::string(CodigoTipoEvento(m_fila.Tipo(0))),
@@ -188,7 +261,6 @@ bool TEnvEventoDFe::TratarResposta() {
       ret.XML = proc;
     }
   }
-  return true;
 }
 
 std::string TEnvEventoDFe::ProcEvento(std::size_t a, std::size_t c) const {

@@ -60,6 +60,13 @@ public:
   std::string NomeClasse() const override { return std::string(m_descricao.NomeClasse); }
 
   std::int64_t idLote = 0; // input: travels only in the file names
+  // The situation query of a key (the answer element as text; throws when no
+  // answer came). Set by the engines; without it a duplicate stays a rejection.
+  std::function<std::string(const std::string& chave)> ConsultarSituacao;
+  // The event was answered 631 (already registered) and the answer is the
+  // registered event, read back by a situation query and kept as on a first
+  // registration.
+  bool Recuperado = false;
 
   int cStat = 0;
   std::string xMotivo;
@@ -78,9 +85,16 @@ protected:
   std::string MensagemDeLog() override;
   std::string MensagemDeErro() override { return std::string(m_descricao.MensagemDeErro); }
   std::string PrefixoArquivo() override { return std::to_string(idLote); }
+  bool RequisicaoIdempotente() const override { return false; }
+  std::string ChavesDoPedido() const override;
 
 private:
   std::string ProcEvento(std::size_t a, std::size_t c) const;
+  // Copies the answered items to the queue and keeps each processed event
+  // (`proc` gives the text for queue entry a and answer item c).
+  void GuardarEventos(const std::function<std::string(std::size_t, std::size_t)>& proc);
+  // After a 631: the registered event of the same Id from a situation query.
+  bool RecuperarDuplicidade();
 
   TDescricaoEvento m_descricao;
   IFilaEventos& m_fila;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <fmt/format.h>
 #include <thread>
 
@@ -43,7 +44,60 @@ ws::AmbienteTabela ambiente_de(int tpAmb) {
   return tpAmb == 1 ? ws::AmbienteTabela::producao : ws::AmbienteTabela::homologacao;
 }
 
+std::string chaves_de(const IDocumentosLote& documentos) {
+  std::string chaves;
+  for (std::size_t i = 0; i < documentos.Quantidade(); ++i)
+    chaves += (i ? ", " : "") + documentos.Chave(i);
+  return chaves;
+}
+
 } // namespace
+
+std::optional<TProtDFe> ProtocoloDaSituacao(std::string_view resposta, std::string_view modelo) {
+  const std::string nome = "prot" + std::string(modelo);
+  auto prot = ws::ProcurarElemento(resposta, nome);
+  // Down through any wrapper of the same name to the element holding infProt.
+  while (prot) {
+    const auto dentro = ws::ProcurarElemento(prot->conteudo, nome);
+    if (!dentro)
+      break;
+    prot = dentro;
+  }
+  if (!prot)
+    return std::nullopt;
+  const auto inf = ws::ProcurarElemento(prot->conteudo, "infProt");
+  if (!inf)
+    return std::nullopt;
+  const std::string_view t = inf->conteudo;
+  TProtDFe p;
+  p.XMLprotDFe = std::string(prot->completo);
+  p.Id = ws::AtributoXml(*inf, "Id");
+  DeCodigo(ws::ValorXml(t, "tpAmb"), p.tpAmb);
+  p.verAplic = ws::ValorXml(t, "verAplic");
+  p.chDFe = ws::ValorXml(t, "ch" + std::string(modelo));
+  p.dhRecbto = ws::LerDataHora(ws::ValorXml(t, "dhRecbto"));
+  p.nProt = ws::ValorXml(t, "nProt");
+  p.digVal = ws::ValorXml(t, "digVal");
+  p.cStat = ws::LerInteiro(ws::ValorXml(t, "cStat"));
+  p.xMotivo = ws::ValorXml(t, "xMotivo");
+  p.cMsg = ws::LerInteiro(ws::ValorXml(t, "cMsg"));
+  p.xMsg = ws::ValorXml(t, "xMsg");
+  return p;
+}
+
+std::string ProtocoloDaDuplicidade(int cStat, std::string_view xMotivo) {
+  constexpr std::string_view k_marca = "[nProt:";
+  if (cStat != 204)
+    return {};
+  const auto inicio = xMotivo.find(k_marca);
+  if (inicio == std::string_view::npos)
+    return {};
+  const auto fim = xMotivo.find(']', inicio);
+  if (fim == std::string_view::npos)
+    return {};
+  const std::string nProt(util::trim_view(xMotivo.substr(inicio + k_marca.size(), fim - inicio - k_marca.size())));
+  return !nProt.empty() && util::only_digits(nProt) ? nProt : std::string();
+}
 
 TRecepcaoDFe::TRecepcaoDFe(ws::IEngineWebService& engine, const ws::TModeloWS& modelo,
                            const TDescricaoLote& descricao, IDocumentosLote& documentos)
@@ -74,6 +128,10 @@ void TRecepcaoDFe::DefinirURL() {
   if (m_documentos.Quantidade())
     m_uf_cabecalho = std::to_string(m_documentos.cUF(0));
   TDFeWebService::DefinirURL();
+}
+
+std::string TRecepcaoDFe::ChavesDoPedido() const {
+  return chaves_de(m_documentos);
 }
 
 void TRecepcaoDFe::DefinirServicoEAction() {
@@ -142,6 +200,7 @@ void TRetRecepcaoDFe::Limpar() {
         m_documentos.LimparProtocolo(i);
   RetornoConsulta = TRetConsReciDFe{};
   RetornoConsulta.Modelo = std::string(m_descricao.Modelo);
+  Recuperado = false;
   cStat = 0;
   xMotivo.clear();
   ChaveDFe.clear();
@@ -151,6 +210,9 @@ void TRetRecepcaoDFe::Limpar() {
 void TRetRecepcaoDFe::DefinirURL() {
   if (m_documentos.Quantidade() && ambiente_de(m_documentos.tpAmb(0)) != m_engine.Ambiente())
     m_engine.ErroDoModelo(std::string(m_descricao.MensagemAmbiente));
+  // The receipt is queried where the batch went, under the same state.
+  if (m_documentos.Quantidade())
+    m_uf_cabecalho = std::to_string(m_documentos.cUF(0));
   TDFeWebService::DefinirURL();
 }
 
@@ -203,6 +265,7 @@ bool TRetRecepcaoDFe::AplicarProtocolos() {
   const auto& protocolos = RetornoConsulta.ProtDFe;
   if (!protocolos.empty())
     Mensagem = protocolos.front().xMotivo;
+  std::map<std::string, TProtDFe> recuperados; // by key
   for (const TProtDFe& p : protocolos) {
     const std::string chave = util::digits_of(p.chDFe);
     for (std::size_t i = 0; i < m_documentos.Quantidade(); ++i) {
@@ -212,8 +275,15 @@ bool TRetRecepcaoDFe::AplicarProtocolos() {
         m_engine.ErroDoModelo(std::string(ws::msg::k_digest_documento) + chave +
                               std::string(ws::msg::k_nao_confere));
       const auto& codigos = m_descricao.CodigosProc;
-      const bool aplicar = std::find(codigos.begin(), codigos.end(), p.cStat) != codigos.end();
-      m_documentos.AplicarProtocolo(i, p, aplicar, VersaoDados);
+      TProtDFe protocolo = p;
+      if (auto registrado = RecuperarDuplicidade(i, p)) {
+        protocolo = std::move(*registrado);
+        recuperados[chave] = protocolo;
+        Recuperado = true;
+      }
+      const bool aplicar =
+          std::find(codigos.begin(), codigos.end(), protocolo.cStat) != codigos.end();
+      m_documentos.AplicarProtocolo(i, protocolo, aplicar, VersaoDados);
     }
   }
   bool algum = false, todos = true;
@@ -235,8 +305,39 @@ bool TRetRecepcaoDFe::AplicarProtocolos() {
     Protocolo = protocolos.front().nProt;
     cStat = protocolos.front().cStat;
     xMotivo = protocolos.front().xMotivo;
+    // A recovered protocol answers in place of the duplicate rejection.
+    if (const auto r = recuperados.find(util::digits_of(ChaveDFe)); r != recuperados.end()) {
+      Protocolo = r->second.nProt;
+      cStat = r->second.cStat;
+      xMotivo = r->second.xMotivo;
+      Mensagem = xMotivo;
+    }
   }
   return algum;
+}
+
+std::optional<TProtDFe> TRetRecepcaoDFe::RecuperarDuplicidade(std::size_t i,
+                                                               const TProtDFe& protocolo) {
+  // SEFAZ says the key is authorised already and names the protocol: ask
+  // for the registered protocol and take it only when it is that protocol,
+  // an authorisation, of this very document (same digest).
+  const std::string nProt = ProtocoloDaDuplicidade(protocolo.cStat, protocolo.xMotivo);
+  if (nProt.empty() || !ConsultarSituacao)
+    return std::nullopt;
+  std::optional<TProtDFe> registrado;
+  try {
+    registrado = ProtocoloDaSituacao(ConsultarSituacao(m_documentos.Chave(i)), m_descricao.Modelo);
+  } catch (const std::exception& e) {
+    m_engine.EmitirLog(e.what());
+    return std::nullopt;
+  }
+  const auto& codigos = m_descricao.CodigosProc;
+  if (!registrado || registrado->nProt != nProt ||
+      util::digits_of(registrado->chDFe) != m_documentos.Chave(i) ||
+      std::find(codigos.begin(), codigos.end(), registrado->cStat) == codigos.end() ||
+      registrado->digVal.empty() || !util::iequals(registrado->digVal, m_documentos.DigestValue(i)))
+    return std::nullopt;
+  return registrado;
 }
 
 std::string TRetRecepcaoDFe::MensagemDeLog() {
@@ -276,10 +377,36 @@ bool EnviarLote(TRecepcaoDFe& envio, TRetRecepcaoDFe& consulta, IDocumentosLote&
     engine.GerarErro(std::string(descricao.MensagemLimite) + std::to_string(n));
   documentos.AssinarEValidar();
   envio.Lote = lote;
-  if (!envio.Processar())
+  const auto desconhecido = [&](const std::string& texto, const std::string& recibo) {
+    engine.EmitirLog("ERRO: " + texto);
+    throw EResultadoDesconhecido(texto, recibo, chaves_de(documentos));
+  };
+  bool recebido = false;
+  try {
+    recebido = envio.Processar();
+  } catch (const EDFeException& e) {
+    // Written but unanswered: the batch may be at the authority.
+    if (envio.RequisicaoEnviada() && envio.Retorno.cStat == 0)
+      desconhecido(e.what(), {});
+    throw;
+  }
+  if (!recebido)
     engine.GerarErro(envio.Mensagem);
   consulta.Recibo = envio.Recibo;
-  if (!consulta.Consultar())
+  bool confirmado = false;
+  try {
+    confirmado = consulta.Consultar();
+  } catch (const EDFeException& e) {
+    // The batch was received; only its result is missing (a failure after
+    // an answer was read is the answer's own).
+    if (!consulta.RequisicaoEnviada() || consulta.RetornoConsulta.cStat != 0)
+      throw;
+    desconhecido(fmt::format(fmt::runtime(ws::msg::k_lote_sem_resultado), envio.Recibo,
+                             chaves_de(documentos)) +
+                     "\r\n" + e.what(),
+                 envio.Recibo);
+  }
+  if (!confirmado)
     engine.GerarErro(consulta.Mensagem);
   return true;
 }

@@ -6,10 +6,12 @@
 // describes itself with a TDescricaoLote and gives its collection through
 // IDocumentosLote.
 
+#include "dfe/dfe_exception.hpp"
 #include "dfe/lote_dfe.hpp"
 #include "dfe/ws/dfe_web_service.hpp"
 
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -68,6 +70,32 @@ public:
   }
 };
 
+// The outcome of a received batch is not known: the submission's answer was
+// lost, or the receipt query failed in transport. The caller finds the
+// outcome by a situation query of `Chaves`; `Recibo` is empty when the
+// submission's answer was lost. The exchanged files stay saved.
+class EResultadoDesconhecido : public EDFeException {
+public:
+  EResultadoDesconhecido(const std::string& mensagem, std::string recibo, std::string chaves)
+      : EDFeException(mensagem), Recibo(std::move(recibo)), Chaves(std::move(chaves)) {}
+  std::string Recibo;
+  std::string Chaves; // separated by ", "
+};
+
+// The situation query of a key at the authority: the answer element
+// (retConsSitCTe / retConsSitMDFe) as text. Throws when no answer came.
+using TConsultarSituacao = std::function<std::string(const std::string& chave)>;
+
+// The registered protocol of the document in a situation answer of `modelo`
+// ("CTe", "MDFe"): the innermost prot<modelo> element holding infProt (the
+// answer may wrap the protocol element in another of the same name), read
+// as the receipt query reads its protocols. nullopt when there is none.
+std::optional<TProtDFe> ProtocoloDaSituacao(std::string_view resposta, std::string_view modelo);
+
+// The authorisation protocol number a "duplicate document" rejection (204)
+// carries in its xMotivo ("[nProt:999999999999999]"); empty when there is none.
+std::string ProtocoloDaDuplicidade(int cStat, std::string_view xMotivo);
+
 class TRecepcaoDFe : public ws::TDFeWebService {
 public:
   TRecepcaoDFe(ws::IEngineWebService& engine, const ws::TModeloWS& modelo,
@@ -90,6 +118,8 @@ protected:
   std::string MensagemDeErro() override { return std::string(m_descricao.ErroEnvio); }
   std::string PrefixoArquivo() override { return Lote; }
   bool AdiaFalhaGravacao() const override { return true; }
+  bool RequisicaoIdempotente() const override { return false; }
+  std::string ChavesDoPedido() const override;
 
   const TDescricaoLote& m_descricao;
   IDocumentosLote& m_documentos;
@@ -119,7 +149,14 @@ public:
   // applies the protocols. True when a document was confirmed.
   bool Consultar();
 
+  // Set by the engines: the situation query used to recover a duplicate.
+  TConsultarSituacao ConsultarSituacao;
+
   TRetConsReciDFe RetornoConsulta;
+  // The protocol of a document answered as a duplicate of itself (204 with
+  // its nProt) was read back by a situation query and applied as on a first
+  // authorisation.
+  bool Recuperado = false;
   int cStat = 0;
   std::string xMotivo;
   std::string ChaveDFe;
@@ -135,9 +172,11 @@ protected:
   std::string MensagemDeLog() override;
   std::string MensagemDeErro() override { return std::string(m_descricao.ErroRetorno); }
   std::string PrefixoArquivo() override { return Recibo; }
+  bool RequisicaoIdempotente() const override { return true; }
 
 private:
   bool AplicarProtocolos();
+  std::optional<TProtDFe> RecuperarDuplicidade(std::size_t i, const TProtDFe& protocolo);
 
   TParametrosConsulta m_parametros;
 };

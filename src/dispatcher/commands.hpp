@@ -12,6 +12,10 @@
 #include <span>
 #include <string_view>
 
+namespace dfe {
+class TEnvEventoDFe;
+}
+
 namespace dispatcher {
 
 using THandler = void (*)(TDispatcher& dispatcher, const TEntradaComando& entrada);
@@ -32,6 +36,10 @@ THandler BuscarComando(std::span<const TComando> tabela, std::string_view nome);
 // any other failure is logged at ERROR and gives "Error" = its message.
 // Fields set before the failure stay.
 void MapearFalhas(IResponse& response, const std::function<void()>& comando);
+
+// Adds "Recuperado" = "S" when `servico` answered with the event SEFAZ had
+// registered already (read back after a 631); adds nothing otherwise.
+void MarcarRecuperado(IResponse& response, const dfe::TEnvEventoDFe& servico);
 
 // --- General commands (commands_general.cpp) ---
 // Sets "Versao" to the program's version (four numbers joined by dots).

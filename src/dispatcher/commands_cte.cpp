@@ -60,6 +60,7 @@ void CancelaCTePorChave(TDispatcher& d, const TEntradaComando& e) {
     r.SetInteger(msg::k_campo_cstat, item.cStat);
     r.SetValue(msg::k_campo_nprot, item.nProt);
     r.SetValue(msg::k_campo_xmotivo, item.xMotivo);
+    MarcarRecuperado(r, t.EnvEvento());
   } catch (const std::exception& falha) {
     r.SetValue(msg::k_campo_error, dfe::ClassNameOf(falha) + " - " + falha.what());
   }
@@ -126,6 +127,7 @@ void CancelaCTe(TDispatcher& d, std::istream& fluxo, const std::string& justific
   r.SetInteger(msg::k_campo_cstat, item.cStat);
   r.SetValue(msg::k_campo_nprot, item.nProt);
   r.SetValue(msg::k_campo_xmotivo, item.xMotivo);
+  MarcarRecuperado(r, servico);
 }
 
 void CartaCorrecaoCTe(TDispatcher& d, int nSeqEvento, std::istream& fluxo, const TCorrecoes& correcoes) {
@@ -161,6 +163,7 @@ void CartaCorrecaoCTe(TDispatcher& d, int nSeqEvento, std::istream& fluxo, const
   r.SetValue(msg::k_campo_xmotivo, item.xMotivo);
   r.SetValue(msg::k_campo_xml, util::base64_encode(item.XML));
   r.SetValue(msg::k_campo_pdf, util::base64_encode(pdf));
+  MarcarRecuperado(r, servico);
 }
 
 } // namespace dispatcher

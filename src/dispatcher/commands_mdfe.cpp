@@ -116,6 +116,7 @@ void EncerraMDFePorChave(TDispatcher& d, const TEntradaComando& e) {
   t.EnviarEvento(1);
   d.Response().SetInteger(msg::k_campo_cstat, t.EnvEvento().cStat);
   d.Response().SetValue(msg::k_campo_xmotivo, t.EnvEvento().xMotivo);
+  MarcarRecuperado(d.Response(), t.EnvEvento());
 }
 
 void CancelaMDFeJson(TDispatcher& d, const TEntradaComando& e) {
@@ -141,6 +142,7 @@ void CancelaMDFeJson(TDispatcher& d, const TEntradaComando& e) {
     r.SetValue(msg::k_campo_xmotivo, item.xMotivo);
     r.SetValue(msg::k_campo_nprot, item.nProt);
     r.SetValue(msg::k_campo_retws, util::base64_encode(servico.RespostaServico));
+    MarcarRecuperado(r, servico);
   } catch (const std::exception& falha) {
     r.SetInteger(msg::k_campo_cstat, servico.cStat);
     r.SetValue(msg::k_campo_xmotivo, servico.xMotivo);
@@ -199,6 +201,7 @@ void EncerraMDFe(TDispatcher& d, const TEntradaComando& e) {
   }
   d.Response().SetInteger(msg::k_campo_cstat, servico.cStat);
   d.Response().SetValue(msg::k_campo_xmotivo, servico.xMotivo);
+  MarcarRecuperado(d.Response(), servico);
 }
 
 void CancelaMDFe(TDispatcher& d, const TEntradaComando& e) {

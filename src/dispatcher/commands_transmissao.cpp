@@ -3,6 +3,7 @@
 // (SendDocument).
 
 #include "dfe/cte/cte_engine.hpp"
+#include "dfe/env_evento_dfe.hpp"
 #include "dfe/cte/cte_transmissao.hpp"
 #include "dfe/cte/cte_ws_servicos.hpp"
 #include "dfe/mdfe/mdfe_engine.hpp"
@@ -32,6 +33,10 @@ void enviar(Engine& engine, IDocumentoFiscal& documento) {
   auto& t = engine.Transmissao();
   try {
     t.Enviar(NovoNumeroLote());
+  } catch (const dfe::EResultadoDesconhecido& falha) {
+    // Never a status: the outcome is for a situation query to tell.
+    spdlog::error(falha.what());
+    throw;
   } catch (const dfe::EDFeException& falha) {
     const dfe::TResultadoEnvio r = t.Resultado();
     const auto rejeitado = [&](int cStat, const std::string& xMotivo) {
@@ -63,6 +68,8 @@ void transmitir(TDispatcher& d, Engine& engine, IDocumentoFiscal& documento, boo
   r.SetInteger(msg::k_campo_cstat, retorno.cStat);
   r.SetValue(msg::k_campo_protocolo, retorno.Protocolo);
   r.SetValue(msg::k_campo_xmotivo, retorno.xMotivo);
+  if (retorno.Recuperado)
+    r.SetValue(msg::k_campo_recuperado, msg::k_recuperado_sim);
   if (com_xml)
     r.SetValue(msg::k_campo_xml, util::base64_encode(documento.GetXmlFinal()));
   // Authorized but not (all) saved: the answer above still reaches the
@@ -77,6 +84,11 @@ void transmitir(TDispatcher& d, Engine& engine, IDocumentoFiscal& documento, boo
 }
 
 } // namespace
+
+void MarcarRecuperado(IResponse& response, const dfe::TEnvEventoDFe& servico) {
+  if (servico.Recuperado)
+    response.SetValue(msg::k_campo_recuperado, msg::k_recuperado_sim);
+}
 
 void TDispatcher::SendDocument(IDocumentoFiscal& documento) {
   spdlog::info(fmt::format(msg::k_enviando_documento, documento.GetNomeModelo(), documento.GetId(),

@@ -24,6 +24,10 @@ inline constexpr const char* k_campo_nprot = "nProt";
 inline constexpr const char* k_campo_retws = "RetWS";
 inline constexpr const char* k_campo_dhrecbto = "dhRecbto";
 inline constexpr const char* k_campo_mdfe = "MDFe ";
+// "S" when SEFAZ answered a reception or an event as a duplicate of itself
+// and the answer is the registered outcome, read back by a situation query.
+inline constexpr const char* k_campo_recuperado = "Recuperado";
+inline constexpr const char* k_recuperado_sim = "S";
 
 // Log lines (fmt patterns where marked).
 inline constexpr const char* k_consultando_chave_cte = "Consultando chave do CT-e";

@@ -177,11 +177,14 @@ TEST_F(TransmissaoE2E, CTeFromTransmissionToCancellationCorrectionAndVoiding) {
   EXPECT_NE(decoded(svc.field("xml")).find("<tpEmis>7</tpEmis>"), std::string::npos);
   EXPECT_EQ(decoded(svc.field("xml")), processed(cte_key(5, k_cnpj, '7'), "cte"));
 
-  // The same document again: refused as a duplicate, and the authorized
-  // document kept under its key is left as it was.
+  // The same document again: SEFAZ answers it as a duplicate of itself (204
+  // naming the protocol); the registered authorization is read back and
+  // answered, marked as recovered, and the document kept under its key is
+  // the same processed document.
   const CliRun duplicate = ws->cli({"transmite-cte-xml", write("cte1-again.xml", cte_xml(1)).string()});
-  EXPECT_EQ(duplicate.field("cStat"), "204") << duplicate.text();
-  EXPECT_EQ(duplicate.field("xMotivo"), "Rejeição: Duplicidade de CT-e [nProt:" + prot1 + "]");
+  EXPECT_EQ(duplicate.field("cStat"), "100") << duplicate.text();
+  EXPECT_EQ(duplicate.field("Protocolo"), prot1);
+  EXPECT_EQ(duplicate.field("Recuperado"), "S");
   EXPECT_EQ(processed(cte_key(1), "cte"), proc1);
 
   // Cancellation by key, then from the document in a body.
@@ -272,8 +275,10 @@ TEST_F(TransmissaoE2E, MDFeFromTransmissionToClosingAndCancellation) {
     prot[n] = run.field("protocolo");
   }
   const HttpRun duplicate = ws->post("/transmite-mdfe", mdfe_xml(1), k_documento);
-  EXPECT_EQ(duplicate.field("cstat"), "204") << duplicate.body;
-  EXPECT_EQ(duplicate.field("xml"), k_absent);
+  EXPECT_EQ(duplicate.field("cstat"), "100") << duplicate.body;
+  EXPECT_EQ(duplicate.field("protocolo"), prot[1]);
+  EXPECT_EQ(duplicate.field("recuperado"), "S");
+  EXPECT_EQ(decoded(duplicate.field("xml")), proc1);
   EXPECT_EQ(processed(mdfe_key(1), "mdfe"), proc1);
 
   // The three are open.
@@ -381,6 +386,158 @@ TEST_F(TransmissaoE2E, RefusalsAndProcessingLoop) {
     EXPECT_EQ(requests("/cte/CTeRecepcao "), 1);
     EXPECT_EQ(requests("/cte/CTeRetRecepcao "), c.queries) << sim->log();
   }
+}
+
+// --- The SOAP header names the state whose section serves the call ----------------
+
+// The CT-e sample as a document of Minas Gerais (cUF 31), whose section (MG)
+// serves no other state; the settings say SP.
+std::string cte_mg_xml(int n) { return replace_all(cte_xml(n), "<cUF>43</cUF>", "<cUF>31</cUF>"); }
+std::string cte_mg_key(int n, char tpEmis = '1') {
+  return e2e::with_check_digit(std::string("311201") + k_cnpj + "57001" + digits9(n) + tpEmis + "00000004");
+}
+// Of Mato Grosso do Sul (cUF 50), whose contingency is SVC-RS.
+std::string cte_ms_xml(int n) { return replace_all(cte_xml(n), "<cUF>43</cUF>", "<cUF>50</cUF>"); }
+std::string cte_ms_key(int n, char tpEmis = '1') {
+  return e2e::with_check_digit(std::string("501201") + k_cnpj + "57001" + digits9(n) + tpEmis + "00000004");
+}
+
+TEST_F(TransmissaoE2E, HeaderStateIsTheDocumentsInEverySection) {
+  start({});
+  const std::string justificativa = "Cancelamento por erro de digitacao";
+
+  // Normal section (MG): batch, receipt query, situation query and
+  // cancellation all go to MG with cUF 31; the protocol is saved.
+  const CliRun run = ws->cli({"transmite-cte-xml", write("mg1.xml", cte_mg_xml(1)).string()});
+  EXPECT_EQ(run.field("cStat"), "100") << run.text() << sim->log();
+  EXPECT_EQ(all_of(processed(cte_mg_key(1), "cte"), "<nProt>([0-9]+)</nProt>"),
+            std::vector<std::string>{run.field("Protocolo")});
+  const CliRun cancel = ws->cli({"cancela-cte-por-chave", cte_mg_key(1), justificativa});
+  EXPECT_EQ(cancel.field("cStat"), "135") << cancel.text() << sim->log();
+  EXPECT_EQ(ws->cli({"consulta-cte", cte_mg_key(1)}).field("cStat"), "101");
+
+  // Contingency (SVC-RS, served at the SVRS addresses, which serve no MG):
+  // an emitter of MG transmits and cancels a CT-e of MS; every header says MS.
+  const std::vector<std::string> svc_rs = {"X-Versao-Protocolo: 2", "X-Tipo-Emissao: 7", "X-UF-Emissor: MG"};
+  const HttpRun svc = ws->post("/transmite-cte", cte_ms_xml(2), svc_rs);
+  EXPECT_EQ(svc.field("cstat"), "100") << svc.body << sim->log();
+  EXPECT_EQ(decoded(svc.field("xml")), processed(cte_ms_key(2, '7'), "cte"));
+  const HttpRun svc_cancel = ws->post("/cancela-cte?justificativa=Cancelamento%20por%20erro%20no%20frete",
+                                      processed(cte_ms_key(2, '7'), "cte"), svc_rs);
+  EXPECT_EQ(svc_cancel.field("cstat"), "135") << svc_cancel.body << sim->log();
+
+  // Every request was served: no header named a state its section refuses.
+  EXPECT_EQ(sim->log().find("cStat 410"), std::string::npos) << sim->log();
+  EXPECT_EQ(sim->log().find("cStat 513"), std::string::npos) << sim->log();
+  EXPECT_GE(requests("/cte/CTeRetRecepcao "), 2);
+}
+
+// --- Lost answers and duplicates -----------------------------------------------------
+
+TEST_F(TransmissaoE2E, LostAnswerIsNeverResentAndDuplicatesAnswerTheRegisteredOutcome) {
+  // The first three state-changing requests are registered and their answer lost.
+  start({"--profile", "lost-answer", "--lose", "3"});
+  const std::string k_desconhecido = "Resultado desconhecido: o pedido pode ter sido registrado pela SEFAZ";
+
+  // 1, 2: a batch whose answer is lost is an Error naming the key, sent once.
+  const CliRun lost_cli = ws->cli({"transmite-cte-xml", write("l1.xml", cte_xml(1)).string()});
+  EXPECT_EQ(lost_cli.field("cStat"), k_absent) << lost_cli.text();
+  EXPECT_NE(lost_cli.field("Error").find(k_desconhecido), std::string::npos) << lost_cli.text();
+  EXPECT_NE(lost_cli.field("Error").find(cte_key(1)), std::string::npos) << lost_cli.text();
+  const HttpRun lost_http = ws->post("/transmite-cte", cte_xml(2), k_documento);
+  EXPECT_EQ(lost_http.status, 500) << lost_http.body;
+  EXPECT_NE(lost_http.body.find(k_desconhecido), std::string::npos) << lost_http.body;
+  EXPECT_NE(lost_http.body.find(cte_key(2)), std::string::npos) << lost_http.body;
+  EXPECT_EQ(requests("/cte/CTeRecepcao "), 2) << sim->log();
+  EXPECT_EQ(requests("/cte/CTeRetRecepcao "), 0) << sim->log();
+  // SEFAZ authorized both.
+  EXPECT_EQ(ws->cli({"consulta-cte", cte_key(1)}).field("cStat"), "100");
+
+  // 3: the cancellation goes on the connection the situation query opened;
+  // when its answer is lost it is not written again.
+  const std::string justificativa = "Cancelamento por erro de digitacao";
+  const CliRun lost_event = ws->cli({"cancela-cte-por-chave", cte_key(1), justificativa});
+  EXPECT_EQ(lost_event.field("cStat"), k_absent) << lost_event.text();
+  EXPECT_NE(lost_event.field("Error").find(k_desconhecido), std::string::npos) << lost_event.text();
+  EXPECT_EQ(requests("/cte/CTeRecepcaoEvento "), 1) << sim->log();
+  EXPECT_EQ(sim->log().find("cStat 631"), std::string::npos) << sim->log();
+
+  // Sent again, each is answered as a duplicate and the registered outcome is
+  // read back: the authorization (processed document saved as on a first
+  // success) and the event (its processed event saved), marked "Recuperado".
+  // The lost cancellation is registered: it is the protocol in force.
+  const std::string registered1 = ws->cli({"consulta-cte", cte_key(1)}).field("Protocolo");
+  const CliRun again_cli = ws->cli({"transmite-cte-xml", write("l1b.xml", cte_xml(1)).string()});
+  EXPECT_EQ(again_cli.field("cStat"), "100") << again_cli.text() << sim->log();
+  EXPECT_EQ(again_cli.field("xMotivo"), "Autorizado o uso do CT-e");
+  EXPECT_EQ(again_cli.field("Recuperado"), "S");
+  const std::string proc1 = processed(cte_key(1), "cte");
+  EXPECT_NE(proc1.find("<cteProc"), std::string::npos) << proc1.substr(0, 300);
+  EXPECT_EQ(all_of(proc1, "<nProt>([0-9]+)</nProt>"), std::vector<std::string>{again_cli.field("Protocolo")});
+  EXPECT_EQ(all_of(proc1, "(<protCTe)").size(), 1u);
+
+  const HttpRun again_http = ws->post("/transmite-cte", cte_xml(2), k_documento);
+  EXPECT_EQ(again_http.field("cstat"), "100") << again_http.body;
+  EXPECT_EQ(again_http.field("recuperado"), "S");
+  EXPECT_EQ(decoded(again_http.field("xml")), processed(cte_key(2), "cte"));
+  EXPECT_EQ(all_of(processed(cte_key(2), "cte"), "<nProt>([0-9]+)</nProt>"),
+            std::vector<std::string>{again_http.field("protocolo")});
+
+  const CliRun event_again = ws->cli({"cancela-cte-por-chave", cte_key(1), justificativa});
+  EXPECT_EQ(event_again.field("cStat"), "135") << event_again.text() << sim->log();
+  EXPECT_EQ(event_again.field("Recuperado"), "S");
+  EXPECT_EQ(event_again.field("nProt").size(), 15u);
+  EXPECT_EQ(event_again.field("nProt"), registered1); // the cancellation in force
+  EXPECT_EQ(files_ending(ws->dir() / "xml", "-procEventoCTe.xml"), 1);
+
+  // Over HTTP: a cancellation answered normally, then the same one answered 631.
+  const std::string body2 = processed(cte_key(2), "cte");
+  const HttpRun first = ws->post("/cancela-cte?justificativa=Cancelamento%20por%20erro%20no%20frete", body2);
+  EXPECT_EQ(first.field("cstat"), "135") << first.body;
+  EXPECT_EQ(first.field("recuperado"), k_absent);
+  const HttpRun second = ws->post("/cancela-cte?justificativa=Cancelamento%20por%20erro%20no%20frete", body2);
+  EXPECT_EQ(second.field("cstat"), "135") << second.body << sim->log();
+  EXPECT_EQ(second.field("nprot"), first.field("nprot"));
+  EXPECT_EQ(second.field("recuperado"), "S");
+
+  // The same number under another key (another cCT) stays a rejection (539).
+  const std::string other = replace_all(cte_xml(1), "<cCT>00000004</cCT>", "<cCT>00000005</cCT>");
+  const CliRun different = ws->cli({"transmite-cte-xml", write("l1c.xml", other).string()});
+  EXPECT_EQ(different.field("cStat"), "539") << different.text();
+  EXPECT_EQ(different.field("xMotivo").rfind("Rejeição: Duplicidade de CT-e, com diferença na Chave de Acesso [chCTe: " +
+                                                 cte_key(1) + "][nProt:" + again_cli.field("Protocolo") + "][dhAut: ",
+                                             0),
+            0u)
+      << different.text();
+  EXPECT_EQ(different.field("Recuperado"), k_absent);
+}
+
+TEST_F(TransmissaoE2E, ReceiptQueryFailureIsAnUnknownOutcomeNeverSuccess) {
+  const std::string k_sem_resultado = "Resultado do lote ainda não conhecido: o lote foi recebido pela SEFAZ (recibo ";
+  // HTTP 500 on the receipt query, through the command line.
+  start({"--profile", "receipt-http500"});
+  const CliRun cli = ws->cli({"transmite-cte-xml", write("r1.xml", cte_xml(1)).string()});
+  EXPECT_EQ(cli.field("cStat"), k_absent) << cli.text();
+  EXPECT_EQ(cli.field("xMotivo"), k_absent) << cli.text();
+  const std::string error = cli.field("Error");
+  EXPECT_EQ(error.rfind(k_sem_resultado, 0), 0u) << cli.text();
+  const auto receipts = all_of(error, "recibo ([0-9]{15})\\)");
+  ASSERT_EQ(receipts.size(), 1u) << error;
+  EXPECT_NE(error.find(cte_key(1)), std::string::npos) << error;
+  // The receipt and the request stay saved; the document is authorized.
+  EXPECT_EQ(files_ending(ws->dir() / "xml", "-env-lot.xml"), 1);
+  EXPECT_EQ(files_ending(ws->dir() / "xml", "-rec.xml"), 2); // the batch's answer and the receipt request
+  EXPECT_EQ(files_ending(ws->dir() / "xml", receipts.front() + "-ped-rec.xml"), 1);
+  EXPECT_EQ(ws->cli({"consulta-cte", cte_key(1)}).field("cStat"), "100");
+
+  // A dropped connection on the receipt query, through HTTP.
+  start({"--profile", "receipt-drop"});
+  const HttpRun http = ws->post("/transmite-mdfe", mdfe_xml(1), k_documento);
+  EXPECT_EQ(http.status, 500) << http.body;
+  EXPECT_EQ(http.field("cstat"), k_absent) << http.body;
+  EXPECT_EQ(http.field("error").rfind(k_sem_resultado, 0), 0u) << http.body;
+  EXPECT_NE(http.field("error").find(mdfe_key(1)), std::string::npos) << http.body;
+  EXPECT_EQ(ws->cli({"consulta-mdfe", mdfe_key(1)}).field("cStat"), "100");
 }
 
 // --- Concurrency -----------------------------------------------------------------

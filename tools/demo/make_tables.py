@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Writes replacement address tables (CTeServicos.ini, MDFeServicos.ini,
 NFeServicos.ini) that send every web service to the SEFAZ simulator.
+Each address names the section it stands for ("?secao=MG"), so that the
+simulator can check, as the authorisers do, that the SOAP header's cUF is a
+state that section serves.
 
 The tables keep the sections and keys of the embedded tables
 (src/dfe/services/*.ini); only the service addresses change. Services the
@@ -55,6 +58,12 @@ def stem(key):
     return key.lower()
 
 
+def place(section):
+    """CTe_SVC-SP_P -> SVC-SP (the section's place, between model and environment)"""
+    parts = section.split("_")
+    return "_".join(parts[1:-1]) if len(parts) >= 3 else ""
+
+
 def convert(text, table, base):
     out = [MARKER]
     section = ""
@@ -69,6 +78,8 @@ def convert(text, table, base):
             printed = key.upper().startswith("URL-")
             if is_address and not indirection and not printed:
                 path = PATHS[table].get(stem(key), "/nao-simulado/" + stem(key))
+                if place(section):
+                    path += "?secao=" + place(section)
                 line = key + "=" + base + path
         out.append(line)
     return "\n".join(out) + "\n"

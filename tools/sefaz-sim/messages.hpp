@@ -40,6 +40,11 @@ inline constexpr std::string_view k_242_a = "Rejeição: Elemento ";
 inline constexpr std::string_view k_409_a = "Rejeição: Campo cUF inexistente no elemento ";
 inline constexpr std::string_view k_411_a = "Rejeição: Campo versaoDados inexistente no elemento ";
 inline constexpr std::string_view k_header_b = " do SOAP Header";
+inline constexpr std::string_view k_410 = "Rejeição: UF informada no campo cUF não é atendida pelo WebService";
+// Followed by the contingency service's name ("SVC-SP", "SVC-RS").
+inline constexpr std::string_view k_513 = "Rejeicao: UF nao atendida pela ";
+inline constexpr std::string_view k_cte_539 = "Rejeição: Duplicidade de CT-e, com diferença na Chave de Acesso";
+inline constexpr std::string_view k_mdfe_539 = "Rejeição: Duplicidade de MDF-e, com diferença na Chave de Acesso";
 inline constexpr std::string_view k_242_b = " inexistente no SOAP Header";
 
 // --- CT-e ---------------------------------------------------------------------

@@ -15,9 +15,12 @@ const char* const k_usage =
     "                     ranges are kept across restarts\n"
     "  --schemas DIR      official schemas (folders CTe, MDFe, NFe); default ../shared/schemas\n"
     "  --profile NAME     normal (default), slow, http500, garbage, drop, reject,\n"
-    "                     processing, protocol-reject\n"
+    "                     processing, protocol-reject, lost-answer, receipt-http500,\n"
+    "                     receipt-drop\n"
     "  --delay-ms N       wait of the slow profile (default 5000)\n"
     "  --pending K        receipt queries answered 105 by the processing profile (default 2)\n"
+    "  --lose N           state-changing requests whose answer the lost-answer profile\n"
+    "                     drops after registering them (default 1)\n"
     "  --status-cstat N   cStat of the service-status answers: 107 (default), 108, 109,\n"
     "                     113 or 114\n"
     "  --check-cnpj       refuse (213) documents, events and voidings of an emitter whose\n"
@@ -30,7 +33,9 @@ const char* const k_usage =
     "       /cte/CTeRetRecepcao /cte/CTeRecepcaoEvento /cte/CTeInutilizacao\n"
     "       /mdfe/MDFeStatusServico /mdfe/MDFeConsultaProtocolo /mdfe/MDFeRecepcao\n"
     "       /mdfe/MDFeRetRecepcao /mdfe/MDFeRecepcaoEvento /mdfe/MDFeConsNaoEnc\n"
-    "       /nfe/NFeStatusServico4 /nfe/NFeConsultaProtocolo4 /nfe/CadConsultaCadastro4\n";
+    "       /nfe/NFeStatusServico4 /nfe/NFeConsultaProtocolo4 /nfe/CadConsultaCadastro4\n"
+    "       each may end in ?secao=PLACE, the address-table section it stands for: the\n"
+    "       SOAP header cUF must then be a state that section serves (410 / 513)\n";
 
 namespace {
 
@@ -70,6 +75,7 @@ Options parse_options(int argc, char** argv, const std::filesystem::path& defaul
     else if (option == "--schemas") o.simulator.schemas = value;
     else if (option == "--delay-ms") o.simulator.delay_ms = to_int(option, value, 600000);
     else if (option == "--pending") o.simulator.pending = to_int(option, value, 1000);
+    else if (option == "--lose") o.simulator.lose = to_int(option, value, 1000);
     else if (option == "--seed") o.seeds.emplace_back(value);
     else if (option == "--status-cstat") {
       o.simulator.status_cstat = to_int(option, value, 999);

@@ -120,7 +120,9 @@ void serve_connection(Simulator& simulator, tcp::socket socket, ssl::context& ct
     const HttpAnswer answer =
         simulator.handle(std::string(request.method_string()), std::string(request.target()), request.body(),
                          client_cnpj);
-    log_line(std::string(request.method_string()) + " " + std::string(request.target()) + " " +
+    // The path alone: the section named in the query is in the note.
+    const std::string target(request.target());
+    log_line(std::string(request.method_string()) + " " + target.substr(0, target.find('?')) + " " +
              std::to_string(answer.status) + " " + answer.note + " [" + subject + "]");
     if (answer.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(answer.delay_ms));
     if (answer.drop) {

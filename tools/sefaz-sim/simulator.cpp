@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 
@@ -78,8 +79,59 @@ constexpr std::pair<std::string_view, Profile> k_profiles[] = {
   {"normal", Profile::normal},   {"slow", Profile::slow},     {"http500", Profile::http500},
   {"garbage", Profile::garbage}, {"drop", Profile::drop},     {"reject", Profile::reject},
   {"processing", Profile::processing}, {"protocol-reject", Profile::protocol_reject},
+  {"lost-answer", Profile::lost_answer}, {"receipt-http500", Profile::receipt_http500},
+  {"receipt-drop", Profile::receipt_drop},
+};
+
+// The states each CT-e section of the address tables serves, as published
+// (the authoriser of each state, and its contingency service). Our tables
+// send RS and SVC-RS to the SVRS addresses, so those serve the union; the
+// SP addresses serve SP and the states SVSP authorises. A contingency
+// section refuses another state with 513, any other with 410. MDF-e has one
+// authoriser (SVRS) for every state; NF-e 4.00 has no header.
+constexpr int k_svrs_states[] = {11, 12, 13, 15, 17, 21, 22, 23, 24, 25, 27, 28, 29, 32, 33, 42, 52, 53,
+                                 43, 35, 50, 51};
+constexpr int k_svc_rs_states[] = {11, 12, 13, 15, 17, 21, 22, 23, 24, 25, 27, 28, 29, 32, 33, 35, 42, 50, 51, 52, 53};
+constexpr int k_svc_sp_states[] = {14, 16, 26, 31, 41, 43};
+constexpr int k_sp_states[] = {35, 14, 16, 26};
+constexpr int k_mg_states[] = {31};
+constexpr int k_ms_states[] = {50};
+constexpr int k_mt_states[] = {51};
+constexpr int k_pr_states[] = {41};
+struct Section { std::string_view place; std::span<const int> states; bool contingency; };
+constexpr Section k_cte_sections[] = {
+  {"SVRS", k_svrs_states, false},     {"RS", k_svrs_states, false},  {"SP", k_sp_states, false},
+  {"MG", k_mg_states, false},         {"MS", k_ms_states, false},    {"MT", k_mt_states, false},
+  {"PR", k_pr_states, false},         {"SVC-RS", k_svc_rs_states, true}, {"SVC-SP", k_svc_sp_states, true},
 };
 // clang-format on
+
+// The value of "secao" in the query of `path`; "" when there is none.
+std::string section_of(std::string_view path) {
+  const auto query = path.find('?');
+  if (query == std::string_view::npos) return {};
+  std::string_view rest = path.substr(query + 1);
+  while (!rest.empty()) {
+    const auto amp = rest.find('&');
+    const std::string_view pair = rest.substr(0, amp);
+    if (pair.rfind("secao=", 0) == 0) return std::string(pair.substr(6));
+    if (amp == std::string_view::npos) break;
+    rest.remove_prefix(amp + 1);
+  }
+  return {};
+}
+
+// 0 when `section` serves the state `cUF` for `model` (or is not known), else
+// the rejection: 410, or 513 for a contingency section.
+int header_state_refusal(Model model, std::string_view section, int cUF) {
+  if (model != Model::cte) return 0;
+  for (const auto& s : k_cte_sections) {
+    if (s.place != section) continue;
+    if (std::find(s.states.begin(), s.states.end(), cUF) != s.states.end()) return 0;
+    return s.contingency ? 513 : 410;
+  }
+  return 0;
+}
 
 bool iequals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -195,6 +247,15 @@ HttpAnswer Simulator::handle(std::string_view method, std::string_view path, std
     return answer;
   }
   // Transport-level fault profiles act before the message is looked at.
+  const bool receipt_query = spec->kind == ServiceKind::receipt;
+  if (receipt_query && m_config.profile == Profile::receipt_http500)
+    return fault(500, false, std::string(msg::k_fault_internal));
+  if (receipt_query && m_config.profile == Profile::receipt_drop) {
+    HttpAnswer answer;
+    answer.drop = true;
+    answer.note = "dropped";
+    return answer;
+  }
   switch (m_config.profile) {
   case Profile::http500: return fault(500, false, std::string(msg::k_fault_internal));
   case Profile::garbage: {
@@ -212,9 +273,10 @@ HttpAnswer Simulator::handle(std::string_view method, std::string_view path, std
   }
   default: break;
   }
+  const std::string section = section_of(path);
   HttpAnswer answer;
   try {
-    answer = answer_service(*spec, body, client_cnpj);
+    answer = answer_service(*spec, section, body, client_cnpj);
   } catch (const XmlParseError& e) {
     answer = fault(500, true, std::string(msg::k_243) + ": " + e.what());
   } catch (const SoapError& e) {
@@ -223,6 +285,18 @@ HttpAnswer Simulator::handle(std::string_view method, std::string_view path, std
     answer = fault(500, false, e.what());
   }
   if (m_config.profile == Profile::slow) answer.delay_ms = m_config.delay_ms;
+  // The request was registered; its answer is lost on the way back.
+  const bool changes_state =
+      spec->kind == ServiceKind::submission || spec->kind == ServiceKind::event || spec->kind == ServiceKind::voiding;
+  if (m_config.profile == Profile::lost_answer && changes_state) {
+    std::lock_guard lock(m_state_mutex);
+    if (m_lost < m_config.lose) {
+      ++m_lost;
+      answer.drop = true;
+      answer.note += ", answer dropped";
+    }
+  }
+  if (!section.empty()) answer.note += " (" + section + ")";
   return answer;
 }
 
@@ -231,7 +305,8 @@ bool Simulator::certificate_covers(const Context& c, const std::string& cnpj) co
   return cnpj.size() == 14 && c.client_cnpj.size() == 14 && cnpj.compare(0, 8, c.client_cnpj, 0, 8) == 0;
 }
 
-HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view body, std::string_view client_cnpj) {
+HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view section, std::string_view body,
+                                     std::string_view client_cnpj) {
   SoapRequest request = parse_soap_request(body, std::string(spec.header));
   if (!iequals(request.body_element, spec.body) || !iequals(request.body_namespace, spec.wsdl))
     return fault(500, true,
@@ -267,6 +342,12 @@ HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view body, st
       return reject(409, std::string(msg::k_409_a) + header + std::string(msg::k_header_b));
     if (request.header_versaoDados.empty())
       return reject(411, std::string(msg::k_411_a) + header + std::string(msg::k_header_b));
+    const int cUF =
+        is_digits(request.header_cUF) && request.header_cUF.size() <= 2 ? std::stoi(request.header_cUF) : 0;
+    if (const int refusal = header_state_refusal(spec.model, section, cUF); refusal == 410)
+      return reject(410, msg::k_410);
+    else if (refusal == 513)
+      return reject(513, std::string(msg::k_513) + std::string(section));
   }
   if (m_config.profile == Profile::reject) return reject(999, msg::k_999);
   if (!c.root) return reject(215, reason_with_detail(msg::k_215, "empty message"));

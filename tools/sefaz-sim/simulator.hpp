@@ -25,10 +25,15 @@ enum class Profile {
   reject,          // every request rejected in its service's layout
   processing,      // receipt queries answer 105 for the first `pending` queries
   protocol_reject, // every document of a batch gets a rejection protocol
+  lost_answer,     // the first `lose` state-changing requests (submission, event,
+                   // voiding) are registered, then their connection is closed unanswered
+  receipt_http500, // receipt queries answer HTTP 500; everything else is normal
+  receipt_drop,    // receipt queries close the connection unanswered
 };
 
 // Parses a profile name ("normal", "slow", "http500", "garbage", "drop",
-// "reject", "processing", "protocol-reject"); throws std::invalid_argument.
+// "reject", "processing", "protocol-reject", "lost-answer", "receipt-http500",
+// "receipt-drop"); throws std::invalid_argument.
 Profile profile_from_name(std::string_view name);
 
 struct SimulatorConfig {
@@ -37,6 +42,8 @@ struct SimulatorConfig {
   Profile profile = Profile::normal;
   int delay_ms = 5000;
   int pending = 2;
+  // State-changing requests whose answer the lost-answer profile drops.
+  int lose = 1;
   // Refuse (213) documents, events and voidings whose emitter or author has a
   // CNPJ base other than the client certificate's, as the authorisers do.
   bool check_cnpj = false;
@@ -67,7 +74,10 @@ public:
 
   // Answers one HTTP request sent with a client certificate whose CNPJ is
   // `client_cnpj` ("" when it names none). Never throws: internal failures
-  // become a SOAP fault with HTTP 500.
+  // become a SOAP fault with HTTP 500. A query "?secao=PLACE" on `path` names
+  // the section of the address tables the request was sent to (MG, SP, SVRS,
+  // SVC-SP, ...): the header cUF must be a state that section serves (410, or
+  // 513 for a contingency section), as the authorisers check it.
   HttpAnswer handle(std::string_view method, std::string_view path, std::string_view body,
                     std::string_view client_cnpj = {});
 
@@ -80,7 +90,8 @@ public:
   struct ServiceSpec;
 
 private:
-  HttpAnswer answer_service(const ServiceSpec& spec, std::string_view body, std::string_view client_cnpj);
+  HttpAnswer answer_service(const ServiceSpec& spec, std::string_view section, std::string_view body,
+                            std::string_view client_cnpj);
   // Whether `cnpj` (an emitter or author) may act under the client certificate.
   bool certificate_covers(const Context& c, const std::string& cnpj) const;
   std::string rejection(const Context& c, int cStat, std::string_view xMotivo);
@@ -116,6 +127,7 @@ private:
   SchemaSet m_schemas;
   std::mutex m_state_mutex;
   StateStore m_state;
+  int m_lost = 0; // answers dropped by the lost-answer profile (under m_state_mutex)
 };
 
 // Current date and time in the authorisers' format, Brasília offset

@@ -82,6 +82,21 @@ bool key_matches_document(const std::string& key, xmlNode* info, bool cte) {
   return expected == key;
 }
 
+// Content of the first element `name` in `xml` at or after `from`; "" when absent.
+std::string text_after(const std::string& xml, const std::string& name, size_t from = 0) {
+  const auto open = xml.find("<" + name + ">", from);
+  if (open == std::string::npos) return {};
+  const auto start = open + name.size() + 2;
+  const auto close = xml.find("</" + name + ">", start);
+  return close == std::string::npos ? std::string() : xml.substr(start, close - start);
+}
+
+// "[nProt:...][dhAut: ...]" of an authorised document, as the duplicate
+// rejections carry them.
+std::string authorisation_detail(const DocumentRecord& doc) {
+  return "[nProt:" + doc.nProt + "][dhAut: " + text_after(doc.protocolo, "dhRecbto") + "]";
+}
+
 } // namespace
 
 // --- Submission and receipt --------------------------------------------------------
@@ -131,8 +146,15 @@ std::string Simulator::authorise(Context& c, xmlNode* document, xmlNode* info, c
     return protocol(213, cte ? msg::k_cte_213 : msg::k_mdfe_213, "");
 
   std::lock_guard lock(m_state_mutex);
+  // The same key is a duplicate (204); the same emitter, model, series and
+  // number under another key (another cCT) is a duplicate with a difference in
+  // the key (539). Both name the authorisation.
   if (const auto old = m_state.document(key))
-    return protocol(204, reason_with_detail(cte ? msg::k_cte_204 : msg::k_mdfe_204, "nProt:" + old->nProt), "");
+    return protocol(204, std::string(cte ? msg::k_cte_204 : msg::k_mdfe_204) + " " + authorisation_detail(*old), "");
+  for (const auto& other : m_state.documents())
+    if (other.modelo == c.spec.model && other.chave.size() == 44 && other.chave.substr(6, 28) == key.substr(6, 28))
+      return protocol(539, std::string(cte ? msg::k_cte_539 : msg::k_mdfe_539) + " [" + (cte ? "chCTe: " : "chMDFe: ") +
+                               other.chave + "]" + authorisation_detail(other), "");
   if (cte) {
     const long long n = number(key.substr(25, 9));
     for (const auto& v : m_state.voidings())
@@ -273,8 +295,17 @@ std::string Simulator::event(Context& c) {
   if (!doc || doc->modelo != c.spec.model) return event_answer(c, 217, cte ? msg::k_cte_217 : msg::k_mdfe_217, "");
   if (author != key.substr(6, 14)) return event_answer(c, 632, cte ? msg::k_cte_632 : msg::k_mdfe_632, "");
   const std::string event_key = code + "-" + std::to_string(number(seq));
-  if (std::find(doc->eventos_chaves.begin(), doc->eventos_chaves.end(), event_key) != doc->eventos_chaves.end())
-    return event_answer(c, 631, msg::k_631, "");
+  if (const auto it = std::find(doc->eventos_chaves.begin(), doc->eventos_chaves.end(), event_key);
+      it != doc->eventos_chaves.end()) {
+    // Named by the registered event's protocol and time, from its answer part.
+    const std::string& proc = doc->eventos[static_cast<size_t>(it - doc->eventos_chaves.begin())];
+    const size_t answer_part = proc.find(cte ? "<retEventoCTe" : "<retEventoMDFe");
+    const size_t from = answer_part == std::string::npos ? 0 : answer_part;
+    return event_answer(c, 631,
+                        std::string(msg::k_631) + " [nProt:" + text_after(proc, "nProt", from) +
+                            "][dhRegEvento: " + text_after(proc, "dhRegEvento", from) + "]",
+                        "");
+  }
   if (doc->cStat == 101) return event_answer(c, 218, cte ? msg::k_cte_218 : msg::k_mdfe_218, "");
   if (doc->cStat == 132) return event_answer(c, 609, msg::k_mdfe_609, "");
   const bool cancels = code == "110111";

@@ -50,6 +50,7 @@ protected:
   std::string MensagemDeLog() override;
   std::string MensagemDeErro() override;
   std::string PrefixoArquivo() override;
+  bool RequisicaoIdempotente() const override { return false; }
 
 private:
   IAssinadorServico& m_assinador;

@@ -60,6 +60,13 @@ void TCTeRecepcaoOS::Limpar() {
   xMotivo.clear();
 }
 
+std::string TCTeRecepcaoOS::ChavesDoPedido() const {
+  std::string chaves;
+  for (std::size_t i = 0; i < m_documentos.Quantidade(); ++i)
+    chaves += (i ? ", " : "") + m_documentos.Chave(i);
+  return chaves;
+}
+
 std::string TCTeRecepcaoOS::UFServico() const {
   const std::string c = m_engine.UFContingencia();
   if (c == "SVC-RS" || c == "SVC-SP")

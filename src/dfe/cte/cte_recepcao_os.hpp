@@ -44,6 +44,10 @@ protected:
   std::string MensagemDeErro() override;
   std::string PrefixoArquivo() override { return Lote; }
   bool AdiaFalhaGravacao() const override { return true; }
+  // A reception changes state at the authority: sent once, and a lost
+  // answer names the key to query.
+  bool RequisicaoIdempotente() const override { return false; }
+  std::string ChavesDoPedido() const override;
 
 private:
   void LerRetorno();

@@ -22,6 +22,7 @@ std::size_t caracteres(std::string_view utf8) {
 
 TTransmissaoCTe::TTransmissaoCTe(TCTeEngine& engine)
     : m_engine(engine), m_assinador(engine),
+      m_situacao(engine.WebServices().Adaptador(), ws::k_modelo_cte, ws::DescricaoSituacaoCTe()),
       m_envio(engine.WebServices().Adaptador(), ws::k_modelo_cte, DescricaoLoteCTe(), engine.WebServices().Documentos()),
       m_retorno(engine.WebServices().Adaptador(), ws::k_modelo_cte, DescricaoLoteCTe(), engine.WebServices().Documentos(),
                 ParametrosConsulta(engine.Configuracoes().WebServices())),
@@ -33,6 +34,13 @@ TTransmissaoCTe::TTransmissaoCTe(TCTeEngine& engine)
   Eventos.TimeZoneConf.ModoDeteccao = static_cast<xml::TModoFuso>(fuso.ModoDeteccao);
   Eventos.TimeZoneConf.TimeZoneStr = fuso.TimeZoneStr;
   Eventos.Gerador.Opcoes.RetirarAcentos = engine.Configuracoes().Geral().RetirarAcentos();
+  const TConsultarSituacao situacao = [this](const std::string& chave) {
+    m_situacao.SetChave(chave);
+    m_situacao.Processar();
+    return m_situacao.RespostaServico;
+  };
+  m_retorno.ConsultarSituacao = situacao;
+  m_envEvento.ConsultarSituacao = situacao;
 }
 
 bool TTransmissaoCTe::Enviar(const std::string& lote) {
@@ -122,6 +130,8 @@ bool TTransmissaoCTe::Cancelar(const std::string& justificativa, std::int64_t id
     try {
       EnviarEvento(idLote);
     } catch (const std::exception&) {
+      // No answer (a lost one included): the failure's own text.
+      if (m_envEvento.cStat == 0) throw;
       throw std::runtime_error(m_envEvento.EventoRetorno.xMotivo);
     }
   }

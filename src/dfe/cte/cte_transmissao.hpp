@@ -6,6 +6,7 @@
 #include "dfe/assinador_engine.hpp"
 #include "dfe/cte/cte_env_evento.hpp"
 #include "dfe/lote_servicos.hpp"
+#include "dfe/ws/consulta_situacao.hpp"
 #include "dfe/cte/cte_inutilizacao.hpp"
 #include "dfe/cte/cte_recepcao_os.hpp"
 
@@ -58,6 +59,9 @@ public:
 private:
   TCTeEngine& m_engine;
   TAssinadorEngine m_assinador;
+  // The situation query that reads back the registered outcome of a
+  // duplicate; it holds no documents, so it changes nothing by itself.
+  ws::TConsultaSituacao m_situacao;
   TRecepcaoDFe m_envio;
   TRetRecepcaoDFe m_retorno;
   TCTeRecepcaoOS m_recepcaoOS;

@@ -9,6 +9,7 @@ namespace dfe::mdfe {
 
 TTransmissaoMDFe::TTransmissaoMDFe(TMDFeEngine& engine)
     : m_engine(engine), m_assinador(engine),
+      m_situacao(engine.WebServices().Adaptador(), ws::k_modelo_mdfe, ws::DescricaoSituacaoMDFe()),
       m_envio(engine.WebServices().Adaptador(), ws::k_modelo_mdfe, DescricaoLoteMDFe(), engine.WebServices().Documentos()),
       m_retorno(engine.WebServices().Adaptador(), ws::k_modelo_mdfe, DescricaoLoteMDFe(), engine.WebServices().Documentos(),
                 ParametrosConsulta(engine.Configuracoes().WebServices())), m_envEvento(engine.WebServices().Adaptador(), Eventos, m_assinador),
@@ -17,6 +18,13 @@ TTransmissaoMDFe::TTransmissaoMDFe(TMDFeEngine& engine)
   Eventos.TimeZoneConf.ModoDeteccao = static_cast<xml::TModoFuso>(fuso.ModoDeteccao);
   Eventos.TimeZoneConf.TimeZoneStr = fuso.TimeZoneStr;
   Eventos.Gerador.Opcoes.RetirarAcentos = engine.Configuracoes().Geral().RetirarAcentos();
+  const TConsultarSituacao situacao = [this](const std::string& chave) {
+    m_situacao.SetChave(chave);
+    m_situacao.Processar();
+    return m_situacao.RespostaServico;
+  };
+  m_retorno.ConsultarSituacao = situacao;
+  m_envEvento.ConsultarSituacao = situacao;
 }
 
 bool TTransmissaoMDFe::Enviar(const std::string& lote) {

@@ -6,6 +6,7 @@
 #include "dfe/assinador_engine.hpp"
 #include "dfe/mdfe/mdfe_env_evento.hpp"
 #include "dfe/lote_servicos.hpp"
+#include "dfe/ws/consulta_situacao.hpp"
 #include "dfe/mdfe/mdfe_nao_encerrados.hpp"
 
 namespace dfe::mdfe {
@@ -39,6 +40,9 @@ public:
 private:
   TMDFeEngine& m_engine;
   TAssinadorEngine m_assinador;
+  // The situation query that reads back the registered outcome of a
+  // duplicate; it holds no documents, so it changes nothing by itself.
+  ws::TConsultaSituacao m_situacao;
   TRecepcaoDFe m_envio;
   TRetRecepcaoDFe m_retorno;
   TMDFeEnvEvento m_envEvento;

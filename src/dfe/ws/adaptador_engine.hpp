@@ -10,6 +10,7 @@
 #include "dfe/services/tabelas_servicos.hpp"
 #include "dfe/uf.hpp"
 #include "dfe/ws/dfe_web_service.hpp"
+#include "dfe/ws/https_transport.hpp"
 #include "dfe/ws/schema_versao.hpp"
 
 #include <filesystem>
@@ -19,9 +20,10 @@
 
 namespace dfe::ws {
 
-// One HTTPS exchange: envelope, URL, content type, SOAP action → answer body.
-using TEnviarRequisicao = std::function<std::string(const std::string&, const std::string&,
-                                                    const std::string&, const std::string&)>;
+// One HTTPS exchange: envelope, URL, content type, SOAP action, whether the
+// transport may repeat it → answer body.
+using TEnviarRequisicao = std::function<std::string(
+    const std::string&, const std::string&, const std::string&, const std::string&, TReenvio)>;
 
 class TAdaptadorEngine : public IEngineWebService {
 public:
@@ -37,9 +39,9 @@ public:
     // The engine's certificate facade, presenting the certificate as the
     // TLS client certificate on every call.
     Enviar = [&engine](const std::string& envelope, const std::string& url, const std::string& tipo,
-                       const std::string& acao) {
+                       const std::string& acao, TReenvio reenvio) {
       engine.SSL().SetUseCertificateHTTP(true);
-      return engine.SSL().EnviarRequisicao(envelope, url, {}, tipo, acao);
+      return engine.SSL().EnviarRequisicao(envelope, url, {}, tipo, acao, reenvio);
     };
     Vencimento = [&engine] { return engine.SSL().CertVencimento(); };
   }
@@ -120,7 +122,13 @@ public:
                                const std::string& tipo, const std::string& acao) override {
     if (!Enviar)
       throw EDFeException("Transporte HTTPS não configurado para: " + url);
-    return Enviar(envelope, url, tipo, acao);
+    return Enviar(envelope, url, tipo, acao, TReenvio::permitido);
+  }
+  std::string EnviarRequisicaoUnica(const std::string& envelope, const std::string& url,
+                                    const std::string& tipo, const std::string& acao) override {
+    if (!Enviar)
+      throw EDFeException("Transporte HTTPS não configurado para: " + url);
+    return Enviar(envelope, url, tipo, acao, TReenvio::proibido);
   }
 
   bool SalvarRequisicoes() const override { return m_engine.Configuracoes().Geral().Salvar(); }

@@ -51,7 +51,15 @@ bool TDFeWebService::Processar() {
         AnotarFalhaGravacao(e.what());
       }
     } catch (const std::exception& e) {
-      GerarErro(MensagemDeErro(), e.what());
+      // A state-changing request that may have reached the authority has
+      // an unknown outcome: the caller finds it by a query, not by resending.
+      std::string causa = e.what();
+      if (m_enviado && !RequisicaoIdempotente()) {
+        causa += "\r\n" + std::string(msg::k_resultado_desconhecido);
+        if (const std::string chaves = ChavesDoPedido(); !chaves.empty())
+          causa += std::string(msg::k_chaves_pedido) + chaves;
+      }
+      GerarErro(MensagemDeErro(), causa);
     }
     EncerrarServico();
     return sucesso;
@@ -198,7 +206,10 @@ void TDFeWebService::Transmitir() {
   if (conteudo_xml && util::fold_case(Envelope).find("<signature") == std::string::npos) {
     Envelope = ParaEnvioUTF8(Envelope);
   }
-  RetornoHttp = m_engine.EnviarRequisicao(Envelope, URL, TipoConteudo, SoapAction);
+  m_enviado = true;
+  RetornoHttp = RequisicaoIdempotente()
+                    ? m_engine.EnviarRequisicao(Envelope, URL, TipoConteudo, SoapAction)
+                    : m_engine.EnviarRequisicaoUnica(Envelope, URL, TipoConteudo, SoapAction);
 }
 
 void TDFeWebService::EncerrarServico() {}
@@ -238,6 +249,8 @@ void TDFeWebService::Limpar() {
   RetornoHttp.clear();
   RespostaServico.clear();
   m_prefixo.clear();
+  m_uf_cabecalho.clear();
+  m_enviado = false;
 }
 
 } // namespace dfe::ws

@@ -47,6 +47,15 @@ public:
   virtual std::string EnviarRequisicao(const std::string& envelope, const std::string& url,
                                        const std::string& tipo_conteudo,
                                        const std::string& soap_action) = 0;
+  // EnviarRequisicao for a request that changes state at the authority
+  // (reception, event, voiding): written at most once, never repeated by the
+  // transport, so that a lost answer leaves one request at the authority.
+  // The plain exchange unless the engine's transport can repeat requests.
+  virtual std::string EnviarRequisicaoUnica(const std::string& envelope, const std::string& url,
+                                            const std::string& tipo_conteudo,
+                                            const std::string& soap_action) {
+    return EnviarRequisicao(envelope, url, tipo_conteudo, soap_action);
+  }
 
   // Geral.Salvar and WebServices.Salvar.
   virtual bool SalvarRequisicoes() const = 0;
@@ -94,6 +103,9 @@ public:
 
   // The service's class name, used in messages ("TCTeStatusServico", ...).
   virtual std::string NomeClasse() const = 0;
+
+  // Whether the last call got as far as handing its request to the transport.
+  bool RequisicaoEnviada() const { return m_enviado; }
 
   std::string PrefixoSoap;
   std::string AtributosEnvelope;
@@ -146,6 +158,12 @@ protected:
   // default), so that the protocols of an answer that arrived are still applied.
   virtual bool AdiaFalhaGravacao() const { return false; }
   void AnotarFalhaGravacao(const std::string& texto);
+  // False for a request that changes state at the authority: Transmitir
+  // sends it through EnviarRequisicaoUnica.
+  virtual bool RequisicaoIdempotente() const { return true; }
+  // The access keys the request is about, separated by ", " (what a
+  // situation query needs when the outcome is unknown); empty by default.
+  virtual std::string ChavesDoPedido() const { return {}; }
 
   // DefinirURL parts the models vary: model name, section place, the
   // version asked of the table, and whether Servico / SoapAction come from it.
@@ -159,7 +177,13 @@ protected:
   TModeloWS m_modelo;
   double m_versao = 0;        // the version the table (and schemas) gave
   std::string m_prefixo;      // prefix of this call's saved files
-  std::string m_uf_cabecalho; // cUF of the SOAP header (the configured state's code)
+  bool m_enviado = false;     // the request went to the transport
+  // cUF of the SOAP header: the state whose section serves the call. A
+  // service that takes its section from a document or a key sets that
+  // state's code in DefinirURL (also for the SVC-RS / SVC-SP sections, which
+  // serve the document's state); empty means the configured state. Cleared
+  // by Limpar, so nothing carries over to the next call.
+  std::string m_uf_cabecalho;
 };
 
 } // namespace dfe::ws

@@ -254,6 +254,9 @@ std::string THttpsTransport::Enviar(const TRequisicaoHttps& req) {
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receber);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &corpo);
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 32768L);
+  // libcurl sends a request again only when it went on a reused connection
+  // that closed before answering; a fresh connection is never retried.
+  if (req.reenvio == TReenvio::proibido) curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
 
   // Time-outs: connection (name resolution included), any stall while
   // sending or receiving, and the exchange as a whole (connection plus answer).

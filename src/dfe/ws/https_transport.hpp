@@ -16,6 +16,13 @@ namespace dfe::ws {
 // Protocol set of the TLS connection.
 enum class TVersaoTls { padrao, ssl2, ssl3, tls1, tls1_1, tls1_2, tls1_3 };
 
+// Whether the transport may send a request a second time. libcurl sends a
+// request again on a new connection when the kept one it was written to turns
+// out closed before any answer came; that is harmless for a query and wrong for
+// a request that changes state at the authority (reception, event, voiding),
+// which may have been registered already.
+enum class TReenvio { permitido, proibido };
+
 struct TRequisicaoHttps {
   std::string url;
   std::string body;         // POST when not empty, else GET
@@ -27,6 +34,9 @@ struct TRequisicaoHttps {
   TVersaoTls versao_tls = TVersaoTls::tls1_2;
   long timeout_ms = 5000; // name resolution, connection, each send and receive
   std::string proxy_host, proxy_port, proxy_user, proxy_pass;
+  // proibido: written once, on a connection of its own, never repeated; a
+  // lost answer is a failure of the exchange.
+  TReenvio reenvio = TReenvio::permitido;
 };
 
 // A failed exchange: the library's code (0 when the server answered) and the
@@ -53,7 +63,9 @@ public:
 // connection, read again only when one of the files changes. The certificate
 // and key go to OpenSSL from memory, never to a file.
 // Connections are kept between exchanges only while the client certificate
-// stays the same. One exchange at a time per object.
+// stays the same; a request with TReenvio::proibido never goes on a kept
+// connection (libcurl repeats a request only on those). One exchange at a
+// time per object.
 class THttpsTransport : public ITransport {
 public:
   THttpsTransport();

@@ -25,6 +25,16 @@ inline constexpr std::string_view k_nao_implementado = " não implementado para:
 inline constexpr std::string_view k_erro_obter_resposta = "Erro ao obter resposta do webservice.";
 inline constexpr std::string_view k_certificado_expirado =
     "Data de Validade do Certificado já expirou: ";
+// A request that changes state was written but its answer never came.
+inline constexpr std::string_view k_resultado_desconhecido =
+    "Resultado desconhecido: o pedido pode ter sido registrado pela SEFAZ sem que a resposta "
+    "chegasse. Consulte a situação antes de enviar de novo.";
+inline constexpr std::string_view k_chaves_pedido = " Chave(s): ";
+// The batch was received (receipt {0}) but its result could not be read;
+// {1} the documents' keys.
+inline constexpr std::string_view k_lote_sem_resultado =
+    "Resultado do lote ainda não conhecido: o lote foi recebido pela SEFAZ (recibo {0}), mas a "
+    "consulta do recibo falhou. Consulte a situação pela chave: {1}";
 
 // Query services.
 inline constexpr std::string_view k_status_inoperante =

@@ -19,13 +19,24 @@ class EngineSequencial : public test::FakeEngine {
 public:
   std::deque<std::string> Respostas;
   std::vector<std::string> Envelopes;
+  // From this many requests on (counting all so far), the transport fails; -1 never.
+  int FalhaTransporteApos = -1;
   std::string EnviarRequisicao(const std::string& envelope, const std::string& url,
                                const std::string& tipo, const std::string& acao) override {
     Envelopes.push_back(envelope);
+    if (FalhaTransporteApos >= 0 && static_cast<int>(Envelopes.size()) > FalhaTransporteApos)
+      FalhaTransporte = "Erro Interno: 56";
     Resposta = Respostas.empty() ? std::string() : Respostas.front();
     if (!Respostas.empty())
       Respostas.pop_front();
     return FakeEngine::EnviarRequisicao(envelope, url, tipo, acao);
+  }
+  // Requests sent as never to be repeated by the transport.
+  int Unicas = 0;
+  std::string EnviarRequisicaoUnica(const std::string& envelope, const std::string& url,
+                                    const std::string& tipo, const std::string& acao) override {
+    ++Unicas;
+    return EnviarRequisicao(envelope, url, tipo, acao);
   }
 };
 
@@ -172,6 +183,105 @@ TEST_F(Transmissao, FalhasAntesDeEnviar) {
       enviar(),
       "ERRO: Conjunto de CT-e transmitidos (máximo de 50 CT-e) excedido. Quantidade atual: 51");
   EXPECT_EQ(engine.Envios, 0);
+}
+
+// A receipt answer whose one protocol is `cStat` with `xMotivo`.
+std::string ret_reci_motivo(int cStat, const std::string& xMotivo) {
+  return RespostaSoap("cteRetRecepcaoResult",
+                      "<retConsReciCTe versao=\"3.00\"><tpAmb>2</tpAmb><nRec>351000000000001</nRec>"
+                      "<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF>"
+                      "<protCTe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><chCTe>" +
+                          std::string(k_chave) + "</chCTe><cStat>" + std::to_string(cStat) +
+                          "</cStat><xMotivo>" + xMotivo + "</xMotivo></infProt></protCTe></retConsReciCTe>");
+}
+
+// A situation answer carrying the authorisation `nProt` with `digVal`, in
+// the wrapper-in-wrapper shape some authorisers use.
+std::string ret_sit(const std::string& nProt, const std::string& digVal) {
+  return "<retConsSitCTe versao=\"3.00\"><tpAmb>2</tpAmb><cStat>100</cStat><xMotivo>Autorizado</xMotivo>"
+         "<cUF>35</cUF><protCTe versao=\"3.00\"><protCTe versao=\"3.00\"><infProt Id=\"CTe" + nProt +
+         "\"><tpAmb>2</tpAmb><chCTe>" + std::string(k_chave) + "</chCTe><nProt>" + nProt +
+         "</nProt><digVal>" + digVal + "</digVal><cStat>100</cStat><xMotivo>Autorizado o uso do CT-e"
+         "</xMotivo></infProt></protCTe></protCTe></retConsSitCTe>";
+}
+
+TEST_F(Transmissao, DuplicidadeDoMesmoDocumentoRecuperaOProtocoloRegistrado) {
+  const std::string k_204 = "Rejeição: Duplicidade de CT-e [nProt:135000000000077][dhAut: 2026-01-02T03:04:05-03:00]";
+  const struct {
+    const char* why;
+    int cStat;
+    std::string xMotivo;
+    std::string situacao; // "" when no situation query is expected
+    bool recuperado;
+  } k_casos[] = {
+      {"204 of this document: the registered protocol", 204, k_204, ret_sit("135000000000077", "DIGEST="), true},
+      {"another document under the key (digest differs)", 204, k_204, ret_sit("135000000000077", "OUTRO="), false},
+      {"the query names another protocol", 204, k_204, ret_sit("135000000000078", "DIGEST="), false},
+      {"539 (another key) is never recovered", 539,
+       "Rejeição: Duplicidade de CT-e, com diferença na Chave de Acesso [chCTe: " + std::string(k_chave) +
+           "][nProt:135000000000077][dhAut: 2026-01-02T03:04:05-03:00]",
+       "", false},
+  };
+  for (const auto& c : k_casos) {
+    SCOPED_TRACE(c.why);
+    std::vector<std::string> consultadas;
+    consulta.ConsultarSituacao = [&](const std::string& chave) {
+      consultadas.push_back(chave);
+      return c.situacao;
+    };
+    engine.Respostas = {ret_envi(103), ret_reci_motivo(c.cStat, c.xMotivo)};
+    const std::string erro = enviar();
+    EXPECT_EQ(consulta.Recuperado, c.recuperado);
+    EXPECT_EQ(colecao.Docs[0].aplicado, c.recuperado);
+    EXPECT_EQ(consultadas.size(), c.situacao.empty() ? 0u : 1u);
+    if (c.recuperado) {
+      EXPECT_EQ(erro, "");
+      EXPECT_EQ(consulta.cStat, 100);
+      EXPECT_EQ(consulta.xMotivo, "Autorizado o uso do CT-e");
+      EXPECT_EQ(consulta.Protocolo, "135000000000077");
+      EXPECT_EQ(consultadas.front(), k_chave);
+    } else {
+      EXPECT_EQ(consulta.cStat, c.cStat) << erro;
+      EXPECT_EQ(consulta.xMotivo, c.xMotivo);
+    }
+  }
+}
+
+TEST_F(Transmissao, ResultadoDesconhecidoNuncaEhSucesso) {
+  // The receipt query fails in transport: the batch was received, its result is unknown.
+  engine.Respostas = {ret_envi(103)};
+  engine.FalhaTransporteApos = 1;
+  try {
+    dfe::EnviarLote(envio, consulta, colecao, engine, dfe::cte::DescricaoLoteCTe(), "202401020304051");
+    ADD_FAILURE() << "no failure";
+  } catch (const dfe::EResultadoDesconhecido& e) {
+    EXPECT_EQ(e.Recibo, "351000000000001");
+    EXPECT_EQ(e.Chaves, k_chave);
+    const std::string texto = e.what();
+    EXPECT_EQ(texto.rfind("Resultado do lote ainda não conhecido: o lote foi recebido pela SEFAZ (recibo "
+                          "351000000000001), mas a consulta do recibo falhou. Consulte a situação pela chave: " +
+                              std::string(k_chave),
+                          0),
+              0u)
+        << texto;
+  }
+  // The submission is the request never repeated; the receipt query may be.
+  EXPECT_EQ(engine.Unicas, 1);
+  EXPECT_EQ(engine.Envios, 2);
+
+  // The submission's answer is lost: unknown too, with no receipt.
+  engine.Respostas.clear();
+  engine.FalhaTransporteApos = 0;
+  try {
+    dfe::EnviarLote(envio, consulta, colecao, engine, dfe::cte::DescricaoLoteCTe(), "202401020304052");
+    ADD_FAILURE() << "no failure";
+  } catch (const dfe::EResultadoDesconhecido& e) {
+    EXPECT_EQ(e.Recibo, "");
+    EXPECT_EQ(e.Chaves, k_chave);
+    EXPECT_NE(std::string(e.what()).find("Resultado desconhecido: o pedido pode ter sido registrado pela SEFAZ"),
+              std::string::npos)
+        << e.what();
+  }
 }
 
 TEST_F(Transmissao, DigestDiferente) {

@@ -24,7 +24,7 @@ struct Troca {
   std::string resposta;
   dfe::ws::TEnviarRequisicao funcao() {
     return [this](const std::string& e, const std::string& u, const std::string&,
-                  const std::string& a) {
+                  const std::string& a, dfe::ws::TReenvio) {
       envelope = e;
       url = u;
       acao = a;

@@ -61,6 +61,12 @@ TEST(DemoTables, EveryServiceAddressPointsAtTheSimulator) {
   // The status services land on the simulator's paths for them.
   const auto cte = test::read_file(out.path() / "CTeServicos.ini");
   EXPECT_NE(cte.find("CTeStatusServico_3.00=https://127.0.0.1:4443/cte/CTeStatusServico"), std::string::npos);
+  // Each address names the section it stands for, so that the simulator
+  // checks the header's state against it.
+  EXPECT_NE(cte.find("[CTe_MG_H]\nCTeRecepcao_3.00=https://127.0.0.1:4443/cte/CTeRecepcao?secao=MG\n"),
+            std::string::npos);
+  EXPECT_NE(cte.find("[CTe_SVC-SP_H]\nCTeRecepcao_3.00=https://127.0.0.1:4443/cte/CTeRecepcao?secao=SVC-SP\n"),
+            std::string::npos);
 }
 
 } // namespace

@@ -22,6 +22,12 @@ std::string cte_status_request(const std::string& xServ = "STATUS") {
                       xServ + "</xServ></consStatServCte>");
 }
 
+// `request` with the SOAP header's cUF replaced by `cUF`.
+std::string replace_header_cuf(std::string request, const std::string& cUF) {
+  const auto at = request.find("<cUF>");
+  return request.replace(at + 5, request.find("</cUF>", at) - at - 5, cUF);
+}
+
 std::string cte_situation_request(const std::string& key) {
   return envelope("cteCabecMsg", k_cte_sit_wsdl, key.substr(0, 2), "cteDadosMsg",
                   "<consSitCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"3.00\"><tpAmb>2</tpAmb>"
@@ -144,6 +150,19 @@ TEST_F(SefazSim, ChecksEveryRequestBeforeAnswering) {
       {"SOAP 1.1 envelope is a SOAP fault", "/cte/CTeStatusServico",
        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body/></s:Envelope>", 500, ""},
       {"unknown path", "/cte/NaoExiste", cte_status_request(), 404, ""},
+      // The header cUF against the section the address stands for (manual
+      // rules C03 and C04 of the control data of each call).
+      {"MG's section refuses a header of SP with 410", "/cte/CTeStatusServico?secao=MG", cte_status_request(), 200,
+       "410"},
+      {"MG's section serves MG", "/cte/CTeStatusServico?secao=MG",
+       replace_header_cuf(cte_status_request(), "31"), 200, "107"},
+      {"SP's section serves the states SVSP authorises", "/cte/CTeStatusServico?secao=SP",
+       replace_header_cuf(cte_status_request(), "26"), 200, "107"},
+      {"SVC-SP does not serve SP: 513", "/cte/CTeStatusServico?secao=SVC-SP", cte_status_request(), 200, "513"},
+      {"SVC-SP serves MG", "/cte/CTeStatusServico?secao=SVC-SP", replace_header_cuf(cte_status_request(), "31"), 200,
+       "107"},
+      {"a section the simulator does not know checks nothing", "/cte/CTeStatusServico?secao=XX",
+       cte_status_request(), 200, "107"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -154,6 +173,9 @@ TEST_F(SefazSim, ChecksEveryRequestBeforeAnswering) {
       EXPECT_FALSE(element_xml(r.body, "Fault").empty()) << r.body;
     } else {
       EXPECT_EQ(element_text(r.body, "cStat"), c.cStat) << r.body;
+      if (c.cStat == "410")
+        EXPECT_EQ(element_text(r.body, "xMotivo"), "Rejeição: UF informada no campo cUF não é atendida pelo WebService");
+      if (c.cStat == "513") EXPECT_EQ(element_text(r.body, "xMotivo"), "Rejeicao: UF nao atendida pela SVC-SP");
       std::string errors;
       EXPECT_TRUE(validates(element_xml(r.body, "retConsStatServCte"), schema("CTe/retConsStatServCTe_v3.00.xsd"),
                             &errors))
