@@ -19,6 +19,12 @@
 
 #include <filesystem>
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps its font caches to the end of the process, out of reach of
+// LeakSanitizer's scan; the prints of this run load them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace {
 
 // clang-format off
