@@ -168,6 +168,14 @@ void TDFeSSL::SetSenha(const std::string& v) {
   if (m_senha.Set(v)) FecharCertificado();
 }
 
+void TDFeSSL::RestringirCertificado(const std::string& raiz_cnpj, const std::string& numero_serie,
+                                    const std::string& recusa) {
+  FecharCertificado();
+  m_raizExigida = raiz_cnpj;
+  m_serieExigida = NormalizarNumeroSerie(numero_serie);
+  m_recusa = recusa;
+}
+
 void TDFeSSL::SetSSLCryptLib(TSSLCryptLib v) {
   if (v == m_sslCryptLib && m_crypt) return;
   FecharCertificado();
@@ -206,6 +214,7 @@ void TDFeSSL::SetTransport(std::shared_ptr<ws::ITransport> transport) {
 void TDFeSSL::AbrirCertificado() {
   if (m_carregado) return;
   FecharCertificado();
+  if (!m_recusa.empty() && m_raizExigida.empty() && m_serieExigida.empty()) throw EDFeException(m_recusa);
   try {
     if (!m_urlPFX.empty()) {
       carregar_de_url();
@@ -219,6 +228,11 @@ void TDFeSSL::AbrirCertificado() {
       throw EDFeException(std::string(cmsg::k_fonte_nao_especificada));
     }
     m_dados = m_crypt->LerDadosCarregados();
+    if (!m_recusa.empty() && (m_dados.CNPJ.rfind(m_raizExigida, 0) != 0 ||
+                              (!m_serieExigida.empty() && m_dados.NumeroSerie != m_serieExigida))) {
+      FecharCertificado();
+      throw EDFeException(m_recusa);
+    }
   } catch (const crypto::EFalhaPIN&) {
     m_senha.Set("");
     throw;

@@ -54,6 +54,14 @@ public:
   // Password of the PKCS#12 or PIN of a token, held obscured (TSenhaOculta).
   std::string Senha() const { return m_senha.Get(); }
   void SetSenha(const std::string& v);
+  // Restricts which certificate may be loaded: one whose CNPJ begins with
+  // `raiz_cnpj` (when not empty) and whose serial number is `numero_serie`
+  // (when not empty; compared as NumeroSerie stores it). Any other, or any at
+  // all when both are empty, makes AbrirCertificado raise
+  // EDFeException(`recusa`) without keeping it. An empty `recusa` lifts the
+  // restriction.
+  void RestringirCertificado(const std::string& raiz_cnpj, const std::string& numero_serie,
+                             const std::string& recusa);
 
   const std::string& ProxyHost() const { return m_proxyHost; }
   void SetProxyHost(const std::string& v) { m_proxyHost = v; }
@@ -165,6 +173,9 @@ private:
   std::string m_dadosPFX;
   std::string m_urlPFX;
   std::string m_numeroSerie;
+  std::string m_raizExigida;
+  std::string m_serieExigida;
+  std::string m_recusa;
   TSenhaOculta m_senha;
   std::string m_proxyHost;
   std::string m_proxyPort;

@@ -128,7 +128,7 @@ void ConsultaNFe(TDispatcher& d, const TEntradaComando& e) {
     spdlog::info(msg::k_consultando_nfe + argumento);
     ws.ConsultarDocumentos(util::trim(argumento));
   } else {
-    const auto documento = CarregarDocumento(argumento);
+    const auto documento = CarregarDocumento(e, 1);
     ws.NotasFiscais.Clear();
     ws.NotasFiscais.CarregarXml(documento->GetXml());
     const auto& nota = ws.NotasFiscais[0];
@@ -179,7 +179,7 @@ void ConsultaCTe(TDispatcher& d, const TEntradaComando& e) {
     c.SetChave(argumento);
     c.Processar();
   } else {
-    const auto documento = CarregarDocumento(argumento);
+    const auto documento = CarregarDocumento(e, 1);
     consultar_cte_carregado(engine, documento->GetXml(), engine.Configuracoes().Geral().ValidarDigest());
   }
   campos_situacao(d.Response(), c);

@@ -206,7 +206,7 @@ void EncerraMDFe(TDispatcher& d, const TEntradaComando& e) {
 
 void CancelaMDFe(TDispatcher& d, const TEntradaComando& e) {
   const std::string& arquivo = e.Argumento(1);
-  const auto documento = CarregarDocumento(arquivo);
+  const auto documento = CarregarDocumento(e, 1);
   const dfe::mdfe::TMDFe mdfe = ler_mdfe(documento->GetXml());
   auto& t = d.MDFe().Transmissao();
   auto& ev = t.Eventos.Add().InfEvento;

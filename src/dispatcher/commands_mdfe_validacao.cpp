@@ -5,7 +5,7 @@
 namespace dispatcher {
 
 void ValidaMDFeXml(TDispatcher& dispatcher, const TEntradaComando& entrada) {
-  const IDocumentoFiscalPtr documento = CarregarDocumento(entrada.Argumento(1));
+  const IDocumentoFiscalPtr documento = CarregarDocumento(entrada, 1);
   // The command names the model: a file without a manifest fails as an
   // MDF-e instead of being taken for another model.
   documento->SetModelo(TModeloDFe::mMDFe);

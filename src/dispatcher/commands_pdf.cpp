@@ -98,16 +98,16 @@ std::string damdfe_pdf(TDispatcher& dispatcher, const std::string& xml) {
 } // namespace
 
 void GeraDacteXml(TDispatcher& dispatcher, const TEntradaComando& entrada) {
-  dacte_pdf(dispatcher, CarregarDocumento(entrada.Argumento(1))->GetXml());
+  dacte_pdf(dispatcher, CarregarDocumento(entrada, 1)->GetXml());
 }
 
 void GeraDamdfeXml(TDispatcher& dispatcher, const TEntradaComando& entrada) {
-  damdfe_pdf(dispatcher, CarregarDocumento(entrada.Argumento(1))->GetXml());
+  damdfe_pdf(dispatcher, CarregarDocumento(entrada, 1)->GetXml());
 }
 
 void ImprimeEventoCTe(TDispatcher& dispatcher, const TEntradaComando& entrada) {
-  const std::string cte = CarregarDocumento(entrada.Argumento(1))->GetXml();
-  const std::string evento = CarregarDocumento(entrada.Argumento(2))->GetXml();
+  const std::string cte = CarregarDocumento(entrada, 1)->GetXml();
+  const std::string evento = CarregarDocumento(entrada, 2)->GetXml();
   dispatcher.Response().SetValue(msg::k_campo_pdf_gerado, GeraArquivoEventoCTe(dispatcher, cte, evento));
 }
 

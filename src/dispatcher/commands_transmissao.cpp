@@ -106,7 +106,7 @@ void TransmiteCTe(TDispatcher& d, const TEntradaComando& e) {
 }
 
 void TransmiteCTeXml(TDispatcher& d, const TEntradaComando& e) {
-  const auto documento = CarregarDocumento(e.Argumento(1));
+  const auto documento = CarregarDocumento(e, 1);
   documento->SetModelo(TModeloDFe::mCTe);
   transmitir(d, d.CTe(), *documento, false);
 }
@@ -118,7 +118,7 @@ void TransmiteMDFe(TDispatcher& d, const TEntradaComando& e) {
 }
 
 void TransmiteMDFeXml(TDispatcher& d, const TEntradaComando& e) {
-  const auto documento = CarregarDocumento(e.Argumento(1));
+  const auto documento = CarregarDocumento(e, 1);
   documento->SetModelo(TModeloDFe::mMDFe);
   transmitir(d, d.MDFe(), *documento, false);
 }

@@ -19,9 +19,11 @@ namespace dispatcher {
 namespace {
 
 // Whether `valor` can name one file inside a folder: no separator or drive
-// mark, not "." or "..", no NUL byte. An empty value adds no component.
+// mark, not "." or "..", no NUL byte, at most msg::k_tamanho_maximo_componente
+// bytes (with ".pfx" added it still fits a file name). An empty value adds no
+// component.
 bool componente_de_caminho_valido(const std::string& valor) {
-  if (valor == "." || valor == "..")
+  if (valor == "." || valor == ".." || valor.size() > msg::k_tamanho_maximo_componente)
     return false;
   return valor.find_first_of(std::string_view("\\/:\0", 4)) == std::string::npos;
 }
@@ -34,6 +36,14 @@ void exigir_componente(const std::string& valor, const char* mensagem) {
 bool arquivo_existe(const std::string& caminho) {
   std::error_code ec;
   return fs::is_regular_file(caminho, ec);
+}
+
+// The CNPJ root (first 8 digits) of the emitter a token names: a token made of
+// digits only, at least 8 of them (a CNPJ or its root); empty for any other.
+std::string raiz_cnpj_do_token(const std::string& token) {
+  if (token.size() < 8 || !util::only_digits(token))
+    return {};
+  return token.substr(0, 8);
 }
 
 } // namespace
@@ -66,11 +76,12 @@ struct TDispatcher::Impl {
   std::string pastaBase;
   std::string pastaEventos;
   std::string pastaSchemas;
+  std::string cwd;
 
   void CreateEngines();
   void ConfigureEngines();
   void ConfigureEngine(dfe::TDFeEngine& engine);
-  void ConfigureCertificate(dfe::TCertificadosConf& certificados) const;
+  void ConfigureCertificate(dfe::TDFeEngine& engine) const;
   void LogBanner() const;
   void Run(std::span<const TComando> tabela, const std::string& nome, TDispatcher& dispatcher,
            const TEntradaComando& entrada);
@@ -104,13 +115,11 @@ void TDispatcher::Impl::CreateEngines() {
 }
 
 void TDispatcher::Impl::ConfigureEngines() {
-  const std::string cwd = fs::current_path().string();
+  cwd = fs::current_path().string();
   pastaBase = cwd + msg::k_pasta_xml + configuracoes->GetTokenEmissor();
   pastaEventos = (pastaBase.back() == '/' ? pastaBase.substr(0, pastaBase.size() - 1) : pastaBase) +
                  msg::k_pasta_eventos;
   pastaSchemas = cwd + msg::k_pasta_schemas;
-  fs::create_directories(pastaBase);
-  fs::create_directory(pastaEventos);
 
   ConfigureEngine(*nfe);
   ConfigureEngine(*cte);
@@ -137,7 +146,7 @@ void TDispatcher::Impl::ConfigureEngine(dfe::TDFeEngine& engine) {
            util::iequals(tipo, msg::k_tipo_emissao_contingencia_acento))
     conf.Geral().SetFormaEmissao(dfe::TTipoEmissao::teSVCRS);
 
-  ConfigureCertificate(conf.Certificados());
+  ConfigureCertificate(engine);
   conf.Geral().SetSSLLib(dfe::TSSLLib::libOpenSSL);
   conf.Geral().SetSalvar(true);
   conf.WebServices().SetUF(configuracoes->GetUF());
@@ -150,18 +159,36 @@ void TDispatcher::Impl::ConfigureEngine(dfe::TDFeEngine& engine) {
   conf.Arquivos().SetPathSalvar(pastaBase);
 }
 
-void TDispatcher::Impl::ConfigureCertificate(dfe::TCertificadosConf& certificados) const {
+// A token signs only with its own certificate: the file named after the
+// serial (holding that serial's certificate) or after the token, else the
+// store's certificate of that serial. The
+// default file ("certificados/.pfx") serves requests without a token, and a
+// token without a certificate of its own only when the default's CNPJ root
+// is the token's; otherwise loading the certificate fails naming the token.
+void TDispatcher::Impl::ConfigureCertificate(dfe::TDFeEngine& engine) const {
+  auto& certificados = engine.Configuracoes().Certificados();
   certificados.SetSenha(configuracoes->GetSenhaCertificado());
   const std::string serie = configuracoes->GetNumeroSerieCertificado();
-  const std::string porSerie = std::string(msg::k_pasta_certificados) + serie + ".pfx";
-  const std::string porToken =
-      std::string(msg::k_pasta_certificados) + configuracoes->GetTokenEmissor() + ".pfx";
-  if (arquivo_existe(porSerie))
-    certificados.SetArquivoPFX(porSerie);
-  else if (arquivo_existe(porToken))
-    certificados.SetArquivoPFX(porToken);
-  else
+  const std::string token = configuracoes->GetTokenEmissor();
+  const std::string pasta = msg::k_pasta_certificados;
+  const std::string padrao = pasta + ".pfx";
+  const std::string recusa = fmt::format(fmt::runtime(msg::k_token_sem_certificado), token);
+  if (!serie.empty() && arquivo_existe(pasta + serie + ".pfx")) {
+    certificados.SetArquivoPFX(pasta + serie + ".pfx");
+    // Named after a serial, the file must hold that certificate: a token
+    // cannot reach another emitter's file by giving its name as the serial.
+    if (!token.empty())
+      engine.SSL().RestringirCertificado("", serie, recusa);
+  } else if (arquivo_existe(pasta + token + ".pfx"))
+    certificados.SetArquivoPFX(pasta + token + ".pfx"); // the default when there is no token
+  else if (!serie.empty() || token.empty())
     certificados.SetNumeroSerie(serie);
+  else {
+    // A token with no certificate of its own.
+    if (arquivo_existe(padrao))
+      certificados.SetArquivoPFX(padrao);
+    engine.SSL().RestringirCertificado(raiz_cnpj_do_token(token), "", recusa);
+  }
 }
 
 void TDispatcher::Impl::LogBanner() const {
@@ -189,6 +216,15 @@ void TDispatcher::Impl::Run(std::span<const TComando> tabela, const std::string&
 
 void TDispatcher::RunCommand(const std::string& name, const std::vector<std::string>& args) {
   m_impl->Run(ComandosLinha(), name, *this, TEntradaComando::DeLista(args));
+}
+
+void TDispatcher::RunRemoteCommand(const std::string& name, const std::vector<std::string>& args,
+                                   std::uint64_t tamanho_maximo_arquivo) {
+  TAcessoArquivos acesso;
+  acesso.raiz = m_impl->cwd;
+  acesso.pasta_emissor = std::string(msg::k_pasta_xml).substr(1) + m_impl->configuracoes->GetTokenEmissor();
+  acesso.tamanho_maximo = tamanho_maximo_arquivo;
+  m_impl->Run(ComandosLinha(), name, *this, TEntradaComando::DeLista(args, std::move(acesso)));
 }
 
 void TDispatcher::RunDocumentCommand(const std::string& name, const std::string& body) {

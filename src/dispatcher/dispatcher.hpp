@@ -6,6 +6,7 @@
 #include "config/configuracoes.hpp"
 #include "dispatcher/response.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,11 +27,11 @@ class IDocumentoFiscal;
 
 class TDispatcher {
 public:
-  // Creates the engines and applies `configuracoes` to them: creates the
-  // emitter's folder (cwd + "/xml/" + token) with its "eventos" subfolder and
-  // selects the certificate. Throws when a folder cannot be created or the
-  // token / serial is not a plain path component (ECaminhoInvalido; then
-  // nothing is created).
+  // Creates the engines and applies `configuracoes` to them: the emitter's
+  // folder (cwd + "/xml/" + token, created by the engines when they first
+  // save there, never before) and the certificate. Throws ECaminhoInvalido
+  // when the token or serial is not a plain path component of at most
+  // msg::k_tamanho_maximo_componente bytes.
   TDispatcher(config::IConfiguracoesPtr configuracoes, IResponsePtr response);
   ~TDispatcher();
   TDispatcher(const TDispatcher&) = delete;
@@ -39,6 +40,11 @@ public:
   // The command-line table: `args` is the whole positional list, the command
   // name at position 0. Handler failures become fields; ends with Send.
   void RunCommand(const std::string& name, const std::vector<std::string>& args);
+  // The same for a remote client (HTTP): file arguments name only regular
+  // files inside the emitter's folder, reached without symbolic links, of at
+  // most `tamanho_maximo_arquivo` bytes; others are refused ("Error").
+  void RunRemoteCommand(const std::string& name, const std::vector<std::string>& args,
+                        std::uint64_t tamanho_maximo_arquivo);
   // The HTTP document table: `body` is the request body. Handler failures
   // become fields; ends with Send.
   void RunDocumentCommand(const std::string& name, const std::string& body);

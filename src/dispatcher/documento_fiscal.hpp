@@ -2,6 +2,8 @@
 // One fiscal XML document carried through the transmission steps, with the
 // model detected from its text.
 
+#include "dispatcher/entrada_comando.hpp"
+
 #include <cstdint>
 #include <istream>
 #include <memory>
@@ -83,5 +85,11 @@ TDocumentoFiscal DocumentoDoCorpo(const std::string& corpo);
 // A document holding the bytes of file `arquivo` unchanged. Throws
 // std::system_error when the file cannot be opened or read.
 IDocumentoFiscalPtr CarregarDocumento(const std::string& arquivo);
+// The document of file argument `i` of `entrada`, read as its access allows:
+// any path (console), or over HTTP a regular file inside the emitter's folder
+// named from it, from the working folder or absolutely, reached without
+// symbolic links and no larger than the limit. A refused file throws
+// std::runtime_error naming the argument; a missing one std::system_error.
+IDocumentoFiscalPtr CarregarDocumento(const TEntradaComando& entrada, std::size_t i);
 
 } // namespace dispatcher

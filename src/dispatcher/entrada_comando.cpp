@@ -8,8 +8,10 @@ const std::vector<std::string> k_lista_vazia;
 const std::string k_corpo_vazio;
 } // namespace
 
-TEntradaComando TEntradaComando::DeLista(const std::vector<std::string>& argumentos) {
-  return TEntradaComando(&argumentos, &k_corpo_vazio);
+TEntradaComando TEntradaComando::DeLista(const std::vector<std::string>& argumentos, TAcessoArquivos acesso) {
+  TEntradaComando entrada(&argumentos, &k_corpo_vazio);
+  entrada.m_acesso = std::move(acesso);
+  return entrada;
 }
 
 TEntradaComando TEntradaComando::DeCorpo(const std::string& corpo) {

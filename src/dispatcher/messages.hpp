@@ -1,6 +1,8 @@
 #pragma once
 // User-visible texts of the dispatcher.
 
+#include <cstddef>
+
 namespace dispatcher::msg {
 
 // Field names.
@@ -28,12 +30,24 @@ inline constexpr const char* k_token_invalido =
     "Token do emissor inválido: \"{}\" não pode ser usado como nome de pasta";
 inline constexpr const char* k_serie_invalida =
     "Número de série do certificado inválido: \"{}\" não pode ser usado como nome de arquivo";
+inline constexpr const char* k_token_sem_certificado =
+    "O emissor \"{}\" não tem certificado próprio (certificados/<token>.pfx ou o número de série) e o "
+    "certificado padrão não é do seu CNPJ";
+inline constexpr const char* k_arquivo_fora_da_pasta =
+    "Arquivo \"{}\" recusado: pelo HTTP só se abrem arquivos da pasta do emissor";
+inline constexpr const char* k_arquivo_nao_comum =
+    "Arquivo \"{}\" recusado: não é um arquivo comum da pasta do emissor (links simbólicos, FIFOs e "
+    "dispositivos não são abertos)";
+inline constexpr const char* k_arquivo_muito_grande = "Arquivo \"{}\" recusado: tem mais de {} bytes";
 inline constexpr const char* k_falha_desconhecida = "Falha desconhecida ao executar o comando";
 
 // Emission types in the settings.
 inline constexpr const char* k_tipo_emissao_normal = "Normal";
 inline constexpr const char* k_tipo_emissao_contingencia = "Contingencia";
 inline constexpr const char* k_tipo_emissao_contingencia_acento = "Contingência";
+
+// Longest token or certificate serial taken as a folder or file name.
+inline constexpr std::size_t k_tamanho_maximo_componente = 128;
 
 // Folders, relative to the current directory.
 inline constexpr const char* k_pasta_xml = "/xml/";

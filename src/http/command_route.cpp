@@ -3,6 +3,7 @@
 #include "http/header_config.hpp"
 #include "http/json_response.hpp"
 #include "http/messages.hpp"
+#include "http/server.hpp"
 
 #include "dispatcher/dispatcher.hpp"
 
@@ -39,7 +40,8 @@ void HandleCommand(TRequest& request, TResponse& response) {
   if (configuracoes->GetVersaoProtocolo() == 2 && IsDocumentCommand(command))
     dispatcher.RunDocumentCommand(command, request.GetBody());
   else
-    dispatcher.RunCommand(command, args);
+    // A file argument names a file of the emitter's folder, no larger than a body.
+    dispatcher.RunRemoteCommand(command, args, TServerLimits{}.max_body_bytes);
 }
 
 } // namespace http

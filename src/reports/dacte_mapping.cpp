@@ -3,6 +3,7 @@
 #include "dfe/chave_acesso.hpp"
 #include "dfe/uf.hpp"
 #include "reports/format.hpp"
+#include "reports/limites.hpp"
 #include "reports/messages.hpp"
 #include "util/text.hpp"
 
@@ -511,7 +512,8 @@ std::string DadosContingencia(const TCTe& c) {
   return s + std::to_string(dfe::DigitoModulo11(s));
 }
 
-TDacteView MontarDacteView(const TCTe& c, const TDacteOpcoes& o) {
+TDacteView MontarDacteView(const TCTe& documento, const TDacteOpcoes& o) {
+  const TCTe c = CTeParaImpressao(documento);
   TDacteView v;
   v.chave = util::digits_of(c.infCte.Id);
   v.os = is_os(c);

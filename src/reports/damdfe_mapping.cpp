@@ -1,6 +1,7 @@
 #include "reports/damdfe_mapping.hpp"
 
 #include "reports/format.hpp"
+#include "reports/limites.hpp"
 #include "reports/messages.hpp"
 #include "util/text.hpp"
 
@@ -149,7 +150,8 @@ void rodape(const TMDFe& m, const TDamdfeOpcoes& o, TDamdfeView& v) {
 
 } // namespace
 
-TDamdfeView MontarDamdfeView(const TMDFe& m, const TDamdfeOpcoes& o) {
+TDamdfeView MontarDamdfeView(const TMDFe& documento, const TDamdfeOpcoes& o) {
+  const TMDFe m = MDFeParaImpressao(documento);
   TDamdfeView v;
   v.chave = util::digits_of(m.infMDFe.Id);
   const std::string numero = FormatarNumero(m.ide.nMDF);

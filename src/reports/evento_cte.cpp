@@ -3,6 +3,7 @@
 #include "dfe/xml/leitor.hpp"
 #include "reports/dacte_mapping.hpp"
 #include "reports/format.hpp"
+#include "reports/limites.hpp"
 #include "reports/messages.hpp"
 #include "util/text.hpp"
 
@@ -145,6 +146,7 @@ std::vector<TEventoCTeImpressao> LerEventosCTe(std::string_view xml) {
     const TNo retorno = l.Procurar("retEventoCTe");
     if (evento || retorno) out.push_back(ler_evento(l, evento, retorno));
   }
+  for (TEventoCTeImpressao& e : out) LimitarEvento(e);
   return out;
 }
 

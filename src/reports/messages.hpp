@@ -5,6 +5,8 @@ namespace reports::msg {
 
 // --- Failures ---------------------------------------------------------------
 inline constexpr const char* k_nenhum_relatorio = "Nenhum relatorio foi inicializado.";
+// fmt pattern: the most pages one PDF may have.
+inline constexpr const char* k_paginas_demais = "O relatório passaria de {} páginas: o documento não foi impresso";
 inline constexpr const char* k_dacte_tipo = "DACTE deve ser do tipo TCTeEngine";
 inline constexpr const char* k_damdfe_tipo = "DAMDFe deve ser do tipo TMDFeEngine";
 inline constexpr const char* k_codigo_barras_invalido = "Código de barras: esperado um número par de dígitos: ";

@@ -1,5 +1,10 @@
 #include "reports/report.hpp"
 
+#include "reports/limites.hpp"
+#include "reports/messages.hpp"
+
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -30,6 +35,7 @@ public:
   Layout(const std::vector<std::pair<const TBand*, PageRule>>& headers) : m_headers(headers) {}
 
   void start_page() {
+    if (pages.size() >= k_max_paginas) throw std::runtime_error(fmt::format(msg::k_paginas_demais, k_max_paginas));
     pages.emplace_back();
     m_y = k_margin;
     m_body_on_page = false;

@@ -1,4 +1,5 @@
 #include "util/text.hpp"
+#include "util/text_search.hpp"
 
 #include <cctype>
 #include <charconv>
@@ -116,6 +117,17 @@ bool parse_int(std::string_view s, long long& out) {
   if (ec != std::errc() || end != s.data() + s.size()) return false;
   out = negative ? -value : value;
   return true;
+}
+
+bool contains_ci(std::string_view s, std::string_view needle) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (needle.size() > s.size()) return false;
+  for (std::size_t i = 0; i + needle.size() <= s.size(); ++i) {
+    std::size_t j = 0;
+    while (j < needle.size() && lower(s[i + j]) == lower(needle[j])) ++j;
+    if (j == needle.size()) return true;
+  }
+  return false;
 }
 
 } // namespace util

@@ -1,5 +1,6 @@
 #include "dispatcher/dispatcher.hpp"
 
+#include "dfe/crypto/dfe_openssl.hpp"
 #include "dfe/cte/cte_engine.hpp"
 #include "dfe/mdfe/mdfe_engine.hpp"
 #include "dfe/nfe/nfe_engine.hpp"
@@ -7,6 +8,7 @@
 #include "dispatcher/documento_fiscal.hpp"
 #include "dispatcher/exceptions.hpp"
 #include "dispatcher_fixture.hpp"
+#include "test_pki.hpp"
 
 #include <gtest/gtest.h>
 
@@ -118,12 +120,13 @@ TEST(DispatcherExceptions, CarryTheirDesignNames) {
   EXPECT_EQ(e.Detalhe, "detalhe");
 }
 
-TEST_F(DispatcherTest, CreatesEmitterAndEventFolders) {
+TEST_F(DispatcherTest, EnginesWorkInTheEmittersFolderCreatedOnlyByWork) {
   conf->token = "0001";
   TDispatcher d(conf, resp);
   const std::string base = (fs::current_path() / "xml" / "0001").string();
-  EXPECT_TRUE(fs::is_directory(base));
-  EXPECT_TRUE(fs::is_directory(base + "/eventos"));
+  // A request that fails before any work leaves no folder behind.
+  d.RunCommand("nao-existe", {"nao-existe"});
+  EXPECT_FALSE(fs::exists("xml"));
   EXPECT_EQ(d.PastaBase(), base);
   EXPECT_EQ(d.CTe().Configuracoes().Arquivos().PathCTe(), base + "/");
   EXPECT_EQ(d.MDFe().Configuracoes().Arquivos().PathMDFe(), base + "/");
@@ -139,7 +142,7 @@ TEST_F(DispatcherTest, CreatesEmitterAndEventFolders) {
 TEST_F(DispatcherTest, EmptyTokenSharesTheXmlFolder) {
   TDispatcher d(conf, resp);
   EXPECT_EQ(d.PastaBase(), fs::current_path().string() + "/xml/");
-  EXPECT_TRUE(fs::is_directory(fs::current_path() / "xml" / "eventos"));
+  EXPECT_EQ(d.PastaEventos(), fs::current_path().string() + "/xml/eventos");
 }
 
 TEST_F(DispatcherTest, RefusesTokenOrSerialThatIsNotAPlainPathComponent) {
@@ -152,12 +155,20 @@ TEST_F(DispatcherTest, RefusesTokenOrSerialThatIsNotAPlainPathComponent) {
       {"token with slash", "a/b", ""}, {"token with backslash", "a\\b", ""},
       {"token with colon", "c:x", ""}, {"token with NUL", std::string("..\0x", 4), ""},
       {"parent serial", "0001", ".."}, {"serial with slash", "0001", "../../etc/x"},
+      {"token longer than a file name takes", std::string(300, 't'), ""},
+      {"serial longer than a file name takes", "0001", std::string(129, 'A')},
   };
   for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);
     conf->token = c.token;
     conf->serie = c.serie;
-    EXPECT_THROW(TDispatcher(conf, resp), dispatcher::ECaminhoInvalido);
+    try {
+      TDispatcher d(conf, resp);
+      ADD_FAILURE() << "accepted";
+    } catch (const dispatcher::ECaminhoInvalido& e) {
+      EXPECT_EQ(std::string(e.what()).find(fs::current_path().string()), std::string::npos)
+          << "no server path in " << e.what();
+    }
     EXPECT_TRUE(fs::is_empty(fs::current_path())) << "nothing may be created";
   }
 }
@@ -190,6 +201,60 @@ TEST_F(DispatcherTest, CertificateFilePrecedence) {
       EXPECT_EQ(cert.NumeroSerie(), c.numeroSerie);
       EXPECT_EQ(cert.Senha(), "1234");
       EXPECT_EQ(e->SSL().ArquivoPFX(), c.arquivo);
+    }
+  }
+}
+
+// The test PKI's company certificate belongs to CNPJ 11222333000181 (root 11222333).
+TEST_F(DispatcherTest, TokenSignsOnlyWithItsOwnCertificate) {
+  dfe::InicializarBibliotecas();
+  const std::string pfx = test::pki::pkcs12(test::pki::conjunto().empresa, "minhasenha");
+  dfe::crypto::TDFeOpenSSL leitor;
+  leitor.CarregarCertificadoDeDadosPFX(pfx, "minhasenha");
+  const std::string serial = leitor.LerDadosCarregados().NumeroSerie;
+  const struct {
+    const char* why;
+    std::string token;
+    std::string serie;
+    std::vector<std::string> files;
+    std::string arquivo; // ArquivoPFX chosen
+    bool carrega;        // the certificate opens; else the failure names the token
+  } k_cases[] = {
+      {"the default serves requests without a token", "", "", {".pfx"}, "./certificados/.pfx", true},
+      {"a token's own file wins over the default", "0001", "", {".pfx", "0001.pfx"}, "./certificados/0001.pfx", true},
+      {"a token's file named after its serial", "0001", serial, {serial + ".pfx"},
+       "./certificados/" + serial + ".pfx", true},
+      {"a serial naming another token's file", "0001", "0002", {"0002.pfx"}, "./certificados/0002.pfx", false},
+      {"a token without its own file never takes another emitter's default", "0001", "", {".pfx"},
+       "./certificados/.pfx", false},
+      {"a token of another CNPJ root neither", "06157250000116", "", {".pfx"}, "./certificados/.pfx", false},
+      {"a token of the default's CNPJ root may use it", "11222333000262", "", {".pfx"}, "./certificados/.pfx",
+       true},
+      {"a token with no certificate at all", "0001", "", {}, "", false},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    fs::remove_all("certificados");
+    for (const std::string& f : c.files)
+      dir.write("certificados/" + f, pfx);
+    conf->token = c.token;
+    conf->serie = c.serie;
+    conf->senha = "minhasenha";
+    TDispatcher d(conf, resp);
+    for (dfe::TDFeEngine* e :
+         {static_cast<dfe::TDFeEngine*>(&d.CTe()), static_cast<dfe::TDFeEngine*>(&d.MDFe())}) {
+      EXPECT_EQ(e->SSL().ArquivoPFX(), c.arquivo);
+      if (c.carrega) {
+        EXPECT_EQ(e->SSL().CertCNPJ(), "11222333000181");
+        continue;
+      }
+      try {
+        e->SSL().AbrirCertificado();
+        ADD_FAILURE() << "loaded";
+      } catch (const dfe::EDFeException& ex) {
+        EXPECT_NE(std::string(ex.what()).find("\"" + c.token + "\""), std::string::npos) << ex.what();
+      }
+      EXPECT_FALSE(e->SSL().CertificadoCarregado());
     }
   }
 }

@@ -73,7 +73,7 @@ TEST(ConsoleE2E, SettingsFileNamedByOptionOrDefault) {
     auto r = run_monitor(c.args, cwd.path());
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(without_time_stamps(r.out), "Emissor: 0001 Ambiente: Producao\nVersao: 2.0.20.0\n");
-    EXPECT_TRUE(fs::is_directory(cwd.path() / "xml" / "0001" / "eventos"));
+    EXPECT_FALSE(fs::exists(cwd.path() / "xml")) << "the emitter's folder comes with its first saved file";
   }
 }
 

@@ -541,6 +541,7 @@ class DocEmitter:
         self.row = 0
         self.writers = {}
         self.readers = {}
+        self.limiters = {}
         self.order = []
 
     def spec(self, struct, leaf, occ):
@@ -571,12 +572,14 @@ class DocEmitter:
         self.order.append(s.cname)
         items = list(group.items)
         w, r = [], []
+        self.limits = []
         for attr in group.attrs:
             r.append("  v.%s = l.Atributo(n, \"%s\");\n" % (member(attr.name), attr.name))
         for item in items:
             self.item(s, item, w, r)
         self.writers[s.cname] = w
         self.readers[s.cname] = r
+        self.limiters[s.cname] = sorted(set(self.limits), key=self.limits.index)
 
     def item(self, s, item, w, r):
         if isinstance(item, tuple):     # xs:any of infModal: the modal groups
@@ -595,8 +598,16 @@ class DocEmitter:
         return s.fields[name][1]
 
     def group_item(self, s, g, w, r, indent="  "):
+        saved = self.limits
         self.group_fn(g)
+        self.limits = saved
         rank = self.field_rank(s, g.name)
+        if rank == 2:
+            self.limits.append("  for (auto& item : v.%s) limitar_%s(item);\n" % (g.name, g.struct.cname))
+        elif rank == 1:
+            self.limits.append("  if (v.%s) limitar_%s(*v.%s);\n" % (g.name, g.struct.cname, g.name))
+        else:
+            self.limits.append("  limitar_%s(v.%s);\n" % (g.struct.cname, g.name))
         fn = "write_%s" % g.struct.cname
         attrs = g.attrs
         def emit(expr):
@@ -638,6 +649,9 @@ class DocEmitter:
                 w.append("%sg.wCampo(%s, Codigo(v.%s));\n" % (indent, spec, leaf.name))
                 r.append("%sDeCodigo(l.LerStr(n, \"%s\"), v.%s);\n" % (indent, leaf.name, leaf.name))
             return
+        if leaf.kind in ("text", "cnpj", "cpf"):
+            self.limits.append(("  for (auto& item : v.%s) Limitar(item, %s);\n" if rank == 2 else
+                                "  Limitar(v.%s, %s);\n") % (leaf.name, spec))
         if rank == 2:
             w.append("%sfor (const auto& item : v.%s) g.wCampo(%s, item);\n" % (indent, leaf.name, spec))
             r.append("%sfor (TNo c : l.Filhos(n, \"%s\")) v.%s.push_back(l.%s(c));\n" % (indent, leaf.name, leaf.name, reader))
@@ -690,8 +704,8 @@ class DocEmitter:
 
     def source(self, ns, sub_ns, header, root_cname, label):
         out = [HEADER % label]
-        out.append('#include "%s"\n\n#include "dfe/xml/gerador.hpp"\n#include "dfe/xml/leitor.hpp"\n\n' % header)
-        out.append("namespace %s::%s {\n\nusing dfe::xml::TCampo;\nusing dfe::xml::TGerador;\n"
+        out.append('#include "%s"\n\n#include "dfe/xml/gerador.hpp"\n#include "dfe/xml/leitor.hpp"\n#include "dfe/xml/limitar.hpp"\n\n' % header)
+        out.append("namespace %s::%s {\n\nusing dfe::xml::Limitar;\nusing dfe::xml::TCampo;\nusing dfe::xml::TGerador;\n"
                    "using dfe::xml::TLeitor;\nusing dfe::xml::TNo;\nusing dfe::xml::TTipoCampo;\n\nnamespace {\n\n" % (ns, sub_ns))
         out.append("// clang-format off\n")
         out += self.specs
@@ -700,6 +714,7 @@ class DocEmitter:
         for cname in self.order:
             out.append("void write_%s(TGerador& g, const %s& v);\n" % (cname, cname))
             out.append("void read_%s(const TLeitor& l, TNo n, %s& v);\n" % (cname, cname))
+            out.append("void limitar_%s(%s& v);\n" % (cname, cname))
         out.append("\n")
         for cname in self.order:
             w = self.writers[cname]
@@ -716,9 +731,14 @@ class DocEmitter:
                 out.append("  (void)l;\n  (void)n;\n")
             out += r
             out.append("}\n\n")
+            lim = self.limiters[cname]
+            out.append("void limitar_%s(%s& %s) {\n" % (cname, cname, "v" if lim else "/*v*/"))
+            out += lim
+            out.append("}\n\n")
         out.append("} // namespace\n\n")
         out.append("void write(TGerador& g, const %s& v) { write_%s(g, v); }\n\n" % (root_cname, root_cname))
         out.append("void read(const TLeitor& l, TNo infDoc, %s& v) { read_%s(l, infDoc, v); }\n\n" % (root_cname, root_cname))
+        out.append("void limitar(%s& v) { limitar_%s(v); }\n\n" % (root_cname, root_cname))
         out.append("} // namespace %s::%s\n" % (ns, sub_ns))
         del structs
         text = "".join(out)
@@ -812,6 +832,8 @@ def generate(schemas_dir, out_root):
             decls.append("void write(dfe::xml::TGerador& g, const %s& v);\n" % root_name)
             decls.append("// Fills `v` from the children of the %s element `infDoc`.\n" % root.name)
             decls.append("void read(const dfe::xml::TLeitor& l, dfe::xml::TNo infDoc, %s& v);\n" % root_name)
+            decls.append("// Cuts every text of `v` to its schema's maximum length (printing).\n")
+            decls.append("void limitar(%s& v);\n" % root_name)
             decls.append("} // namespace %s::%s\n\n" % (ns, sub))
         write_file(os.path.join(gen_dir, "%s_v300.hpp" % folder), "".join(decls))
         for name, text in GENERATED_DOTFILES.items():

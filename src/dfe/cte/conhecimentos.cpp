@@ -5,6 +5,7 @@
 #include "dfe/documento_assinado.hpp"
 #include "dfe/xml/leitor.hpp"
 #include "util/text.hpp"
+#include "util/text_search.hpp"
 
 #include <fmt/format.h>
 
@@ -47,14 +48,21 @@ Conhecimento::Conhecimento(TCTeEngine& engine, IDACTE* const& dacte)
   CTe.ide.tpEmis = conf.Geral().FormaEmissao();
 }
 
-void Conhecimento::SetXmlOriginal(std::string_view xml) {
-  m_xmlOriginal = xml::ConverterParaUtf8(xml);
-  m_xmlAssinado =
-      util::lower_ascii(m_xmlOriginal).find("<signature") != std::string::npos ? m_xmlOriginal : "";
+void Conhecimento::SetXmlOriginal(std::string_view xml) { SetXmlOriginal(xml::ConverterParaUtf8(xml)); }
+
+void Conhecimento::SetXmlOriginal(std::string&& utf8) {
+  m_xmlOriginal = std::move(utf8);
+  m_xmlAssinado = util::contains_ci(m_xmlOriginal, "<signature") ? m_xmlOriginal : "";
 }
 
 bool Conhecimento::LerXml(std::string_view xml) {
   SetXmlOriginal(xml);
+  return Reader.LerXml(m_xmlOriginal);
+}
+
+bool Conhecimento::LerXml(std::string&& xml) {
+  if (xml::DeclaraUtf8Xml(xml)) SetXmlOriginal(std::move(xml));
+  else SetXmlOriginal(xml::ConverterParaUtf8(xml));
   return Reader.LerXml(m_xmlOriginal);
 }
 
@@ -234,9 +242,10 @@ bool TConhecimentos::CarregarXml(std::string_view xml, bool gerar) {
     raiz = "GTVe";
     wrappers = {"</GTVeProc>", "</procGTVe>"};
   }
-  for (const std::string& documento : xml::DividirDocumentos(xml, raiz, wrappers)) {
+  // Each document is handed over, so that its text is not held twice.
+  for (std::string& documento : xml::DividirDocumentos(xml, raiz, wrappers)) {
     Conhecimento& item = Adicionar();
-    item.LerXml(documento);
+    item.LerXml(std::move(documento));
     if (gerar)
       item.GerarXml();
   }

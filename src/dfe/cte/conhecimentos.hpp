@@ -44,6 +44,8 @@ public:
   // signed text: the same text when it holds a signature, else empty.
   const std::string& XmlOriginal() const { return m_xmlOriginal; }
   void SetXmlOriginal(std::string_view xml);
+  // The same for a text already in UTF-8, taken over without a copy.
+  void SetXmlOriginal(std::string&& utf8);
   // The signed text; signs the document first (Assinar) while it is unsigned.
   const std::string& XmlAssinado();
   // The signed text as held (empty while unsigned).
@@ -51,6 +53,8 @@ public:
 
   // Sets XmlOriginal, then fills the model from `xml`. See TCTeR::LerXml.
   bool LerXml(std::string_view xml);
+  // The same, taking the text over (no copy when it is already UTF-8).
+  bool LerXml(std::string&& xml);
   // Regenerates the XML from the model with the engine's generator settings;
   // keeps NomeArquivo's folder when the key changed. Returns XmlOriginal.
   std::string GerarXml();

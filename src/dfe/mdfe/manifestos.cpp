@@ -4,6 +4,7 @@
 #include "dfe/mdfe/messages_manifestos.hpp"
 #include "dfe/xml/leitor.hpp"
 #include "util/text.hpp"
+#include "util/text_search.hpp"
 
 #include <fmt/format.h>
 
@@ -37,14 +38,21 @@ Manifesto::Manifesto(TMDFeEngine& engine, IDAMDFE* const& damdfe)
   MDFe.ide.tpEmis = conf.Geral().FormaEmissao();
 }
 
-void Manifesto::SetXmlOriginal(std::string_view xml) {
-  m_xmlOriginal = xml::ConverterParaUtf8(xml);
-  m_xmlAssinado =
-      util::lower_ascii(m_xmlOriginal).find("<signature") != std::string::npos ? m_xmlOriginal : "";
+void Manifesto::SetXmlOriginal(std::string_view xml) { SetXmlOriginal(xml::ConverterParaUtf8(xml)); }
+
+void Manifesto::SetXmlOriginal(std::string&& utf8) {
+  m_xmlOriginal = std::move(utf8);
+  m_xmlAssinado = util::contains_ci(m_xmlOriginal, "<signature") ? m_xmlOriginal : "";
 }
 
 bool Manifesto::LerXml(std::string_view xml) {
   SetXmlOriginal(xml);
+  return Reader.LerXml(m_xmlOriginal);
+}
+
+bool Manifesto::LerXml(std::string&& xml) {
+  if (xml::DeclaraUtf8Xml(xml)) SetXmlOriginal(std::move(xml));
+  else SetXmlOriginal(xml::ConverterParaUtf8(xml));
   return Reader.LerXml(m_xmlOriginal);
 }
 
@@ -186,10 +194,10 @@ Manifesto& TManifestos::Adicionar() {
 }
 
 bool TManifestos::CarregarXml(std::string_view xml, bool gerar) {
-  for (const std::string& documento :
-       xml::DividirDocumentos(xml, "MDFe", {"</mdfeProc>", "</procMDFe>"})) {
+  // Each document is handed over, so that its text is not held twice.
+  for (std::string& documento : xml::DividirDocumentos(xml, "MDFe", {"</mdfeProc>", "</procMDFe>"})) {
     Manifesto& item = Adicionar();
-    item.LerXml(documento);
+    item.LerXml(std::move(documento));
     if (gerar)
       item.GerarXml();
   }

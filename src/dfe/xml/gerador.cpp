@@ -1,4 +1,5 @@
 #include "dfe/xml/gerador.hpp"
+#include "dfe/xml/limitar.hpp"
 
 #include "dfe/xml/messages_gerador.hpp"
 #include "util/codepage.hpp"
@@ -424,6 +425,19 @@ std::string FusoHorario(const TTimeZoneConf& conf, int cUF) {
   const char sign = off < 0 ? '-' : '+';
   if (off < 0) off = -off;
   return std::string(1, sign) + two(static_cast<int>(off / 60)) + ":" + two(static_cast<int>(off % 60));
+}
+
+void Limitar(std::string& valor, const TCampo& campo) {
+  if (campo.Max <= 0 || valor.size() <= static_cast<std::size_t>(campo.Max)) return;
+  std::size_t caracteres = 0;
+  for (std::size_t i = 0; i < valor.size(); ++i) {
+    if ((static_cast<unsigned char>(valor[i]) & 0xC0) == 0x80) continue; // continuation byte
+    if (caracteres++ == static_cast<std::size_t>(campo.Max)) {
+      valor.resize(i);
+      valor.shrink_to_fit();
+      return;
+    }
+  }
 }
 
 } // namespace dfe::xml

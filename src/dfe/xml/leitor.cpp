@@ -1,5 +1,6 @@
 #include "dfe/xml/leitor.hpp"
 
+#include "dfe/xml/interpretar.hpp"
 #include "dfe/xml/messages_gerador.hpp"
 #include "dfe/xml/xml_ptr.hpp"
 #include "util/codepage.hpp"
@@ -62,8 +63,7 @@ bool time_at(std::string_view s, std::size_t pos, util::DateTimeParts& p) {
 
 TLeitor::TLeitor(std::string_view xml) : m_doc(std::make_unique<Doc>()) {
   xml = util::strip_bom(util::trim_view(xml));
-  const int options = k_safe_parse_options | XML_PARSE_RECOVER | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  m_doc->doc.reset(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8", options));
+  m_doc->doc = InterpretarSemDTD(xml, XML_PARSE_RECOVER | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   if (!m_doc->doc || !xmlDocGetRootElement(m_doc->doc.get())) throw std::runtime_error(msg::k_xml_invalido);
 }
 
@@ -142,37 +142,57 @@ bool DeclaraUtf8Xml(std::string_view xml) {
 
 std::string ConverterParaUtf8(std::string_view xml) {
   if (DeclaraUtf8Xml(xml)) return std::string(xml);
-  std::string text = util::to_utf8(xml);
   // A declaration of another encoding no longer holds.
-  if (text.rfind("<?xml", 0) == 0) {
-    const auto end = text.find("?>");
-    if (end != std::string::npos) text.erase(0, end + 2);
+  const auto sem_declaracao = [](std::string_view t) {
+    if (t.rfind("<?xml", 0) == 0) {
+      const auto end = t.find("?>");
+      if (end != std::string_view::npos) t.remove_prefix(end + 2);
+    }
+    return t;
+  };
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  // Valid UTF-8 is copied once, straight into the result.
+  if (util::is_valid_utf8(xml)) {
+    const std::string_view corpo = sem_declaracao(xml);
+    out.reserve(out.size() + corpo.size());
+    return out.append(corpo);
   }
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + text;
+  const std::string text = util::cp1252_to_utf8(xml);
+  return out.append(sem_declaracao(text));
 }
 
 std::vector<std::string> DividirDocumentos(std::string_view texto, std::string_view raiz,
                                            const std::vector<std::string>& wrappers) {
-  std::string resto(util::strip_bom(texto));
+  // Views into `texto`: each document is copied once, into the result.
+  std::string_view resto = util::strip_bom(texto);
+  std::string sem_declaracao;  // only when the declaration does not open the text
   if (DeclaraUtf8Xml(resto)) {
     const auto start = resto.find("<?");
     const auto end = resto.find("?>", start);
-    if (start != std::string::npos && end != std::string::npos) resto.erase(start, end + 2 - start);
+    if (start != std::string_view::npos && end != std::string_view::npos) {
+      if (util::trim_view(resto.substr(0, start)).empty()) {
+        resto = resto.substr(end + 2);
+      } else {
+        sem_declaracao.assign(resto);
+        sem_declaracao.erase(start, end + 2 - start);
+        resto = sem_declaracao;
+      }
+    }
   }
   const std::string fecha = "</" + std::string(raiz) + ">";
   std::vector<std::string> out;
-  while (resto.find(fecha) != std::string::npos) {
-    std::size_t fim = std::string::npos;
+  while (resto.find(fecha) != std::string_view::npos) {
+    std::size_t fim = std::string_view::npos;
     for (const auto& w : wrappers) {
       const auto p = resto.find(w);
-      if (p != std::string::npos) {
+      if (p != std::string_view::npos) {
         fim = p + w.size();
         break;
       }
     }
-    if (fim == std::string::npos) fim = resto.find(fecha) + fecha.size();
-    out.push_back(util::trim(util::strip_bom(util::trim_view(std::string_view(resto).substr(0, fim)))));
-    resto = util::trim(util::strip_bom(util::trim_view(std::string_view(resto).substr(fim))));
+    if (fim == std::string_view::npos) fim = resto.find(fecha) + fecha.size();
+    out.emplace_back(util::trim_view(util::strip_bom(util::trim_view(resto.substr(0, fim)))));
+    resto = util::trim_view(util::strip_bom(util::trim_view(resto.substr(fim))));
   }
   return out;
 }

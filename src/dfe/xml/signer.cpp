@@ -1,5 +1,7 @@
 #include "dfe/xml/signer.hpp"
 
+#include "dfe/xml/interpretar.hpp"
+
 #include "dfe/dfe_exception.hpp"
 #include "dfe/xml/libxml_init.hpp"
 #include "dfe/xml/schema_cache.hpp"
@@ -160,9 +162,7 @@ XmlDocPtr interpretar(std::string_view text) {
     xmlSetStructuredErrorFunc(nullptr, sem_mensagens);
     silenciado = true;
   }
-  XmlDocPtr doc{xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
-                              k_safe_parse_options | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)};
-  return doc;
+  return InterpretarSemDTD(text, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
 }
 
 // The reference identifier: after "<" + doc_element, the text between the

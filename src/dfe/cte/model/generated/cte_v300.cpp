@@ -3,9 +3,11 @@
 
 #include "dfe/xml/gerador.hpp"
 #include "dfe/xml/leitor.hpp"
+#include "dfe/xml/limitar.hpp"
 
 namespace dfe::cte::v300_cte {
 
+using dfe::xml::Limitar;
 using dfe::xml::TCampo;
 using dfe::xml::TGerador;
 using dfe::xml::TLeitor;
@@ -330,184 +332,274 @@ constexpr TCampo k_TInfSolicNFF_xSolic{"#311", "xSolic", 2, 2000, 1, TTipoCampo:
 
 void write_TCTe(TGerador& g, const TCTe& v);
 void read_TCTe(const TLeitor& l, TNo n, TCTe& v);
+void limitar_TCTe(TCTe& v);
 void write_TIde(TGerador& g, const TIde& v);
 void read_TIde(const TLeitor& l, TNo n, TIde& v);
+void limitar_TIde(TIde& v);
 void write_TToma3(TGerador& g, const TToma3& v);
 void read_TToma3(const TLeitor& l, TNo n, TToma3& v);
+void limitar_TToma3(TToma3& v);
 void write_TToma4(TGerador& g, const TToma4& v);
 void read_TToma4(const TLeitor& l, TNo n, TToma4& v);
+void limitar_TToma4(TToma4& v);
 void write_TEndereco(TGerador& g, const TEndereco& v);
 void read_TEndereco(const TLeitor& l, TNo n, TEndereco& v);
+void limitar_TEndereco(TEndereco& v);
 void write_TCompl(TGerador& g, const TCompl& v);
 void read_TCompl(const TLeitor& l, TNo n, TCompl& v);
+void limitar_TCompl(TCompl& v);
 void write_TFluxo(TGerador& g, const TFluxo& v);
 void read_TFluxo(const TLeitor& l, TNo n, TFluxo& v);
+void limitar_TFluxo(TFluxo& v);
 void write_TPass(TGerador& g, const TPass& v);
 void read_TPass(const TLeitor& l, TNo n, TPass& v);
+void limitar_TPass(TPass& v);
 void write_TEntrega(TGerador& g, const TEntrega& v);
 void read_TEntrega(const TLeitor& l, TNo n, TEntrega& v);
+void limitar_TEntrega(TEntrega& v);
 void write_TSemData(TGerador& g, const TSemData& v);
 void read_TSemData(const TLeitor& l, TNo n, TSemData& v);
+void limitar_TSemData(TSemData& v);
 void write_TComData(TGerador& g, const TComData& v);
 void read_TComData(const TLeitor& l, TNo n, TComData& v);
+void limitar_TComData(TComData& v);
 void write_TNoPeriodo(TGerador& g, const TNoPeriodo& v);
 void read_TNoPeriodo(const TLeitor& l, TNo n, TNoPeriodo& v);
+void limitar_TNoPeriodo(TNoPeriodo& v);
 void write_TSemHora(TGerador& g, const TSemHora& v);
 void read_TSemHora(const TLeitor& l, TNo n, TSemHora& v);
+void limitar_TSemHora(TSemHora& v);
 void write_TComHora(TGerador& g, const TComHora& v);
 void read_TComHora(const TLeitor& l, TNo n, TComHora& v);
+void limitar_TComHora(TComHora& v);
 void write_TNoInter(TGerador& g, const TNoInter& v);
 void read_TNoInter(const TLeitor& l, TNo n, TNoInter& v);
+void limitar_TNoInter(TNoInter& v);
 void write_TObsCont(TGerador& g, const TObsCont& v);
 void read_TObsCont(const TLeitor& l, TNo n, TObsCont& v);
+void limitar_TObsCont(TObsCont& v);
 void write_TObsFisco(TGerador& g, const TObsFisco& v);
 void read_TObsFisco(const TLeitor& l, TNo n, TObsFisco& v);
+void limitar_TObsFisco(TObsFisco& v);
 void write_TEmit(TGerador& g, const TEmit& v);
 void read_TEmit(const TLeitor& l, TNo n, TEmit& v);
+void limitar_TEmit(TEmit& v);
 void write_TEndeEmi(TGerador& g, const TEndeEmi& v);
 void read_TEndeEmi(const TLeitor& l, TNo n, TEndeEmi& v);
+void limitar_TEndeEmi(TEndeEmi& v);
 void write_TRem(TGerador& g, const TRem& v);
 void read_TRem(const TLeitor& l, TNo n, TRem& v);
+void limitar_TRem(TRem& v);
 void write_TExped(TGerador& g, const TExped& v);
 void read_TExped(const TLeitor& l, TNo n, TExped& v);
+void limitar_TExped(TExped& v);
 void write_TReceb(TGerador& g, const TReceb& v);
 void read_TReceb(const TLeitor& l, TNo n, TReceb& v);
+void limitar_TReceb(TReceb& v);
 void write_TDest(TGerador& g, const TDest& v);
 void read_TDest(const TLeitor& l, TNo n, TDest& v);
+void limitar_TDest(TDest& v);
 void write_TVPrest(TGerador& g, const TVPrest& v);
 void read_TVPrest(const TLeitor& l, TNo n, TVPrest& v);
+void limitar_TVPrest(TVPrest& v);
 void write_TComp(TGerador& g, const TComp& v);
 void read_TComp(const TLeitor& l, TNo n, TComp& v);
+void limitar_TComp(TComp& v);
 void write_TImp(TGerador& g, const TImp& v);
 void read_TImp(const TLeitor& l, TNo n, TImp& v);
+void limitar_TImp(TImp& v);
 void write_TImpImp(TGerador& g, const TImpImp& v);
 void read_TImpImp(const TLeitor& l, TNo n, TImpImp& v);
+void limitar_TImpImp(TImpImp& v);
 void write_TICMS00(TGerador& g, const TICMS00& v);
 void read_TICMS00(const TLeitor& l, TNo n, TICMS00& v);
+void limitar_TICMS00(TICMS00& v);
 void write_TICMS20(TGerador& g, const TICMS20& v);
 void read_TICMS20(const TLeitor& l, TNo n, TICMS20& v);
+void limitar_TICMS20(TICMS20& v);
 void write_TICMS45(TGerador& g, const TICMS45& v);
 void read_TICMS45(const TLeitor& l, TNo n, TICMS45& v);
+void limitar_TICMS45(TICMS45& v);
 void write_TICMS60(TGerador& g, const TICMS60& v);
 void read_TICMS60(const TLeitor& l, TNo n, TICMS60& v);
+void limitar_TICMS60(TICMS60& v);
 void write_TICMS90(TGerador& g, const TICMS90& v);
 void read_TICMS90(const TLeitor& l, TNo n, TICMS90& v);
+void limitar_TICMS90(TICMS90& v);
 void write_TICMSOutraUF(TGerador& g, const TICMSOutraUF& v);
 void read_TICMSOutraUF(const TLeitor& l, TNo n, TICMSOutraUF& v);
+void limitar_TICMSOutraUF(TICMSOutraUF& v);
 void write_TICMSSN(TGerador& g, const TICMSSN& v);
 void read_TICMSSN(const TLeitor& l, TNo n, TICMSSN& v);
+void limitar_TICMSSN(TICMSSN& v);
 void write_TICMSUFFim(TGerador& g, const TICMSUFFim& v);
 void read_TICMSUFFim(const TLeitor& l, TNo n, TICMSUFFim& v);
+void limitar_TICMSUFFim(TICMSUFFim& v);
 void write_TInfCTeNorm(TGerador& g, const TInfCTeNorm& v);
 void read_TInfCTeNorm(const TLeitor& l, TNo n, TInfCTeNorm& v);
+void limitar_TInfCTeNorm(TInfCTeNorm& v);
 void write_TInfCarga(TGerador& g, const TInfCarga& v);
 void read_TInfCarga(const TLeitor& l, TNo n, TInfCarga& v);
+void limitar_TInfCarga(TInfCarga& v);
 void write_TInfQ(TGerador& g, const TInfQ& v);
 void read_TInfQ(const TLeitor& l, TNo n, TInfQ& v);
+void limitar_TInfQ(TInfQ& v);
 void write_TInfDoc(TGerador& g, const TInfDoc& v);
 void read_TInfDoc(const TLeitor& l, TNo n, TInfDoc& v);
+void limitar_TInfDoc(TInfDoc& v);
 void write_TInfNF(TGerador& g, const TInfNF& v);
 void read_TInfNF(const TLeitor& l, TNo n, TInfNF& v);
+void limitar_TInfNF(TInfNF& v);
 void write_TUnidCarga(TGerador& g, const TUnidCarga& v);
 void read_TUnidCarga(const TLeitor& l, TNo n, TUnidCarga& v);
+void limitar_TUnidCarga(TUnidCarga& v);
 void write_TLacUnidCarga(TGerador& g, const TLacUnidCarga& v);
 void read_TLacUnidCarga(const TLeitor& l, TNo n, TLacUnidCarga& v);
+void limitar_TLacUnidCarga(TLacUnidCarga& v);
 void write_TUnidadeTransp(TGerador& g, const TUnidadeTransp& v);
 void read_TUnidadeTransp(const TLeitor& l, TNo n, TUnidadeTransp& v);
+void limitar_TUnidadeTransp(TUnidadeTransp& v);
 void write_TLacUnidTransp(TGerador& g, const TLacUnidTransp& v);
 void read_TLacUnidTransp(const TLeitor& l, TNo n, TLacUnidTransp& v);
+void limitar_TLacUnidTransp(TLacUnidTransp& v);
 void write_TInfNFe(TGerador& g, const TInfNFe& v);
 void read_TInfNFe(const TLeitor& l, TNo n, TInfNFe& v);
+void limitar_TInfNFe(TInfNFe& v);
 void write_TInfOutros(TGerador& g, const TInfOutros& v);
 void read_TInfOutros(const TLeitor& l, TNo n, TInfOutros& v);
+void limitar_TInfOutros(TInfOutros& v);
 void write_TDocAnt(TGerador& g, const TDocAnt& v);
 void read_TDocAnt(const TLeitor& l, TNo n, TDocAnt& v);
+void limitar_TDocAnt(TDocAnt& v);
 void write_TEmiDocAnt(TGerador& g, const TEmiDocAnt& v);
 void read_TEmiDocAnt(const TLeitor& l, TNo n, TEmiDocAnt& v);
+void limitar_TEmiDocAnt(TEmiDocAnt& v);
 void write_TIdDocAnt(TGerador& g, const TIdDocAnt& v);
 void read_TIdDocAnt(const TLeitor& l, TNo n, TIdDocAnt& v);
+void limitar_TIdDocAnt(TIdDocAnt& v);
 void write_TIdDocAntPap(TGerador& g, const TIdDocAntPap& v);
 void read_TIdDocAntPap(const TLeitor& l, TNo n, TIdDocAntPap& v);
+void limitar_TIdDocAntPap(TIdDocAntPap& v);
 void write_TIdDocAntEle(TGerador& g, const TIdDocAntEle& v);
 void read_TIdDocAntEle(const TLeitor& l, TNo n, TIdDocAntEle& v);
+void limitar_TIdDocAntEle(TIdDocAntEle& v);
 void write_TInfModal(TGerador& g, const TInfModal& v);
 void read_TInfModal(const TLeitor& l, TNo n, TInfModal& v);
+void limitar_TInfModal(TInfModal& v);
 void write_TRodo(TGerador& g, const TRodo& v);
 void read_TRodo(const TLeitor& l, TNo n, TRodo& v);
+void limitar_TRodo(TRodo& v);
 void write_TOcc(TGerador& g, const TOcc& v);
 void read_TOcc(const TLeitor& l, TNo n, TOcc& v);
+void limitar_TOcc(TOcc& v);
 void write_TEmiOcc(TGerador& g, const TEmiOcc& v);
 void read_TEmiOcc(const TLeitor& l, TNo n, TEmiOcc& v);
+void limitar_TEmiOcc(TEmiOcc& v);
 void write_TAereo(TGerador& g, const TAereo& v);
 void read_TAereo(const TLeitor& l, TNo n, TAereo& v);
+void limitar_TAereo(TAereo& v);
 void write_TNatCarga(TGerador& g, const TNatCarga& v);
 void read_TNatCarga(const TLeitor& l, TNo n, TNatCarga& v);
+void limitar_TNatCarga(TNatCarga& v);
 void write_TTarifa(TGerador& g, const TTarifa& v);
 void read_TTarifa(const TLeitor& l, TNo n, TTarifa& v);
+void limitar_TTarifa(TTarifa& v);
 void write_TPeri(TGerador& g, const TPeri& v);
 void read_TPeri(const TLeitor& l, TNo n, TPeri& v);
+void limitar_TPeri(TPeri& v);
 void write_TInfTotAP(TGerador& g, const TInfTotAP& v);
 void read_TInfTotAP(const TLeitor& l, TNo n, TInfTotAP& v);
+void limitar_TInfTotAP(TInfTotAP& v);
 void write_TAquav(TGerador& g, const TAquav& v);
 void read_TAquav(const TLeitor& l, TNo n, TAquav& v);
+void limitar_TAquav(TAquav& v);
 void write_TBalsa(TGerador& g, const TBalsa& v);
 void read_TBalsa(const TLeitor& l, TNo n, TBalsa& v);
+void limitar_TBalsa(TBalsa& v);
 void write_TDetCont(TGerador& g, const TDetCont& v);
 void read_TDetCont(const TLeitor& l, TNo n, TDetCont& v);
+void limitar_TDetCont(TDetCont& v);
 void write_TLacre(TGerador& g, const TLacre& v);
 void read_TLacre(const TLeitor& l, TNo n, TLacre& v);
+void limitar_TLacre(TLacre& v);
 void write_TDetContInfDoc(TGerador& g, const TDetContInfDoc& v);
 void read_TDetContInfDoc(const TLeitor& l, TNo n, TDetContInfDoc& v);
+void limitar_TDetContInfDoc(TDetContInfDoc& v);
 void write_TDetContInfDocInfNF(TGerador& g, const TDetContInfDocInfNF& v);
 void read_TDetContInfDocInfNF(const TLeitor& l, TNo n, TDetContInfDocInfNF& v);
+void limitar_TDetContInfDocInfNF(TDetContInfDocInfNF& v);
 void write_TDetContInfDocInfNFe(TGerador& g, const TDetContInfDocInfNFe& v);
 void read_TDetContInfDocInfNFe(const TLeitor& l, TNo n, TDetContInfDocInfNFe& v);
+void limitar_TDetContInfDocInfNFe(TDetContInfDocInfNFe& v);
 void write_TFerrov(TGerador& g, const TFerrov& v);
 void read_TFerrov(const TLeitor& l, TNo n, TFerrov& v);
+void limitar_TFerrov(TFerrov& v);
 void write_TTrafMut(TGerador& g, const TTrafMut& v);
 void read_TTrafMut(const TLeitor& l, TNo n, TTrafMut& v);
+void limitar_TTrafMut(TTrafMut& v);
 void write_TFerroEnv(TGerador& g, const TFerroEnv& v);
 void read_TFerroEnv(const TLeitor& l, TNo n, TFerroEnv& v);
+void limitar_TFerroEnv(TFerroEnv& v);
 void write_TEnderFer(TGerador& g, const TEnderFer& v);
 void read_TEnderFer(const TLeitor& l, TNo n, TEnderFer& v);
+void limitar_TEnderFer(TEnderFer& v);
 void write_TDuto(TGerador& g, const TDuto& v);
 void read_TDuto(const TLeitor& l, TNo n, TDuto& v);
+void limitar_TDuto(TDuto& v);
 void write_TMultimodal(TGerador& g, const TMultimodal& v);
 void read_TMultimodal(const TLeitor& l, TNo n, TMultimodal& v);
+void limitar_TMultimodal(TMultimodal& v);
 void write_TSeg(TGerador& g, const TSeg& v);
 void read_TSeg(const TLeitor& l, TNo n, TSeg& v);
+void limitar_TSeg(TSeg& v);
 void write_TInfSeg(TGerador& g, const TInfSeg& v);
 void read_TInfSeg(const TLeitor& l, TNo n, TInfSeg& v);
+void limitar_TInfSeg(TInfSeg& v);
 void write_TVeicNovos(TGerador& g, const TVeicNovos& v);
 void read_TVeicNovos(const TLeitor& l, TNo n, TVeicNovos& v);
+void limitar_TVeicNovos(TVeicNovos& v);
 void write_TCobr(TGerador& g, const TCobr& v);
 void read_TCobr(const TLeitor& l, TNo n, TCobr& v);
+void limitar_TCobr(TCobr& v);
 void write_TFat(TGerador& g, const TFat& v);
 void read_TFat(const TLeitor& l, TNo n, TFat& v);
+void limitar_TFat(TFat& v);
 void write_TDup(TGerador& g, const TDup& v);
 void read_TDup(const TLeitor& l, TNo n, TDup& v);
+void limitar_TDup(TDup& v);
 void write_TInfCteSub(TGerador& g, const TInfCteSub& v);
 void read_TInfCteSub(const TLeitor& l, TNo n, TInfCteSub& v);
+void limitar_TInfCteSub(TInfCteSub& v);
 void write_TTomaICMS(TGerador& g, const TTomaICMS& v);
 void read_TTomaICMS(const TLeitor& l, TNo n, TTomaICMS& v);
+void limitar_TTomaICMS(TTomaICMS& v);
 void write_TRefNF(TGerador& g, const TRefNF& v);
 void read_TRefNF(const TLeitor& l, TNo n, TRefNF& v);
+void limitar_TRefNF(TRefNF& v);
 void write_TInfGlobalizado(TGerador& g, const TInfGlobalizado& v);
 void read_TInfGlobalizado(const TLeitor& l, TNo n, TInfGlobalizado& v);
+void limitar_TInfGlobalizado(TInfGlobalizado& v);
 void write_TInfServVinc(TGerador& g, const TInfServVinc& v);
 void read_TInfServVinc(const TLeitor& l, TNo n, TInfServVinc& v);
+void limitar_TInfServVinc(TInfServVinc& v);
 void write_TInfCTeMultimodal(TGerador& g, const TInfCTeMultimodal& v);
 void read_TInfCTeMultimodal(const TLeitor& l, TNo n, TInfCTeMultimodal& v);
+void limitar_TInfCTeMultimodal(TInfCTeMultimodal& v);
 void write_TInfCteComp(TGerador& g, const TInfCteComp& v);
 void read_TInfCteComp(const TLeitor& l, TNo n, TInfCteComp& v);
+void limitar_TInfCteComp(TInfCteComp& v);
 void write_TInfCteAnu(TGerador& g, const TInfCteAnu& v);
 void read_TInfCteAnu(const TLeitor& l, TNo n, TInfCteAnu& v);
+void limitar_TInfCteAnu(TInfCteAnu& v);
 void write_TAutXML(TGerador& g, const TAutXML& v);
 void read_TAutXML(const TLeitor& l, TNo n, TAutXML& v);
+void limitar_TAutXML(TAutXML& v);
 void write_TRespTec(TGerador& g, const TRespTec& v);
 void read_TRespTec(const TLeitor& l, TNo n, TRespTec& v);
+void limitar_TRespTec(TRespTec& v);
 void write_TInfSolicNFF(TGerador& g, const TInfSolicNFF& v);
 void read_TInfSolicNFF(const TLeitor& l, TNo n, TInfSolicNFF& v);
+void limitar_TInfSolicNFF(TInfSolicNFF& v);
 
 void write_TCTe(TGerador& g, const TCTe& v) {
   g.wGrupo("ide");
@@ -610,6 +702,24 @@ void read_TCTe(const TLeitor& l, TNo n, TCTe& v) {
   if (TNo c = l.Filho(n, "infSolicNFF")) read_TInfSolicNFF(l, c, v.infSolicNFF.emplace());
 }
 
+void limitar_TCTe(TCTe& v) {
+  limitar_TIde(v.ide);
+  if (v.compl_) limitar_TCompl(*v.compl_);
+  limitar_TEmit(v.emit);
+  if (v.rem) limitar_TRem(*v.rem);
+  if (v.exped) limitar_TExped(*v.exped);
+  if (v.receb) limitar_TReceb(*v.receb);
+  if (v.dest) limitar_TDest(*v.dest);
+  limitar_TVPrest(v.vPrest);
+  limitar_TImp(v.imp);
+  if (v.infCTeNorm) limitar_TInfCTeNorm(*v.infCTeNorm);
+  if (v.infCteComp) limitar_TInfCteComp(*v.infCteComp);
+  if (v.infCteAnu) limitar_TInfCteAnu(*v.infCteAnu);
+  for (auto& item : v.autXML) limitar_TAutXML(item);
+  if (v.infRespTec) limitar_TRespTec(*v.infRespTec);
+  if (v.infSolicNFF) limitar_TInfSolicNFF(*v.infSolicNFF);
+}
+
 void write_TIde(TGerador& g, const TIde& v) {
   g.wCampo(k_TIde_cUF, v.cUF);
   g.wCampo(k_TIde_cCT, v.cCT);
@@ -705,12 +815,31 @@ void read_TIde(const TLeitor& l, TNo n, TIde& v) {
     v.xJust = l.LerStr(n, "xJust");
 }
 
+void limitar_TIde(TIde& v) {
+  Limitar(v.natOp, k_TIde_natOp);
+  Limitar(v.verProc, k_TIde_verProc);
+  Limitar(v.indGlobalizado, k_TIde_indGlobalizado);
+  Limitar(v.xMunEnv, k_TIde_xMunEnv);
+  Limitar(v.UFEnv, k_TIde_UFEnv);
+  Limitar(v.xMunIni, k_TIde_xMunIni);
+  Limitar(v.UFIni, k_TIde_UFIni);
+  Limitar(v.xMunFim, k_TIde_xMunFim);
+  Limitar(v.UFFim, k_TIde_UFFim);
+  Limitar(v.xDetRetira, k_TIde_xDetRetira);
+  if (v.toma3) limitar_TToma3(*v.toma3);
+  if (v.toma4) limitar_TToma4(*v.toma4);
+  Limitar(v.xJust, k_TIde_xJust);
+}
+
 void write_TToma3(TGerador& g, const TToma3& v) {
   g.wCampo(k_TToma3_toma, Codigo(v.toma));
 }
 
 void read_TToma3(const TLeitor& l, TNo n, TToma3& v) {
   DeCodigo(l.LerStr(n, "toma"), v.toma);
+}
+
+void limitar_TToma3(TToma3& /*v*/) {
 }
 
 void write_TToma4(TGerador& g, const TToma4& v) {
@@ -746,6 +875,18 @@ void read_TToma4(const TLeitor& l, TNo n, TToma4& v) {
   v.email = l.LerStr(n, "email");
 }
 
+void limitar_TToma4(TToma4& v) {
+  Limitar(v.toma, k_TToma4_toma);
+  Limitar(v.CNPJ, k_TToma4_CNPJ);
+  Limitar(v.CPF, k_TToma4_CPF);
+  Limitar(v.IE, k_TToma4_IE);
+  Limitar(v.xNome, k_TToma4_xNome);
+  Limitar(v.xFant, k_TToma4_xFant);
+  Limitar(v.fone, k_TToma4_fone);
+  limitar_TEndereco(v.enderToma);
+  Limitar(v.email, k_TToma4_email);
+}
+
 void write_TEndereco(TGerador& g, const TEndereco& v) {
   g.wCampo(k_TEndereco_xLgr, v.xLgr);
   g.wCampo(k_TEndereco_nro, v.nro);
@@ -770,6 +911,17 @@ void read_TEndereco(const TLeitor& l, TNo n, TEndereco& v) {
   v.UF = l.LerStr(n, "UF");
   v.cPais = l.LerStr(n, "cPais");
   v.xPais = l.LerStr(n, "xPais");
+}
+
+void limitar_TEndereco(TEndereco& v) {
+  Limitar(v.xLgr, k_TEndereco_xLgr);
+  Limitar(v.nro, k_TEndereco_nro);
+  Limitar(v.xCpl, k_TEndereco_xCpl);
+  Limitar(v.xBairro, k_TEndereco_xBairro);
+  Limitar(v.xMun, k_TEndereco_xMun);
+  Limitar(v.UF, k_TEndereco_UF);
+  Limitar(v.cPais, k_TEndereco_cPais);
+  Limitar(v.xPais, k_TEndereco_xPais);
 }
 
 void write_TCompl(TGerador& g, const TCompl& v) {
@@ -814,6 +966,19 @@ void read_TCompl(const TLeitor& l, TNo n, TCompl& v) {
   for (TNo c : l.Filhos(n, "ObsFisco")) read_TObsFisco(l, c, v.ObsFisco.emplace_back());
 }
 
+void limitar_TCompl(TCompl& v) {
+  Limitar(v.xCaracAd, k_TCompl_xCaracAd);
+  Limitar(v.xCaracSer, k_TCompl_xCaracSer);
+  Limitar(v.xEmi, k_TCompl_xEmi);
+  if (v.fluxo) limitar_TFluxo(*v.fluxo);
+  if (v.Entrega) limitar_TEntrega(*v.Entrega);
+  Limitar(v.origCalc, k_TCompl_origCalc);
+  Limitar(v.destCalc, k_TCompl_destCalc);
+  Limitar(v.xObs, k_TCompl_xObs);
+  for (auto& item : v.ObsCont) limitar_TObsCont(item);
+  for (auto& item : v.ObsFisco) limitar_TObsFisco(item);
+}
+
 void write_TFluxo(TGerador& g, const TFluxo& v) {
   g.wCampo(k_TFluxo_xOrig, v.xOrig);
   for (const auto& item : v.pass) {
@@ -832,12 +997,23 @@ void read_TFluxo(const TLeitor& l, TNo n, TFluxo& v) {
   v.xRota = l.LerStr(n, "xRota");
 }
 
+void limitar_TFluxo(TFluxo& v) {
+  Limitar(v.xOrig, k_TFluxo_xOrig);
+  for (auto& item : v.pass) limitar_TPass(item);
+  Limitar(v.xDest, k_TFluxo_xDest);
+  Limitar(v.xRota, k_TFluxo_xRota);
+}
+
 void write_TPass(TGerador& g, const TPass& v) {
   g.wCampo(k_TPass_xPass, v.xPass);
 }
 
 void read_TPass(const TLeitor& l, TNo n, TPass& v) {
   v.xPass = l.LerStr(n, "xPass");
+}
+
+void limitar_TPass(TPass& v) {
+  Limitar(v.xPass, k_TPass_xPass);
 }
 
 void write_TEntrega(TGerador& g, const TEntrega& v) {
@@ -908,12 +1084,25 @@ void read_TEntrega(const TLeitor& l, TNo n, TEntrega& v) {
     if (TNo c = l.Filho(n, "noInter")) read_TNoInter(l, c, v.noInter.emplace());
 }
 
+void limitar_TEntrega(TEntrega& v) {
+  if (v.semData) limitar_TSemData(*v.semData);
+  if (v.comData) limitar_TComData(*v.comData);
+  if (v.noPeriodo) limitar_TNoPeriodo(*v.noPeriodo);
+  if (v.semHora) limitar_TSemHora(*v.semHora);
+  if (v.comHora) limitar_TComHora(*v.comHora);
+  if (v.noInter) limitar_TNoInter(*v.noInter);
+}
+
 void write_TSemData(TGerador& g, const TSemData& v) {
   g.wCampo(k_TSemData_tpPer, v.tpPer);
 }
 
 void read_TSemData(const TLeitor& l, TNo n, TSemData& v) {
   v.tpPer = l.LerStr(n, "tpPer");
+}
+
+void limitar_TSemData(TSemData& v) {
+  Limitar(v.tpPer, k_TSemData_tpPer);
 }
 
 void write_TComData(TGerador& g, const TComData& v) {
@@ -924,6 +1113,9 @@ void write_TComData(TGerador& g, const TComData& v) {
 void read_TComData(const TLeitor& l, TNo n, TComData& v) {
   DeCodigo(l.LerStr(n, "tpPer"), v.tpPer);
   v.dProg = l.LerData(n, "dProg");
+}
+
+void limitar_TComData(TComData& /*v*/) {
 }
 
 void write_TNoPeriodo(TGerador& g, const TNoPeriodo& v) {
@@ -938,12 +1130,20 @@ void read_TNoPeriodo(const TLeitor& l, TNo n, TNoPeriodo& v) {
   v.dFim = l.LerData(n, "dFim");
 }
 
+void limitar_TNoPeriodo(TNoPeriodo& v) {
+  Limitar(v.tpPer, k_TNoPeriodo_tpPer);
+}
+
 void write_TSemHora(TGerador& g, const TSemHora& v) {
   g.wCampo(k_TSemHora_tpHor, v.tpHor);
 }
 
 void read_TSemHora(const TLeitor& l, TNo n, TSemHora& v) {
   v.tpHor = l.LerStr(n, "tpHor");
+}
+
+void limitar_TSemHora(TSemHora& v) {
+  Limitar(v.tpHor, k_TSemHora_tpHor);
 }
 
 void write_TComHora(TGerador& g, const TComHora& v) {
@@ -954,6 +1154,9 @@ void write_TComHora(TGerador& g, const TComHora& v) {
 void read_TComHora(const TLeitor& l, TNo n, TComHora& v) {
   DeCodigo(l.LerStr(n, "tpHor"), v.tpHor);
   v.hProg = l.LerHora(n, "hProg");
+}
+
+void limitar_TComHora(TComHora& /*v*/) {
 }
 
 void write_TNoInter(TGerador& g, const TNoInter& v) {
@@ -968,6 +1171,10 @@ void read_TNoInter(const TLeitor& l, TNo n, TNoInter& v) {
   v.hFim = l.LerHora(n, "hFim");
 }
 
+void limitar_TNoInter(TNoInter& v) {
+  Limitar(v.tpHor, k_TNoInter_tpHor);
+}
+
 void write_TObsCont(TGerador& g, const TObsCont& v) {
   g.wCampo(k_TObsCont_xTexto, v.xTexto);
 }
@@ -977,6 +1184,10 @@ void read_TObsCont(const TLeitor& l, TNo n, TObsCont& v) {
   v.xTexto = l.LerStr(n, "xTexto");
 }
 
+void limitar_TObsCont(TObsCont& v) {
+  Limitar(v.xTexto, k_TObsCont_xTexto);
+}
+
 void write_TObsFisco(TGerador& g, const TObsFisco& v) {
   g.wCampo(k_TObsFisco_xTexto, v.xTexto);
 }
@@ -984,6 +1195,10 @@ void write_TObsFisco(TGerador& g, const TObsFisco& v) {
 void read_TObsFisco(const TLeitor& l, TNo n, TObsFisco& v) {
   v.xCampo = l.Atributo(n, "xCampo");
   v.xTexto = l.LerStr(n, "xTexto");
+}
+
+void limitar_TObsFisco(TObsFisco& v) {
+  Limitar(v.xTexto, k_TObsFisco_xTexto);
 }
 
 void write_TEmit(TGerador& g, const TEmit& v) {
@@ -1015,6 +1230,16 @@ void read_TEmit(const TLeitor& l, TNo n, TEmit& v) {
   if (TNo c = l.Filho(n, "enderEmit")) read_TEndeEmi(l, c, v.enderEmit);
 }
 
+void limitar_TEmit(TEmit& v) {
+  Limitar(v.CNPJ, k_TEmit_CNPJ);
+  Limitar(v.CPF, k_TEmit_CPF);
+  Limitar(v.IE, k_TEmit_IE);
+  Limitar(v.IEST, k_TEmit_IEST);
+  Limitar(v.xNome, k_TEmit_xNome);
+  Limitar(v.xFant, k_TEmit_xFant);
+  limitar_TEndeEmi(v.enderEmit);
+}
+
 void write_TEndeEmi(TGerador& g, const TEndeEmi& v) {
   g.wCampo(k_TEndeEmi_xLgr, v.xLgr);
   g.wCampo(k_TEndeEmi_nro, v.nro);
@@ -1037,6 +1262,16 @@ void read_TEndeEmi(const TLeitor& l, TNo n, TEndeEmi& v) {
   v.CEP = l.LerInt(n, "CEP");
   v.UF = l.LerStr(n, "UF");
   v.fone = l.LerStr(n, "fone");
+}
+
+void limitar_TEndeEmi(TEndeEmi& v) {
+  Limitar(v.xLgr, k_TEndeEmi_xLgr);
+  Limitar(v.nro, k_TEndeEmi_nro);
+  Limitar(v.xCpl, k_TEndeEmi_xCpl);
+  Limitar(v.xBairro, k_TEndeEmi_xBairro);
+  Limitar(v.xMun, k_TEndeEmi_xMun);
+  Limitar(v.UF, k_TEndeEmi_UF);
+  Limitar(v.fone, k_TEndeEmi_fone);
 }
 
 void write_TRem(TGerador& g, const TRem& v) {
@@ -1070,6 +1305,17 @@ void read_TRem(const TLeitor& l, TNo n, TRem& v) {
   v.email = l.LerStr(n, "email");
 }
 
+void limitar_TRem(TRem& v) {
+  Limitar(v.CNPJ, k_TRem_CNPJ);
+  Limitar(v.CPF, k_TRem_CPF);
+  Limitar(v.IE, k_TRem_IE);
+  Limitar(v.xNome, k_TRem_xNome);
+  Limitar(v.xFant, k_TRem_xFant);
+  Limitar(v.fone, k_TRem_fone);
+  limitar_TEndereco(v.enderReme);
+  Limitar(v.email, k_TRem_email);
+}
+
 void write_TExped(TGerador& g, const TExped& v) {
   if (!v.CNPJ.empty()) {
     g.wCampo(k_TExped_CNPJ, v.CNPJ);
@@ -1099,6 +1345,16 @@ void read_TExped(const TLeitor& l, TNo n, TExped& v) {
   v.email = l.LerStr(n, "email");
 }
 
+void limitar_TExped(TExped& v) {
+  Limitar(v.CNPJ, k_TExped_CNPJ);
+  Limitar(v.CPF, k_TExped_CPF);
+  Limitar(v.IE, k_TExped_IE);
+  Limitar(v.xNome, k_TExped_xNome);
+  Limitar(v.fone, k_TExped_fone);
+  limitar_TEndereco(v.enderExped);
+  Limitar(v.email, k_TExped_email);
+}
+
 void write_TReceb(TGerador& g, const TReceb& v) {
   if (!v.CNPJ.empty()) {
     g.wCampo(k_TReceb_CNPJ, v.CNPJ);
@@ -1126,6 +1382,16 @@ void read_TReceb(const TLeitor& l, TNo n, TReceb& v) {
   v.fone = l.LerStr(n, "fone");
   if (TNo c = l.Filho(n, "enderReceb")) read_TEndereco(l, c, v.enderReceb);
   v.email = l.LerStr(n, "email");
+}
+
+void limitar_TReceb(TReceb& v) {
+  Limitar(v.CNPJ, k_TReceb_CNPJ);
+  Limitar(v.CPF, k_TReceb_CPF);
+  Limitar(v.IE, k_TReceb_IE);
+  Limitar(v.xNome, k_TReceb_xNome);
+  Limitar(v.fone, k_TReceb_fone);
+  limitar_TEndereco(v.enderReceb);
+  Limitar(v.email, k_TReceb_email);
 }
 
 void write_TDest(TGerador& g, const TDest& v) {
@@ -1159,6 +1425,17 @@ void read_TDest(const TLeitor& l, TNo n, TDest& v) {
   v.email = l.LerStr(n, "email");
 }
 
+void limitar_TDest(TDest& v) {
+  Limitar(v.CNPJ, k_TDest_CNPJ);
+  Limitar(v.CPF, k_TDest_CPF);
+  Limitar(v.IE, k_TDest_IE);
+  Limitar(v.xNome, k_TDest_xNome);
+  Limitar(v.fone, k_TDest_fone);
+  Limitar(v.ISUF, k_TDest_ISUF);
+  limitar_TEndereco(v.enderDest);
+  Limitar(v.email, k_TDest_email);
+}
+
 void write_TVPrest(TGerador& g, const TVPrest& v) {
   g.wCampo(k_TVPrest_vTPrest, v.vTPrest);
   g.wCampo(k_TVPrest_vRec, v.vRec);
@@ -1175,6 +1452,10 @@ void read_TVPrest(const TLeitor& l, TNo n, TVPrest& v) {
   for (TNo c : l.Filhos(n, "Comp")) read_TComp(l, c, v.Comp.emplace_back());
 }
 
+void limitar_TVPrest(TVPrest& v) {
+  for (auto& item : v.Comp) limitar_TComp(item);
+}
+
 void write_TComp(TGerador& g, const TComp& v) {
   g.wCampo(k_TComp_xNome, v.xNome);
   g.wCampo(k_TComp_vComp, v.vComp);
@@ -1183,6 +1464,10 @@ void write_TComp(TGerador& g, const TComp& v) {
 void read_TComp(const TLeitor& l, TNo n, TComp& v) {
   v.xNome = l.LerStr(n, "xNome");
   v.vComp = l.LerDec(n, "vComp");
+}
+
+void limitar_TComp(TComp& v) {
+  Limitar(v.xNome, k_TComp_xNome);
 }
 
 void write_TImp(TGerador& g, const TImp& v) {
@@ -1203,6 +1488,12 @@ void read_TImp(const TLeitor& l, TNo n, TImp& v) {
   v.vTotTrib = l.LerDec(n, "vTotTrib");
   v.infAdFisco = l.LerStr(n, "infAdFisco");
   if (TNo c = l.Filho(n, "ICMSUFFim")) read_TICMSUFFim(l, c, v.ICMSUFFim.emplace());
+}
+
+void limitar_TImp(TImp& v) {
+  limitar_TImpImp(v.ICMS);
+  Limitar(v.infAdFisco, k_TImp_infAdFisco);
+  if (v.ICMSUFFim) limitar_TICMSUFFim(*v.ICMSUFFim);
 }
 
 void write_TImpImp(TGerador& g, const TImpImp& v) {
@@ -1274,6 +1565,16 @@ void read_TImpImp(const TLeitor& l, TNo n, TImpImp& v) {
     if (TNo c = l.Filho(n, "ICMSSN")) read_TICMSSN(l, c, v.ICMSSN.emplace());
 }
 
+void limitar_TImpImp(TImpImp& v) {
+  if (v.ICMS00) limitar_TICMS00(*v.ICMS00);
+  if (v.ICMS20) limitar_TICMS20(*v.ICMS20);
+  if (v.ICMS45) limitar_TICMS45(*v.ICMS45);
+  if (v.ICMS60) limitar_TICMS60(*v.ICMS60);
+  if (v.ICMS90) limitar_TICMS90(*v.ICMS90);
+  if (v.ICMSOutraUF) limitar_TICMSOutraUF(*v.ICMSOutraUF);
+  if (v.ICMSSN) limitar_TICMSSN(*v.ICMSSN);
+}
+
 void write_TICMS00(TGerador& g, const TICMS00& v) {
   g.wCampo(k_TICMS00_CST, v.CST);
   g.wCampo(k_TICMS00_vBC, v.vBC);
@@ -1286,6 +1587,10 @@ void read_TICMS00(const TLeitor& l, TNo n, TICMS00& v) {
   v.vBC = l.LerDec(n, "vBC");
   v.pICMS = l.LerDec(n, "pICMS");
   v.vICMS = l.LerDec(n, "vICMS");
+}
+
+void limitar_TICMS00(TICMS00& v) {
+  Limitar(v.CST, k_TICMS00_CST);
 }
 
 void write_TICMS20(TGerador& g, const TICMS20& v) {
@@ -1304,12 +1609,19 @@ void read_TICMS20(const TLeitor& l, TNo n, TICMS20& v) {
   v.vICMS = l.LerDec(n, "vICMS");
 }
 
+void limitar_TICMS20(TICMS20& v) {
+  Limitar(v.CST, k_TICMS20_CST);
+}
+
 void write_TICMS45(TGerador& g, const TICMS45& v) {
   g.wCampo(k_TICMS45_CST, Codigo(v.CST));
 }
 
 void read_TICMS45(const TLeitor& l, TNo n, TICMS45& v) {
   DeCodigo(l.LerStr(n, "CST"), v.CST);
+}
+
+void limitar_TICMS45(TICMS45& /*v*/) {
 }
 
 void write_TICMS60(TGerador& g, const TICMS60& v) {
@@ -1326,6 +1638,10 @@ void read_TICMS60(const TLeitor& l, TNo n, TICMS60& v) {
   v.vICMSSTRet = l.LerDec(n, "vICMSSTRet");
   v.pICMSSTRet = l.LerDec(n, "pICMSSTRet");
   v.vCred = l.LerDec(n, "vCred");
+}
+
+void limitar_TICMS60(TICMS60& v) {
+  Limitar(v.CST, k_TICMS60_CST);
 }
 
 void write_TICMS90(TGerador& g, const TICMS90& v) {
@@ -1346,6 +1662,10 @@ void read_TICMS90(const TLeitor& l, TNo n, TICMS90& v) {
   v.vCred = l.LerDec(n, "vCred");
 }
 
+void limitar_TICMS90(TICMS90& v) {
+  Limitar(v.CST, k_TICMS90_CST);
+}
+
 void write_TICMSOutraUF(TGerador& g, const TICMSOutraUF& v) {
   g.wCampo(k_TICMSOutraUF_CST, v.CST);
   g.wCampo(k_TICMSOutraUF_pRedBCOutraUF, v.pRedBCOutraUF);
@@ -1362,6 +1682,10 @@ void read_TICMSOutraUF(const TLeitor& l, TNo n, TICMSOutraUF& v) {
   v.vICMSOutraUF = l.LerDec(n, "vICMSOutraUF");
 }
 
+void limitar_TICMSOutraUF(TICMSOutraUF& v) {
+  Limitar(v.CST, k_TICMSOutraUF_CST);
+}
+
 void write_TICMSSN(TGerador& g, const TICMSSN& v) {
   g.wCampo(k_TICMSSN_CST, v.CST);
   g.wCampo(k_TICMSSN_indSN, v.indSN);
@@ -1370,6 +1694,11 @@ void write_TICMSSN(TGerador& g, const TICMSSN& v) {
 void read_TICMSSN(const TLeitor& l, TNo n, TICMSSN& v) {
   v.CST = l.LerStr(n, "CST");
   v.indSN = l.LerStr(n, "indSN");
+}
+
+void limitar_TICMSSN(TICMSSN& v) {
+  Limitar(v.CST, k_TICMSSN_CST);
+  Limitar(v.indSN, k_TICMSSN_indSN);
 }
 
 void write_TICMSUFFim(TGerador& g, const TICMSUFFim& v) {
@@ -1390,6 +1719,9 @@ void read_TICMSUFFim(const TLeitor& l, TNo n, TICMSUFFim& v) {
   v.vFCPUFFim = l.LerDec(n, "vFCPUFFim");
   v.vICMSUFFim = l.LerDec(n, "vICMSUFFim");
   v.vICMSUFIni = l.LerDec(n, "vICMSUFIni");
+}
+
+void limitar_TICMSUFFim(TICMSUFFim& /*v*/) {
 }
 
 void write_TInfCTeNorm(TGerador& g, const TInfCTeNorm& v) {
@@ -1451,6 +1783,18 @@ void read_TInfCTeNorm(const TLeitor& l, TNo n, TInfCTeNorm& v) {
   if (TNo c = l.Filho(n, "infServVinc")) read_TInfServVinc(l, c, v.infServVinc.emplace());
 }
 
+void limitar_TInfCTeNorm(TInfCTeNorm& v) {
+  limitar_TInfCarga(v.infCarga);
+  if (v.infDoc) limitar_TInfDoc(*v.infDoc);
+  if (v.docAnt) limitar_TDocAnt(*v.docAnt);
+  if (v.infModal) limitar_TInfModal(*v.infModal);
+  for (auto& item : v.veicNovos) limitar_TVeicNovos(item);
+  if (v.cobr) limitar_TCobr(*v.cobr);
+  if (v.infCteSub) limitar_TInfCteSub(*v.infCteSub);
+  if (v.infGlobalizado) limitar_TInfGlobalizado(*v.infGlobalizado);
+  if (v.infServVinc) limitar_TInfServVinc(*v.infServVinc);
+}
+
 void write_TInfCarga(TGerador& g, const TInfCarga& v) {
   g.wCampo(k_TInfCarga_vCarga, v.vCarga);
   g.wCampo(k_TInfCarga_proPred, v.proPred);
@@ -1471,6 +1815,12 @@ void read_TInfCarga(const TLeitor& l, TNo n, TInfCarga& v) {
   v.vCargaAverb = l.LerDec(n, "vCargaAverb");
 }
 
+void limitar_TInfCarga(TInfCarga& v) {
+  Limitar(v.proPred, k_TInfCarga_proPred);
+  Limitar(v.xOutCat, k_TInfCarga_xOutCat);
+  for (auto& item : v.infQ) limitar_TInfQ(item);
+}
+
 void write_TInfQ(TGerador& g, const TInfQ& v) {
   g.wCampo(k_TInfQ_cUnid, Codigo(v.cUnid));
   g.wCampo(k_TInfQ_tpMed, v.tpMed);
@@ -1481,6 +1831,10 @@ void read_TInfQ(const TLeitor& l, TNo n, TInfQ& v) {
   DeCodigo(l.LerStr(n, "cUnid"), v.cUnid);
   v.tpMed = l.LerStr(n, "tpMed");
   v.qCarga = l.LerDec(n, "qCarga");
+}
+
+void limitar_TInfQ(TInfQ& v) {
+  Limitar(v.tpMed, k_TInfQ_tpMed);
 }
 
 void write_TInfDoc(TGerador& g, const TInfDoc& v) {
@@ -1518,6 +1872,12 @@ void read_TInfDoc(const TLeitor& l, TNo n, TInfDoc& v) {
     for (TNo c : l.Filhos(n, "infNF")) read_TInfNF(l, c, v.infNF.emplace_back());
     for (TNo c : l.Filhos(n, "infNFe")) read_TInfNFe(l, c, v.infNFe.emplace_back());
     for (TNo c : l.Filhos(n, "infOutros")) read_TInfOutros(l, c, v.infOutros.emplace_back());
+}
+
+void limitar_TInfDoc(TInfDoc& v) {
+  for (auto& item : v.infNF) limitar_TInfNF(item);
+  for (auto& item : v.infNFe) limitar_TInfNFe(item);
+  for (auto& item : v.infOutros) limitar_TInfOutros(item);
 }
 
 void write_TInfNF(TGerador& g, const TInfNF& v) {
@@ -1581,6 +1941,17 @@ void read_TInfNF(const TLeitor& l, TNo n, TInfNF& v) {
     for (TNo c : l.Filhos(n, "infUnidTransp")) read_TUnidadeTransp(l, c, v.infUnidTransp.emplace_back());
 }
 
+void limitar_TInfNF(TInfNF& v) {
+  Limitar(v.nRoma, k_TInfNF_nRoma);
+  Limitar(v.nPed, k_TInfNF_nPed);
+  Limitar(v.mod, k_TInfNF_mod);
+  Limitar(v.serie, k_TInfNF_serie);
+  Limitar(v.nDoc, k_TInfNF_nDoc);
+  Limitar(v.PIN, k_TInfNF_PIN);
+  for (auto& item : v.infUnidCarga) limitar_TUnidCarga(item);
+  for (auto& item : v.infUnidTransp) limitar_TUnidadeTransp(item);
+}
+
 void write_TUnidCarga(TGerador& g, const TUnidCarga& v) {
   g.wCampo(k_TUnidCarga_tpUnidCarga, v.tpUnidCarga);
   g.wCampo(k_TUnidCarga_idUnidCarga, v.idUnidCarga);
@@ -1599,12 +1970,22 @@ void read_TUnidCarga(const TLeitor& l, TNo n, TUnidCarga& v) {
   v.qtdRat = l.LerDec(n, "qtdRat");
 }
 
+void limitar_TUnidCarga(TUnidCarga& v) {
+  Limitar(v.tpUnidCarga, k_TUnidCarga_tpUnidCarga);
+  Limitar(v.idUnidCarga, k_TUnidCarga_idUnidCarga);
+  for (auto& item : v.lacUnidCarga) limitar_TLacUnidCarga(item);
+}
+
 void write_TLacUnidCarga(TGerador& g, const TLacUnidCarga& v) {
   g.wCampo(k_TLacUnidCarga_nLacre, v.nLacre);
 }
 
 void read_TLacUnidCarga(const TLeitor& l, TNo n, TLacUnidCarga& v) {
   v.nLacre = l.LerStr(n, "nLacre");
+}
+
+void limitar_TLacUnidCarga(TLacUnidCarga& v) {
+  Limitar(v.nLacre, k_TLacUnidCarga_nLacre);
 }
 
 void write_TUnidadeTransp(TGerador& g, const TUnidadeTransp& v) {
@@ -1631,12 +2012,23 @@ void read_TUnidadeTransp(const TLeitor& l, TNo n, TUnidadeTransp& v) {
   v.qtdRat = l.LerDec(n, "qtdRat");
 }
 
+void limitar_TUnidadeTransp(TUnidadeTransp& v) {
+  Limitar(v.tpUnidTransp, k_TUnidadeTransp_tpUnidTransp);
+  Limitar(v.idUnidTransp, k_TUnidadeTransp_idUnidTransp);
+  for (auto& item : v.lacUnidTransp) limitar_TLacUnidTransp(item);
+  for (auto& item : v.infUnidCarga) limitar_TUnidCarga(item);
+}
+
 void write_TLacUnidTransp(TGerador& g, const TLacUnidTransp& v) {
   g.wCampo(k_TLacUnidTransp_nLacre, v.nLacre);
 }
 
 void read_TLacUnidTransp(const TLeitor& l, TNo n, TLacUnidTransp& v) {
   v.nLacre = l.LerStr(n, "nLacre");
+}
+
+void limitar_TLacUnidTransp(TLacUnidTransp& v) {
+  Limitar(v.nLacre, k_TLacUnidTransp_nLacre);
 }
 
 void write_TInfNFe(TGerador& g, const TInfNFe& v) {
@@ -1672,6 +2064,13 @@ void read_TInfNFe(const TLeitor& l, TNo n, TInfNFe& v) {
   v.dPrev = l.LerData(n, "dPrev");
     for (TNo c : l.Filhos(n, "infUnidCarga")) read_TUnidCarga(l, c, v.infUnidCarga.emplace_back());
     for (TNo c : l.Filhos(n, "infUnidTransp")) read_TUnidadeTransp(l, c, v.infUnidTransp.emplace_back());
+}
+
+void limitar_TInfNFe(TInfNFe& v) {
+  Limitar(v.chave, k_TInfNFe_chave);
+  Limitar(v.PIN, k_TInfNFe_PIN);
+  for (auto& item : v.infUnidCarga) limitar_TUnidCarga(item);
+  for (auto& item : v.infUnidTransp) limitar_TUnidadeTransp(item);
 }
 
 void write_TInfOutros(TGerador& g, const TInfOutros& v) {
@@ -1715,6 +2114,13 @@ void read_TInfOutros(const TLeitor& l, TNo n, TInfOutros& v) {
     for (TNo c : l.Filhos(n, "infUnidTransp")) read_TUnidadeTransp(l, c, v.infUnidTransp.emplace_back());
 }
 
+void limitar_TInfOutros(TInfOutros& v) {
+  Limitar(v.descOutros, k_TInfOutros_descOutros);
+  Limitar(v.nDoc, k_TInfOutros_nDoc);
+  for (auto& item : v.infUnidCarga) limitar_TUnidCarga(item);
+  for (auto& item : v.infUnidTransp) limitar_TUnidadeTransp(item);
+}
+
 void write_TDocAnt(TGerador& g, const TDocAnt& v) {
   for (const auto& item : v.emiDocAnt) {
     g.wGrupo("emiDocAnt");
@@ -1725,6 +2131,10 @@ void write_TDocAnt(TGerador& g, const TDocAnt& v) {
 
 void read_TDocAnt(const TLeitor& l, TNo n, TDocAnt& v) {
   for (TNo c : l.Filhos(n, "emiDocAnt")) read_TEmiDocAnt(l, c, v.emiDocAnt.emplace_back());
+}
+
+void limitar_TDocAnt(TDocAnt& v) {
+  for (auto& item : v.emiDocAnt) limitar_TEmiDocAnt(item);
 }
 
 void write_TEmiDocAnt(TGerador& g, const TEmiDocAnt& v) {
@@ -1758,6 +2168,15 @@ void read_TEmiDocAnt(const TLeitor& l, TNo n, TEmiDocAnt& v) {
   for (TNo c : l.Filhos(n, "idDocAnt")) read_TIdDocAnt(l, c, v.idDocAnt.emplace_back());
 }
 
+void limitar_TEmiDocAnt(TEmiDocAnt& v) {
+  Limitar(v.CNPJ, k_TEmiDocAnt_CNPJ);
+  Limitar(v.CPF, k_TEmiDocAnt_CPF);
+  Limitar(v.IE, k_TEmiDocAnt_IE);
+  Limitar(v.UF, k_TEmiDocAnt_UF);
+  Limitar(v.xNome, k_TEmiDocAnt_xNome);
+  for (auto& item : v.idDocAnt) limitar_TIdDocAnt(item);
+}
+
 void write_TIdDocAnt(TGerador& g, const TIdDocAnt& v) {
   if (!v.idDocAntPap.empty()) {
     for (const auto& item : v.idDocAntPap) {
@@ -1787,6 +2206,11 @@ void read_TIdDocAnt(const TLeitor& l, TNo n, TIdDocAnt& v) {
     for (TNo c : l.Filhos(n, "idDocAntEle")) read_TIdDocAntEle(l, c, v.idDocAntEle.emplace_back());
 }
 
+void limitar_TIdDocAnt(TIdDocAnt& v) {
+  for (auto& item : v.idDocAntPap) limitar_TIdDocAntPap(item);
+  for (auto& item : v.idDocAntEle) limitar_TIdDocAntEle(item);
+}
+
 void write_TIdDocAntPap(TGerador& g, const TIdDocAntPap& v) {
   g.wCampo(k_TIdDocAntPap_tpDoc, v.tpDoc);
   g.wCampo(k_TIdDocAntPap_serie, v.serie);
@@ -1803,12 +2227,23 @@ void read_TIdDocAntPap(const TLeitor& l, TNo n, TIdDocAntPap& v) {
   v.dEmi = l.LerData(n, "dEmi");
 }
 
+void limitar_TIdDocAntPap(TIdDocAntPap& v) {
+  Limitar(v.tpDoc, k_TIdDocAntPap_tpDoc);
+  Limitar(v.serie, k_TIdDocAntPap_serie);
+  Limitar(v.subser, k_TIdDocAntPap_subser);
+  Limitar(v.nDoc, k_TIdDocAntPap_nDoc);
+}
+
 void write_TIdDocAntEle(TGerador& g, const TIdDocAntEle& v) {
   g.wCampo(k_TIdDocAntEle_chCTe, v.chCTe);
 }
 
 void read_TIdDocAntEle(const TLeitor& l, TNo n, TIdDocAntEle& v) {
   v.chCTe = l.LerStr(n, "chCTe");
+}
+
+void limitar_TIdDocAntEle(TIdDocAntEle& v) {
+  Limitar(v.chCTe, k_TIdDocAntEle_chCTe);
 }
 
 void write_TInfModal(TGerador& g, const TInfModal& v) {
@@ -1854,6 +2289,15 @@ void read_TInfModal(const TLeitor& l, TNo n, TInfModal& v) {
   if (TNo c = l.Filho(n, "multimodal")) read_TMultimodal(l, c, v.multimodal.emplace());
 }
 
+void limitar_TInfModal(TInfModal& v) {
+  if (v.rodo) limitar_TRodo(*v.rodo);
+  if (v.aereo) limitar_TAereo(*v.aereo);
+  if (v.aquav) limitar_TAquav(*v.aquav);
+  if (v.ferrov) limitar_TFerrov(*v.ferrov);
+  if (v.duto) limitar_TDuto(*v.duto);
+  if (v.multimodal) limitar_TMultimodal(*v.multimodal);
+}
+
 void write_TRodo(TGerador& g, const TRodo& v) {
   g.wCampo(k_TRodo_RNTRC, v.RNTRC);
   for (const auto& item : v.occ) {
@@ -1866,6 +2310,11 @@ void write_TRodo(TGerador& g, const TRodo& v) {
 void read_TRodo(const TLeitor& l, TNo n, TRodo& v) {
   v.RNTRC = l.LerStr(n, "RNTRC");
   for (TNo c : l.Filhos(n, "occ")) read_TOcc(l, c, v.occ.emplace_back());
+}
+
+void limitar_TRodo(TRodo& v) {
+  Limitar(v.RNTRC, k_TRodo_RNTRC);
+  for (auto& item : v.occ) limitar_TOcc(item);
 }
 
 void write_TOcc(TGerador& g, const TOcc& v) {
@@ -1884,6 +2333,11 @@ void read_TOcc(const TLeitor& l, TNo n, TOcc& v) {
   if (TNo c = l.Filho(n, "emiOcc")) read_TEmiOcc(l, c, v.emiOcc);
 }
 
+void limitar_TOcc(TOcc& v) {
+  Limitar(v.serie, k_TOcc_serie);
+  limitar_TEmiOcc(v.emiOcc);
+}
+
 void write_TEmiOcc(TGerador& g, const TEmiOcc& v) {
   g.wCampo(k_TEmiOcc_CNPJ, v.CNPJ);
   g.wCampo(k_TEmiOcc_cInt, v.cInt);
@@ -1898,6 +2352,14 @@ void read_TEmiOcc(const TLeitor& l, TNo n, TEmiOcc& v) {
   v.IE = l.LerStr(n, "IE");
   v.UF = l.LerStr(n, "UF");
   v.fone = l.LerStr(n, "fone");
+}
+
+void limitar_TEmiOcc(TEmiOcc& v) {
+  Limitar(v.CNPJ, k_TEmiOcc_CNPJ);
+  Limitar(v.cInt, k_TEmiOcc_cInt);
+  Limitar(v.IE, k_TEmiOcc_IE);
+  Limitar(v.UF, k_TEmiOcc_UF);
+  Limitar(v.fone, k_TEmiOcc_fone);
 }
 
 void write_TAereo(TGerador& g, const TAereo& v) {
@@ -1926,6 +2388,13 @@ void read_TAereo(const TLeitor& l, TNo n, TAereo& v) {
   for (TNo c : l.Filhos(n, "peri")) read_TPeri(l, c, v.peri.emplace_back());
 }
 
+void limitar_TAereo(TAereo& v) {
+  Limitar(v.nOCA, k_TAereo_nOCA);
+  limitar_TNatCarga(v.natCarga);
+  limitar_TTarifa(v.tarifa);
+  for (auto& item : v.peri) limitar_TPeri(item);
+}
+
 void write_TNatCarga(TGerador& g, const TNatCarga& v) {
   g.wCampo(k_TNatCarga_xDime, v.xDime);
   for (const auto& item : v.cInfManu) g.wCampo(k_TNatCarga_cInfManu, Codigo(item));
@@ -1934,6 +2403,10 @@ void write_TNatCarga(TGerador& g, const TNatCarga& v) {
 void read_TNatCarga(const TLeitor& l, TNo n, TNatCarga& v) {
   v.xDime = l.LerStr(n, "xDime");
   for (TNo c : l.Filhos(n, "cInfManu")) DeCodigo(l.Texto(c), v.cInfManu.emplace_back());
+}
+
+void limitar_TNatCarga(TNatCarga& v) {
+  Limitar(v.xDime, k_TNatCarga_xDime);
 }
 
 void write_TTarifa(TGerador& g, const TTarifa& v) {
@@ -1946,6 +2419,11 @@ void read_TTarifa(const TLeitor& l, TNo n, TTarifa& v) {
   v.CL = l.LerStr(n, "CL");
   v.cTar = l.LerStr(n, "cTar");
   v.vTar = l.LerDec(n, "vTar");
+}
+
+void limitar_TTarifa(TTarifa& v) {
+  Limitar(v.CL, k_TTarifa_CL);
+  Limitar(v.cTar, k_TTarifa_cTar);
 }
 
 void write_TPeri(TGerador& g, const TPeri& v) {
@@ -1962,6 +2440,12 @@ void read_TPeri(const TLeitor& l, TNo n, TPeri& v) {
   if (TNo c = l.Filho(n, "infTotAP")) read_TInfTotAP(l, c, v.infTotAP);
 }
 
+void limitar_TPeri(TPeri& v) {
+  Limitar(v.nONU, k_TPeri_nONU);
+  Limitar(v.qTotEmb, k_TPeri_qTotEmb);
+  limitar_TInfTotAP(v.infTotAP);
+}
+
 void write_TInfTotAP(TGerador& g, const TInfTotAP& v) {
   g.wCampo(k_TInfTotAP_qTotProd, v.qTotProd);
   g.wCampo(k_TInfTotAP_uniAP, Codigo(v.uniAP));
@@ -1970,6 +2454,9 @@ void write_TInfTotAP(TGerador& g, const TInfTotAP& v) {
 void read_TInfTotAP(const TLeitor& l, TNo n, TInfTotAP& v) {
   v.qTotProd = l.LerDec(n, "qTotProd");
   DeCodigo(l.LerStr(n, "uniAP"), v.uniAP);
+}
+
+void limitar_TInfTotAP(TInfTotAP& /*v*/) {
 }
 
 void write_TAquav(TGerador& g, const TAquav& v) {
@@ -2004,12 +2491,24 @@ void read_TAquav(const TLeitor& l, TNo n, TAquav& v) {
   if (TNo c = l.Filho(n, "tpNav")) DeCodigo(l.Texto(c), v.tpNav.emplace());
 }
 
+void limitar_TAquav(TAquav& v) {
+  Limitar(v.xNavio, k_TAquav_xNavio);
+  for (auto& item : v.balsa) limitar_TBalsa(item);
+  Limitar(v.direc, k_TAquav_direc);
+  Limitar(v.irin, k_TAquav_irin);
+  for (auto& item : v.detCont) limitar_TDetCont(item);
+}
+
 void write_TBalsa(TGerador& g, const TBalsa& v) {
   g.wCampo(k_TBalsa_xBalsa, v.xBalsa);
 }
 
 void read_TBalsa(const TLeitor& l, TNo n, TBalsa& v) {
   v.xBalsa = l.LerStr(n, "xBalsa");
+}
+
+void limitar_TBalsa(TBalsa& v) {
+  Limitar(v.xBalsa, k_TBalsa_xBalsa);
 }
 
 void write_TDetCont(TGerador& g, const TDetCont& v) {
@@ -2032,12 +2531,22 @@ void read_TDetCont(const TLeitor& l, TNo n, TDetCont& v) {
   if (TNo c = l.Filho(n, "infDoc")) read_TDetContInfDoc(l, c, v.infDoc.emplace());
 }
 
+void limitar_TDetCont(TDetCont& v) {
+  Limitar(v.nCont, k_TDetCont_nCont);
+  for (auto& item : v.lacre) limitar_TLacre(item);
+  if (v.infDoc) limitar_TDetContInfDoc(*v.infDoc);
+}
+
 void write_TLacre(TGerador& g, const TLacre& v) {
   g.wCampo(k_TLacre_nLacre, v.nLacre);
 }
 
 void read_TLacre(const TLeitor& l, TNo n, TLacre& v) {
   v.nLacre = l.LerStr(n, "nLacre");
+}
+
+void limitar_TLacre(TLacre& v) {
+  Limitar(v.nLacre, k_TLacre_nLacre);
 }
 
 void write_TDetContInfDoc(TGerador& g, const TDetContInfDoc& v) {
@@ -2069,6 +2578,11 @@ void read_TDetContInfDoc(const TLeitor& l, TNo n, TDetContInfDoc& v) {
     for (TNo c : l.Filhos(n, "infNFe")) read_TDetContInfDocInfNFe(l, c, v.infNFe.emplace_back());
 }
 
+void limitar_TDetContInfDoc(TDetContInfDoc& v) {
+  for (auto& item : v.infNF) limitar_TDetContInfDocInfNF(item);
+  for (auto& item : v.infNFe) limitar_TDetContInfDocInfNFe(item);
+}
+
 void write_TDetContInfDocInfNF(TGerador& g, const TDetContInfDocInfNF& v) {
   g.wCampo(k_TDetContInfDocInfNF_serie, v.serie);
   g.wCampo(k_TDetContInfDocInfNF_nDoc, v.nDoc);
@@ -2081,6 +2595,11 @@ void read_TDetContInfDocInfNF(const TLeitor& l, TNo n, TDetContInfDocInfNF& v) {
   v.unidRat = l.LerDec(n, "unidRat");
 }
 
+void limitar_TDetContInfDocInfNF(TDetContInfDocInfNF& v) {
+  Limitar(v.serie, k_TDetContInfDocInfNF_serie);
+  Limitar(v.nDoc, k_TDetContInfDocInfNF_nDoc);
+}
+
 void write_TDetContInfDocInfNFe(TGerador& g, const TDetContInfDocInfNFe& v) {
   g.wCampo(k_TDetContInfDocInfNFe_chave, v.chave);
   g.wCampo(k_TDetContInfDocInfNFe_unidRat, v.unidRat);
@@ -2089,6 +2608,10 @@ void write_TDetContInfDocInfNFe(TGerador& g, const TDetContInfDocInfNFe& v) {
 void read_TDetContInfDocInfNFe(const TLeitor& l, TNo n, TDetContInfDocInfNFe& v) {
   v.chave = l.LerStr(n, "chave");
   v.unidRat = l.LerDec(n, "unidRat");
+}
+
+void limitar_TDetContInfDocInfNFe(TDetContInfDocInfNFe& v) {
+  Limitar(v.chave, k_TDetContInfDocInfNFe_chave);
 }
 
 void write_TFerrov(TGerador& g, const TFerrov& v) {
@@ -2105,6 +2628,11 @@ void read_TFerrov(const TLeitor& l, TNo n, TFerrov& v) {
   DeCodigo(l.LerStr(n, "tpTraf"), v.tpTraf);
   if (TNo c = l.Filho(n, "trafMut")) read_TTrafMut(l, c, v.trafMut.emplace());
   v.fluxo = l.LerStr(n, "fluxo");
+}
+
+void limitar_TFerrov(TFerrov& v) {
+  if (v.trafMut) limitar_TTrafMut(*v.trafMut);
+  Limitar(v.fluxo, k_TFerrov_fluxo);
 }
 
 void write_TTrafMut(TGerador& g, const TTrafMut& v) {
@@ -2127,6 +2655,11 @@ void read_TTrafMut(const TLeitor& l, TNo n, TTrafMut& v) {
   for (TNo c : l.Filhos(n, "ferroEnv")) read_TFerroEnv(l, c, v.ferroEnv.emplace_back());
 }
 
+void limitar_TTrafMut(TTrafMut& v) {
+  Limitar(v.chCTeFerroOrigem, k_TTrafMut_chCTeFerroOrigem);
+  for (auto& item : v.ferroEnv) limitar_TFerroEnv(item);
+}
+
 void write_TFerroEnv(TGerador& g, const TFerroEnv& v) {
   g.wCampo(k_TFerroEnv_CNPJ, v.CNPJ);
   g.wCampo(k_TFerroEnv_cInt, v.cInt);
@@ -2143,6 +2676,14 @@ void read_TFerroEnv(const TLeitor& l, TNo n, TFerroEnv& v) {
   v.IE = l.LerStr(n, "IE");
   v.xNome = l.LerStr(n, "xNome");
   if (TNo c = l.Filho(n, "enderFerro")) read_TEnderFer(l, c, v.enderFerro);
+}
+
+void limitar_TFerroEnv(TFerroEnv& v) {
+  Limitar(v.CNPJ, k_TFerroEnv_CNPJ);
+  Limitar(v.cInt, k_TFerroEnv_cInt);
+  Limitar(v.IE, k_TFerroEnv_IE);
+  Limitar(v.xNome, k_TFerroEnv_xNome);
+  limitar_TEnderFer(v.enderFerro);
 }
 
 void write_TEnderFer(TGerador& g, const TEnderFer& v) {
@@ -2167,6 +2708,15 @@ void read_TEnderFer(const TLeitor& l, TNo n, TEnderFer& v) {
   v.UF = l.LerStr(n, "UF");
 }
 
+void limitar_TEnderFer(TEnderFer& v) {
+  Limitar(v.xLgr, k_TEnderFer_xLgr);
+  Limitar(v.nro, k_TEnderFer_nro);
+  Limitar(v.xCpl, k_TEnderFer_xCpl);
+  Limitar(v.xBairro, k_TEnderFer_xBairro);
+  Limitar(v.xMun, k_TEnderFer_xMun);
+  Limitar(v.UF, k_TEnderFer_UF);
+}
+
 void write_TDuto(TGerador& g, const TDuto& v) {
   g.wCampo(k_TDuto_vTar, v.vTar);
   g.wCampo(k_TDuto_dIni, v.dIni);
@@ -2177,6 +2727,9 @@ void read_TDuto(const TLeitor& l, TNo n, TDuto& v) {
   v.vTar = l.LerDec(n, "vTar");
   v.dIni = l.LerData(n, "dIni");
   v.dFim = l.LerData(n, "dFim");
+}
+
+void limitar_TDuto(TDuto& /*v*/) {
 }
 
 void write_TMultimodal(TGerador& g, const TMultimodal& v) {
@@ -2195,6 +2748,11 @@ void read_TMultimodal(const TLeitor& l, TNo n, TMultimodal& v) {
   if (TNo c = l.Filho(n, "seg")) read_TSeg(l, c, v.seg.emplace());
 }
 
+void limitar_TMultimodal(TMultimodal& v) {
+  Limitar(v.COTM, k_TMultimodal_COTM);
+  if (v.seg) limitar_TSeg(*v.seg);
+}
+
 void write_TSeg(TGerador& g, const TSeg& v) {
   g.wGrupo("infSeg");
   write_TInfSeg(g, v.infSeg);
@@ -2209,6 +2767,12 @@ void read_TSeg(const TLeitor& l, TNo n, TSeg& v) {
   v.nAver = l.LerStr(n, "nAver");
 }
 
+void limitar_TSeg(TSeg& v) {
+  limitar_TInfSeg(v.infSeg);
+  Limitar(v.nApol, k_TSeg_nApol);
+  Limitar(v.nAver, k_TSeg_nAver);
+}
+
 void write_TInfSeg(TGerador& g, const TInfSeg& v) {
   g.wCampo(k_TInfSeg_xSeg, v.xSeg);
   g.wCampo(k_TInfSeg_CNPJ, v.CNPJ);
@@ -2217,6 +2781,11 @@ void write_TInfSeg(TGerador& g, const TInfSeg& v) {
 void read_TInfSeg(const TLeitor& l, TNo n, TInfSeg& v) {
   v.xSeg = l.LerStr(n, "xSeg");
   v.CNPJ = l.LerStr(n, "CNPJ");
+}
+
+void limitar_TInfSeg(TInfSeg& v) {
+  Limitar(v.xSeg, k_TInfSeg_xSeg);
+  Limitar(v.CNPJ, k_TInfSeg_CNPJ);
 }
 
 void write_TVeicNovos(TGerador& g, const TVeicNovos& v) {
@@ -2237,6 +2806,13 @@ void read_TVeicNovos(const TLeitor& l, TNo n, TVeicNovos& v) {
   v.vFrete = l.LerDec(n, "vFrete");
 }
 
+void limitar_TVeicNovos(TVeicNovos& v) {
+  Limitar(v.chassi, k_TVeicNovos_chassi);
+  Limitar(v.cCor, k_TVeicNovos_cCor);
+  Limitar(v.xCor, k_TVeicNovos_xCor);
+  Limitar(v.cMod, k_TVeicNovos_cMod);
+}
+
 void write_TCobr(TGerador& g, const TCobr& v) {
   if (v.fat) {
     g.wGrupo("fat");
@@ -2255,6 +2831,11 @@ void read_TCobr(const TLeitor& l, TNo n, TCobr& v) {
   for (TNo c : l.Filhos(n, "dup")) read_TDup(l, c, v.dup.emplace_back());
 }
 
+void limitar_TCobr(TCobr& v) {
+  if (v.fat) limitar_TFat(*v.fat);
+  for (auto& item : v.dup) limitar_TDup(item);
+}
+
 void write_TFat(TGerador& g, const TFat& v) {
   g.wCampo(k_TFat_nFat, v.nFat);
   g.wCampo(k_TFat_vOrig, v.vOrig);
@@ -2269,6 +2850,10 @@ void read_TFat(const TLeitor& l, TNo n, TFat& v) {
   v.vLiq = l.LerDec(n, "vLiq");
 }
 
+void limitar_TFat(TFat& v) {
+  Limitar(v.nFat, k_TFat_nFat);
+}
+
 void write_TDup(TGerador& g, const TDup& v) {
   g.wCampo(k_TDup_nDup, v.nDup);
   g.wCampo(k_TDup_dVenc, v.dVenc);
@@ -2279,6 +2864,10 @@ void read_TDup(const TLeitor& l, TNo n, TDup& v) {
   v.nDup = l.LerStr(n, "nDup");
   v.dVenc = l.LerData(n, "dVenc");
   v.vDup = l.LerDec(n, "vDup");
+}
+
+void limitar_TDup(TDup& v) {
+  Limitar(v.nDup, k_TDup_nDup);
 }
 
 void write_TInfCteSub(TGerador& g, const TInfCteSub& v) {
@@ -2306,6 +2895,13 @@ void read_TInfCteSub(const TLeitor& l, TNo n, TInfCteSub& v) {
   v.indAlteraToma = l.LerStr(n, "indAlteraToma");
 }
 
+void limitar_TInfCteSub(TInfCteSub& v) {
+  Limitar(v.chCte, k_TInfCteSub_chCte);
+  Limitar(v.refCteAnu, k_TInfCteSub_refCteAnu);
+  if (v.tomaICMS) limitar_TTomaICMS(*v.tomaICMS);
+  Limitar(v.indAlteraToma, k_TInfCteSub_indAlteraToma);
+}
+
 void write_TTomaICMS(TGerador& g, const TTomaICMS& v) {
   if (!v.refNFe.empty()) {
     g.wCampo(k_TTomaICMS_refNFe, v.refNFe);
@@ -2329,6 +2925,12 @@ void read_TTomaICMS(const TLeitor& l, TNo n, TTomaICMS& v) {
     v.refNFe = l.LerStr(n, "refNFe");
     if (TNo c = l.Filho(n, "refNF")) read_TRefNF(l, c, v.refNF.emplace());
     v.refCte = l.LerStr(n, "refCte");
+}
+
+void limitar_TTomaICMS(TTomaICMS& v) {
+  Limitar(v.refNFe, k_TTomaICMS_refNFe);
+  if (v.refNF) limitar_TRefNF(*v.refNF);
+  Limitar(v.refCte, k_TTomaICMS_refCte);
 }
 
 void write_TRefNF(TGerador& g, const TRefNF& v) {
@@ -2360,12 +2962,23 @@ void read_TRefNF(const TLeitor& l, TNo n, TRefNF& v) {
   v.dEmi = l.LerData(n, "dEmi");
 }
 
+void limitar_TRefNF(TRefNF& v) {
+  Limitar(v.CNPJ, k_TRefNF_CNPJ);
+  Limitar(v.CPF, k_TRefNF_CPF);
+  Limitar(v.mod, k_TRefNF_mod);
+  Limitar(v.nro, k_TRefNF_nro);
+}
+
 void write_TInfGlobalizado(TGerador& g, const TInfGlobalizado& v) {
   g.wCampo(k_TInfGlobalizado_xObs, v.xObs);
 }
 
 void read_TInfGlobalizado(const TLeitor& l, TNo n, TInfGlobalizado& v) {
   v.xObs = l.LerStr(n, "xObs");
+}
+
+void limitar_TInfGlobalizado(TInfGlobalizado& v) {
+  Limitar(v.xObs, k_TInfGlobalizado_xObs);
 }
 
 void write_TInfServVinc(TGerador& g, const TInfServVinc& v) {
@@ -2380,12 +2993,20 @@ void read_TInfServVinc(const TLeitor& l, TNo n, TInfServVinc& v) {
   for (TNo c : l.Filhos(n, "infCTeMultimodal")) read_TInfCTeMultimodal(l, c, v.infCTeMultimodal.emplace_back());
 }
 
+void limitar_TInfServVinc(TInfServVinc& v) {
+  for (auto& item : v.infCTeMultimodal) limitar_TInfCTeMultimodal(item);
+}
+
 void write_TInfCTeMultimodal(TGerador& g, const TInfCTeMultimodal& v) {
   g.wCampo(k_TInfCTeMultimodal_chCTeMultimodal, v.chCTeMultimodal);
 }
 
 void read_TInfCTeMultimodal(const TLeitor& l, TNo n, TInfCTeMultimodal& v) {
   v.chCTeMultimodal = l.LerStr(n, "chCTeMultimodal");
+}
+
+void limitar_TInfCTeMultimodal(TInfCTeMultimodal& v) {
+  Limitar(v.chCTeMultimodal, k_TInfCTeMultimodal_chCTeMultimodal);
 }
 
 void write_TInfCteComp(TGerador& g, const TInfCteComp& v) {
@@ -2396,6 +3017,10 @@ void read_TInfCteComp(const TLeitor& l, TNo n, TInfCteComp& v) {
   v.chCTe = l.LerStr(n, "chCTe");
 }
 
+void limitar_TInfCteComp(TInfCteComp& v) {
+  Limitar(v.chCTe, k_TInfCteComp_chCTe);
+}
+
 void write_TInfCteAnu(TGerador& g, const TInfCteAnu& v) {
   g.wCampo(k_TInfCteAnu_chCte, v.chCte);
   g.wCampo(k_TInfCteAnu_dEmi, v.dEmi);
@@ -2404,6 +3029,10 @@ void write_TInfCteAnu(TGerador& g, const TInfCteAnu& v) {
 void read_TInfCteAnu(const TLeitor& l, TNo n, TInfCteAnu& v) {
   v.chCte = l.LerStr(n, "chCte");
   v.dEmi = l.LerData(n, "dEmi");
+}
+
+void limitar_TInfCteAnu(TInfCteAnu& v) {
+  Limitar(v.chCte, k_TInfCteAnu_chCte);
 }
 
 void write_TAutXML(TGerador& g, const TAutXML& v) {
@@ -2421,6 +3050,11 @@ void write_TAutXML(TGerador& g, const TAutXML& v) {
 void read_TAutXML(const TLeitor& l, TNo n, TAutXML& v) {
     v.CNPJ = l.LerStr(n, "CNPJ");
     v.CPF = l.LerStr(n, "CPF");
+}
+
+void limitar_TAutXML(TAutXML& v) {
+  Limitar(v.CNPJ, k_TAutXML_CNPJ);
+  Limitar(v.CPF, k_TAutXML_CPF);
 }
 
 void write_TRespTec(TGerador& g, const TRespTec& v) {
@@ -2443,6 +3077,14 @@ void read_TRespTec(const TLeitor& l, TNo n, TRespTec& v) {
     v.hashCSRT = l.LerStr(n, "hashCSRT");
 }
 
+void limitar_TRespTec(TRespTec& v) {
+  Limitar(v.CNPJ, k_TRespTec_CNPJ);
+  Limitar(v.xContato, k_TRespTec_xContato);
+  Limitar(v.email, k_TRespTec_email);
+  Limitar(v.fone, k_TRespTec_fone);
+  Limitar(v.hashCSRT, k_TRespTec_hashCSRT);
+}
+
 void write_TInfSolicNFF(TGerador& g, const TInfSolicNFF& v) {
   g.wCampo(k_TInfSolicNFF_xSolic, v.xSolic);
 }
@@ -2451,10 +3093,16 @@ void read_TInfSolicNFF(const TLeitor& l, TNo n, TInfSolicNFF& v) {
   v.xSolic = l.LerStr(n, "xSolic");
 }
 
+void limitar_TInfSolicNFF(TInfSolicNFF& v) {
+  Limitar(v.xSolic, k_TInfSolicNFF_xSolic);
+}
+
 } // namespace
 
 void write(TGerador& g, const TCTe& v) { write_TCTe(g, v); }
 
 void read(const TLeitor& l, TNo infDoc, TCTe& v) { read_TCTe(l, infDoc, v); }
+
+void limitar(TCTe& v) { limitar_TCTe(v); }
 
 } // namespace dfe::cte::v300_cte

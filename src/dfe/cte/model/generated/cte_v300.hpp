@@ -14,6 +14,8 @@ namespace dfe::cte::v300_cte {
 void write(dfe::xml::TGerador& g, const TCTe& v);
 // Fills `v` from the children of the infCte element `infDoc`.
 void read(const dfe::xml::TLeitor& l, dfe::xml::TNo infDoc, TCTe& v);
+// Cuts every text of `v` to its schema's maximum length (printing).
+void limitar(TCTe& v);
 } // namespace dfe::cte::v300_cte
 
 namespace dfe::cte::v300_cteos {
@@ -21,5 +23,7 @@ namespace dfe::cte::v300_cteos {
 void write(dfe::xml::TGerador& g, const TCTe& v);
 // Fills `v` from the children of the infCte element `infDoc`.
 void read(const dfe::xml::TLeitor& l, dfe::xml::TNo infDoc, TCTe& v);
+// Cuts every text of `v` to its schema's maximum length (printing).
+void limitar(TCTe& v);
 } // namespace dfe::cte::v300_cteos
 

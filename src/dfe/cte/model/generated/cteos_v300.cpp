@@ -3,9 +3,11 @@
 
 #include "dfe/xml/gerador.hpp"
 #include "dfe/xml/leitor.hpp"
+#include "dfe/xml/limitar.hpp"
 
 namespace dfe::cte::v300_cteos {
 
+using dfe::xml::Limitar;
 using dfe::xml::TCampo;
 using dfe::xml::TGerador;
 using dfe::xml::TLeitor;
@@ -188,92 +190,136 @@ constexpr TCampo k_TRespTec_hashCSRT{"#169", "hashCSRT", 20, 20, 1, TTipoCampo::
 
 void write_TCTe(TGerador& g, const TCTe& v);
 void read_TCTe(const TLeitor& l, TNo n, TCTe& v);
+void limitar_TCTe(TCTe& v);
 void write_TIde(TGerador& g, const TIde& v);
 void read_TIde(const TLeitor& l, TNo n, TIde& v);
+void limitar_TIde(TIde& v);
 void write_TInfPercurso(TGerador& g, const TInfPercurso& v);
 void read_TInfPercurso(const TLeitor& l, TNo n, TInfPercurso& v);
+void limitar_TInfPercurso(TInfPercurso& v);
 void write_TCompl(TGerador& g, const TCompl& v);
 void read_TCompl(const TLeitor& l, TNo n, TCompl& v);
+void limitar_TCompl(TCompl& v);
 void write_TObsCont(TGerador& g, const TObsCont& v);
 void read_TObsCont(const TLeitor& l, TNo n, TObsCont& v);
+void limitar_TObsCont(TObsCont& v);
 void write_TObsFisco(TGerador& g, const TObsFisco& v);
 void read_TObsFisco(const TLeitor& l, TNo n, TObsFisco& v);
+void limitar_TObsFisco(TObsFisco& v);
 void write_TEmit(TGerador& g, const TEmit& v);
 void read_TEmit(const TLeitor& l, TNo n, TEmit& v);
+void limitar_TEmit(TEmit& v);
 void write_TEndeEmi(TGerador& g, const TEndeEmi& v);
 void read_TEndeEmi(const TLeitor& l, TNo n, TEndeEmi& v);
+void limitar_TEndeEmi(TEndeEmi& v);
 void write_TToma(TGerador& g, const TToma& v);
 void read_TToma(const TLeitor& l, TNo n, TToma& v);
+void limitar_TToma(TToma& v);
 void write_TEndereco(TGerador& g, const TEndereco& v);
 void read_TEndereco(const TLeitor& l, TNo n, TEndereco& v);
+void limitar_TEndereco(TEndereco& v);
 void write_TVPrest(TGerador& g, const TVPrest& v);
 void read_TVPrest(const TLeitor& l, TNo n, TVPrest& v);
+void limitar_TVPrest(TVPrest& v);
 void write_TComp(TGerador& g, const TComp& v);
 void read_TComp(const TLeitor& l, TNo n, TComp& v);
+void limitar_TComp(TComp& v);
 void write_TImp(TGerador& g, const TImp& v);
 void read_TImp(const TLeitor& l, TNo n, TImp& v);
+void limitar_TImp(TImp& v);
 void write_TImpImp(TGerador& g, const TImpImp& v);
 void read_TImpImp(const TLeitor& l, TNo n, TImpImp& v);
+void limitar_TImpImp(TImpImp& v);
 void write_TICMS00(TGerador& g, const TICMS00& v);
 void read_TICMS00(const TLeitor& l, TNo n, TICMS00& v);
+void limitar_TICMS00(TICMS00& v);
 void write_TICMS20(TGerador& g, const TICMS20& v);
 void read_TICMS20(const TLeitor& l, TNo n, TICMS20& v);
+void limitar_TICMS20(TICMS20& v);
 void write_TICMS45(TGerador& g, const TICMS45& v);
 void read_TICMS45(const TLeitor& l, TNo n, TICMS45& v);
+void limitar_TICMS45(TICMS45& v);
 void write_TICMS90(TGerador& g, const TICMS90& v);
 void read_TICMS90(const TLeitor& l, TNo n, TICMS90& v);
+void limitar_TICMS90(TICMS90& v);
 void write_TICMSOutraUF(TGerador& g, const TICMSOutraUF& v);
 void read_TICMSOutraUF(const TLeitor& l, TNo n, TICMSOutraUF& v);
+void limitar_TICMSOutraUF(TICMSOutraUF& v);
 void write_TICMSSN(TGerador& g, const TICMSSN& v);
 void read_TICMSSN(const TLeitor& l, TNo n, TICMSSN& v);
+void limitar_TICMSSN(TICMSSN& v);
 void write_TICMSUFFim(TGerador& g, const TICMSUFFim& v);
 void read_TICMSUFFim(const TLeitor& l, TNo n, TICMSUFFim& v);
+void limitar_TICMSUFFim(TICMSUFFim& v);
 void write_TInfTribFed(TGerador& g, const TInfTribFed& v);
 void read_TInfTribFed(const TLeitor& l, TNo n, TInfTribFed& v);
+void limitar_TInfTribFed(TInfTribFed& v);
 void write_TInfCTeNorm(TGerador& g, const TInfCTeNorm& v);
 void read_TInfCTeNorm(const TLeitor& l, TNo n, TInfCTeNorm& v);
+void limitar_TInfCTeNorm(TInfCTeNorm& v);
 void write_TInfServico(TGerador& g, const TInfServico& v);
 void read_TInfServico(const TLeitor& l, TNo n, TInfServico& v);
+void limitar_TInfServico(TInfServico& v);
 void write_TInfServicoInfQ(TGerador& g, const TInfServicoInfQ& v);
 void read_TInfServicoInfQ(const TLeitor& l, TNo n, TInfServicoInfQ& v);
+void limitar_TInfServicoInfQ(TInfServicoInfQ& v);
 void write_TInfDocRef(TGerador& g, const TInfDocRef& v);
 void read_TInfDocRef(const TLeitor& l, TNo n, TInfDocRef& v);
+void limitar_TInfDocRef(TInfDocRef& v);
 void write_TInfCTeNormSeg(TGerador& g, const TInfCTeNormSeg& v);
 void read_TInfCTeNormSeg(const TLeitor& l, TNo n, TInfCTeNormSeg& v);
+void limitar_TInfCTeNormSeg(TInfCTeNormSeg& v);
 void write_TInfModal(TGerador& g, const TInfModal& v);
 void read_TInfModal(const TLeitor& l, TNo n, TInfModal& v);
+void limitar_TInfModal(TInfModal& v);
 void write_TRodoOS(TGerador& g, const TRodoOS& v);
 void read_TRodoOS(const TLeitor& l, TNo n, TRodoOS& v);
+void limitar_TRodoOS(TRodoOS& v);
 void write_TVeic(TGerador& g, const TVeic& v);
 void read_TVeic(const TLeitor& l, TNo n, TVeic& v);
+void limitar_TVeic(TVeic& v);
 void write_TProp(TGerador& g, const TProp& v);
 void read_TProp(const TLeitor& l, TNo n, TProp& v);
+void limitar_TProp(TProp& v);
 void write_TInfFretamento(TGerador& g, const TInfFretamento& v);
 void read_TInfFretamento(const TLeitor& l, TNo n, TInfFretamento& v);
+void limitar_TInfFretamento(TInfFretamento& v);
 void write_TInfCteSub(TGerador& g, const TInfCteSub& v);
 void read_TInfCteSub(const TLeitor& l, TNo n, TInfCteSub& v);
+void limitar_TInfCteSub(TInfCteSub& v);
 void write_TTomaICMS(TGerador& g, const TTomaICMS& v);
 void read_TTomaICMS(const TLeitor& l, TNo n, TTomaICMS& v);
+void limitar_TTomaICMS(TTomaICMS& v);
 void write_TRefNF(TGerador& g, const TRefNF& v);
 void read_TRefNF(const TLeitor& l, TNo n, TRefNF& v);
+void limitar_TRefNF(TRefNF& v);
 void write_TCobr(TGerador& g, const TCobr& v);
 void read_TCobr(const TLeitor& l, TNo n, TCobr& v);
+void limitar_TCobr(TCobr& v);
 void write_TFat(TGerador& g, const TFat& v);
 void read_TFat(const TLeitor& l, TNo n, TFat& v);
+void limitar_TFat(TFat& v);
 void write_TDup(TGerador& g, const TDup& v);
 void read_TDup(const TLeitor& l, TNo n, TDup& v);
+void limitar_TDup(TDup& v);
 void write_TInfGTVe(TGerador& g, const TInfGTVe& v);
 void read_TInfGTVe(const TLeitor& l, TNo n, TInfGTVe& v);
+void limitar_TInfGTVe(TInfGTVe& v);
 void write_TInfGTVeComp(TGerador& g, const TInfGTVeComp& v);
 void read_TInfGTVeComp(const TLeitor& l, TNo n, TInfGTVeComp& v);
+void limitar_TInfGTVeComp(TInfGTVeComp& v);
 void write_TInfCteComp(TGerador& g, const TInfCteComp& v);
 void read_TInfCteComp(const TLeitor& l, TNo n, TInfCteComp& v);
+void limitar_TInfCteComp(TInfCteComp& v);
 void write_TInfCteAnu(TGerador& g, const TInfCteAnu& v);
 void read_TInfCteAnu(const TLeitor& l, TNo n, TInfCteAnu& v);
+void limitar_TInfCteAnu(TInfCteAnu& v);
 void write_TAutXML(TGerador& g, const TAutXML& v);
 void read_TAutXML(const TLeitor& l, TNo n, TAutXML& v);
+void limitar_TAutXML(TAutXML& v);
 void write_TRespTec(TGerador& g, const TRespTec& v);
 void read_TRespTec(const TLeitor& l, TNo n, TRespTec& v);
+void limitar_TRespTec(TRespTec& v);
 
 void write_TCTe(TGerador& g, const TCTe& v) {
   g.wGrupo("ide");
@@ -352,6 +398,20 @@ void read_TCTe(const TLeitor& l, TNo n, TCTe& v) {
   if (TNo c = l.Filho(n, "infRespTec")) read_TRespTec(l, c, v.infRespTec.emplace());
 }
 
+void limitar_TCTe(TCTe& v) {
+  limitar_TIde(v.ide);
+  if (v.compl_) limitar_TCompl(*v.compl_);
+  limitar_TEmit(v.emit);
+  if (v.toma) limitar_TToma(*v.toma);
+  limitar_TVPrest(v.vPrest);
+  limitar_TImp(v.imp);
+  if (v.infCTeNorm) limitar_TInfCTeNorm(*v.infCTeNorm);
+  if (v.infCteComp) limitar_TInfCteComp(*v.infCteComp);
+  if (v.infCteAnu) limitar_TInfCteAnu(*v.infCteAnu);
+  for (auto& item : v.autXML) limitar_TAutXML(item);
+  if (v.infRespTec) limitar_TRespTec(*v.infRespTec);
+}
+
 void write_TIde(TGerador& g, const TIde& v) {
   g.wCampo(k_TIde_cUF, v.cUF);
   g.wCampo(k_TIde_cCT, v.cCT);
@@ -424,12 +484,29 @@ void read_TIde(const TLeitor& l, TNo n, TIde& v) {
     v.xJust = l.LerStr(n, "xJust");
 }
 
+void limitar_TIde(TIde& v) {
+  Limitar(v.natOp, k_TIde_natOp);
+  Limitar(v.verProc, k_TIde_verProc);
+  Limitar(v.xMunEnv, k_TIde_xMunEnv);
+  Limitar(v.UFEnv, k_TIde_UFEnv);
+  Limitar(v.xMunIni, k_TIde_xMunIni);
+  Limitar(v.UFIni, k_TIde_UFIni);
+  Limitar(v.xMunFim, k_TIde_xMunFim);
+  Limitar(v.UFFim, k_TIde_UFFim);
+  for (auto& item : v.infPercurso) limitar_TInfPercurso(item);
+  Limitar(v.xJust, k_TIde_xJust);
+}
+
 void write_TInfPercurso(TGerador& g, const TInfPercurso& v) {
   g.wCampo(k_TInfPercurso_UFPer, v.UFPer);
 }
 
 void read_TInfPercurso(const TLeitor& l, TNo n, TInfPercurso& v) {
   v.UFPer = l.LerStr(n, "UFPer");
+}
+
+void limitar_TInfPercurso(TInfPercurso& v) {
+  Limitar(v.UFPer, k_TInfPercurso_UFPer);
 }
 
 void write_TCompl(TGerador& g, const TCompl& v) {
@@ -458,6 +535,15 @@ void read_TCompl(const TLeitor& l, TNo n, TCompl& v) {
   for (TNo c : l.Filhos(n, "ObsFisco")) read_TObsFisco(l, c, v.ObsFisco.emplace_back());
 }
 
+void limitar_TCompl(TCompl& v) {
+  Limitar(v.xCaracAd, k_TCompl_xCaracAd);
+  Limitar(v.xCaracSer, k_TCompl_xCaracSer);
+  Limitar(v.xEmi, k_TCompl_xEmi);
+  Limitar(v.xObs, k_TCompl_xObs);
+  for (auto& item : v.ObsCont) limitar_TObsCont(item);
+  for (auto& item : v.ObsFisco) limitar_TObsFisco(item);
+}
+
 void write_TObsCont(TGerador& g, const TObsCont& v) {
   g.wCampo(k_TObsCont_xTexto, v.xTexto);
 }
@@ -467,6 +553,10 @@ void read_TObsCont(const TLeitor& l, TNo n, TObsCont& v) {
   v.xTexto = l.LerStr(n, "xTexto");
 }
 
+void limitar_TObsCont(TObsCont& v) {
+  Limitar(v.xTexto, k_TObsCont_xTexto);
+}
+
 void write_TObsFisco(TGerador& g, const TObsFisco& v) {
   g.wCampo(k_TObsFisco_xTexto, v.xTexto);
 }
@@ -474,6 +564,10 @@ void write_TObsFisco(TGerador& g, const TObsFisco& v) {
 void read_TObsFisco(const TLeitor& l, TNo n, TObsFisco& v) {
   v.xCampo = l.Atributo(n, "xCampo");
   v.xTexto = l.LerStr(n, "xTexto");
+}
+
+void limitar_TObsFisco(TObsFisco& v) {
+  Limitar(v.xTexto, k_TObsFisco_xTexto);
 }
 
 void write_TEmit(TGerador& g, const TEmit& v) {
@@ -494,6 +588,15 @@ void read_TEmit(const TLeitor& l, TNo n, TEmit& v) {
   v.xNome = l.LerStr(n, "xNome");
   v.xFant = l.LerStr(n, "xFant");
   if (TNo c = l.Filho(n, "enderEmit")) read_TEndeEmi(l, c, v.enderEmit);
+}
+
+void limitar_TEmit(TEmit& v) {
+  Limitar(v.CNPJ, k_TEmit_CNPJ);
+  Limitar(v.IE, k_TEmit_IE);
+  Limitar(v.IEST, k_TEmit_IEST);
+  Limitar(v.xNome, k_TEmit_xNome);
+  Limitar(v.xFant, k_TEmit_xFant);
+  limitar_TEndeEmi(v.enderEmit);
 }
 
 void write_TEndeEmi(TGerador& g, const TEndeEmi& v) {
@@ -518,6 +621,16 @@ void read_TEndeEmi(const TLeitor& l, TNo n, TEndeEmi& v) {
   v.CEP = l.LerInt(n, "CEP");
   v.UF = l.LerStr(n, "UF");
   v.fone = l.LerStr(n, "fone");
+}
+
+void limitar_TEndeEmi(TEndeEmi& v) {
+  Limitar(v.xLgr, k_TEndeEmi_xLgr);
+  Limitar(v.nro, k_TEndeEmi_nro);
+  Limitar(v.xCpl, k_TEndeEmi_xCpl);
+  Limitar(v.xBairro, k_TEndeEmi_xBairro);
+  Limitar(v.xMun, k_TEndeEmi_xMun);
+  Limitar(v.UF, k_TEndeEmi_UF);
+  Limitar(v.fone, k_TEndeEmi_fone);
 }
 
 void write_TToma(TGerador& g, const TToma& v) {
@@ -551,6 +664,17 @@ void read_TToma(const TLeitor& l, TNo n, TToma& v) {
   v.email = l.LerStr(n, "email");
 }
 
+void limitar_TToma(TToma& v) {
+  Limitar(v.CNPJ, k_TToma_CNPJ);
+  Limitar(v.CPF, k_TToma_CPF);
+  Limitar(v.IE, k_TToma_IE);
+  Limitar(v.xNome, k_TToma_xNome);
+  Limitar(v.xFant, k_TToma_xFant);
+  Limitar(v.fone, k_TToma_fone);
+  limitar_TEndereco(v.enderToma);
+  Limitar(v.email, k_TToma_email);
+}
+
 void write_TEndereco(TGerador& g, const TEndereco& v) {
   g.wCampo(k_TEndereco_xLgr, v.xLgr);
   g.wCampo(k_TEndereco_nro, v.nro);
@@ -577,6 +701,17 @@ void read_TEndereco(const TLeitor& l, TNo n, TEndereco& v) {
   v.xPais = l.LerStr(n, "xPais");
 }
 
+void limitar_TEndereco(TEndereco& v) {
+  Limitar(v.xLgr, k_TEndereco_xLgr);
+  Limitar(v.nro, k_TEndereco_nro);
+  Limitar(v.xCpl, k_TEndereco_xCpl);
+  Limitar(v.xBairro, k_TEndereco_xBairro);
+  Limitar(v.xMun, k_TEndereco_xMun);
+  Limitar(v.UF, k_TEndereco_UF);
+  Limitar(v.cPais, k_TEndereco_cPais);
+  Limitar(v.xPais, k_TEndereco_xPais);
+}
+
 void write_TVPrest(TGerador& g, const TVPrest& v) {
   g.wCampo(k_TVPrest_vTPrest, v.vTPrest);
   g.wCampo(k_TVPrest_vRec, v.vRec);
@@ -593,6 +728,10 @@ void read_TVPrest(const TLeitor& l, TNo n, TVPrest& v) {
   for (TNo c : l.Filhos(n, "Comp")) read_TComp(l, c, v.Comp.emplace_back());
 }
 
+void limitar_TVPrest(TVPrest& v) {
+  for (auto& item : v.Comp) limitar_TComp(item);
+}
+
 void write_TComp(TGerador& g, const TComp& v) {
   g.wCampo(k_TComp_xNome, v.xNome);
   g.wCampo(k_TComp_vComp, v.vComp);
@@ -601,6 +740,10 @@ void write_TComp(TGerador& g, const TComp& v) {
 void read_TComp(const TLeitor& l, TNo n, TComp& v) {
   v.xNome = l.LerStr(n, "xNome");
   v.vComp = l.LerDec(n, "vComp");
+}
+
+void limitar_TComp(TComp& v) {
+  Limitar(v.xNome, k_TComp_xNome);
 }
 
 void write_TImp(TGerador& g, const TImp& v) {
@@ -627,6 +770,13 @@ void read_TImp(const TLeitor& l, TNo n, TImp& v) {
   v.infAdFisco = l.LerStr(n, "infAdFisco");
   if (TNo c = l.Filho(n, "ICMSUFFim")) read_TICMSUFFim(l, c, v.ICMSUFFim.emplace());
   if (TNo c = l.Filho(n, "infTribFed")) read_TInfTribFed(l, c, v.infTribFed.emplace());
+}
+
+void limitar_TImp(TImp& v) {
+  limitar_TImpImp(v.ICMS);
+  Limitar(v.infAdFisco, k_TImp_infAdFisco);
+  if (v.ICMSUFFim) limitar_TICMSUFFim(*v.ICMSUFFim);
+  if (v.infTribFed) limitar_TInfTribFed(*v.infTribFed);
 }
 
 void write_TImpImp(TGerador& g, const TImpImp& v) {
@@ -690,6 +840,15 @@ void read_TImpImp(const TLeitor& l, TNo n, TImpImp& v) {
     if (TNo c = l.Filho(n, "ICMSSN")) read_TICMSSN(l, c, v.ICMSSN.emplace());
 }
 
+void limitar_TImpImp(TImpImp& v) {
+  if (v.ICMS00) limitar_TICMS00(*v.ICMS00);
+  if (v.ICMS20) limitar_TICMS20(*v.ICMS20);
+  if (v.ICMS45) limitar_TICMS45(*v.ICMS45);
+  if (v.ICMS90) limitar_TICMS90(*v.ICMS90);
+  if (v.ICMSOutraUF) limitar_TICMSOutraUF(*v.ICMSOutraUF);
+  if (v.ICMSSN) limitar_TICMSSN(*v.ICMSSN);
+}
+
 void write_TICMS00(TGerador& g, const TICMS00& v) {
   g.wCampo(k_TICMS00_CST, v.CST);
   g.wCampo(k_TICMS00_vBC, v.vBC);
@@ -702,6 +861,10 @@ void read_TICMS00(const TLeitor& l, TNo n, TICMS00& v) {
   v.vBC = l.LerDec(n, "vBC");
   v.pICMS = l.LerDec(n, "pICMS");
   v.vICMS = l.LerDec(n, "vICMS");
+}
+
+void limitar_TICMS00(TICMS00& v) {
+  Limitar(v.CST, k_TICMS00_CST);
 }
 
 void write_TICMS20(TGerador& g, const TICMS20& v) {
@@ -720,12 +883,19 @@ void read_TICMS20(const TLeitor& l, TNo n, TICMS20& v) {
   v.vICMS = l.LerDec(n, "vICMS");
 }
 
+void limitar_TICMS20(TICMS20& v) {
+  Limitar(v.CST, k_TICMS20_CST);
+}
+
 void write_TICMS45(TGerador& g, const TICMS45& v) {
   g.wCampo(k_TICMS45_CST, Codigo(v.CST));
 }
 
 void read_TICMS45(const TLeitor& l, TNo n, TICMS45& v) {
   DeCodigo(l.LerStr(n, "CST"), v.CST);
+}
+
+void limitar_TICMS45(TICMS45& /*v*/) {
 }
 
 void write_TICMS90(TGerador& g, const TICMS90& v) {
@@ -746,6 +916,10 @@ void read_TICMS90(const TLeitor& l, TNo n, TICMS90& v) {
   v.vCred = l.LerDec(n, "vCred");
 }
 
+void limitar_TICMS90(TICMS90& v) {
+  Limitar(v.CST, k_TICMS90_CST);
+}
+
 void write_TICMSOutraUF(TGerador& g, const TICMSOutraUF& v) {
   g.wCampo(k_TICMSOutraUF_CST, v.CST);
   g.wCampo(k_TICMSOutraUF_pRedBCOutraUF, v.pRedBCOutraUF);
@@ -762,6 +936,10 @@ void read_TICMSOutraUF(const TLeitor& l, TNo n, TICMSOutraUF& v) {
   v.vICMSOutraUF = l.LerDec(n, "vICMSOutraUF");
 }
 
+void limitar_TICMSOutraUF(TICMSOutraUF& v) {
+  Limitar(v.CST, k_TICMSOutraUF_CST);
+}
+
 void write_TICMSSN(TGerador& g, const TICMSSN& v) {
   g.wCampo(k_TICMSSN_CST, v.CST);
   g.wCampo(k_TICMSSN_indSN, v.indSN);
@@ -770,6 +948,11 @@ void write_TICMSSN(TGerador& g, const TICMSSN& v) {
 void read_TICMSSN(const TLeitor& l, TNo n, TICMSSN& v) {
   v.CST = l.LerStr(n, "CST");
   v.indSN = l.LerStr(n, "indSN");
+}
+
+void limitar_TICMSSN(TICMSSN& v) {
+  Limitar(v.CST, k_TICMSSN_CST);
+  Limitar(v.indSN, k_TICMSSN_indSN);
 }
 
 void write_TICMSUFFim(TGerador& g, const TICMSUFFim& v) {
@@ -792,6 +975,9 @@ void read_TICMSUFFim(const TLeitor& l, TNo n, TICMSUFFim& v) {
   v.vICMSUFIni = l.LerDec(n, "vICMSUFIni");
 }
 
+void limitar_TICMSUFFim(TICMSUFFim& /*v*/) {
+}
+
 void write_TInfTribFed(TGerador& g, const TInfTribFed& v) {
   g.wCampo(k_TInfTribFed_vPIS, v.vPIS);
   g.wCampo(k_TInfTribFed_vCOFINS, v.vCOFINS);
@@ -806,6 +992,9 @@ void read_TInfTribFed(const TLeitor& l, TNo n, TInfTribFed& v) {
   v.vIR = l.LerDec(n, "vIR");
   v.vINSS = l.LerDec(n, "vINSS");
   v.vCSLL = l.LerDec(n, "vCSLL");
+}
+
+void limitar_TInfTribFed(TInfTribFed& /*v*/) {
 }
 
 void write_TInfCTeNorm(TGerador& g, const TInfCTeNorm& v) {
@@ -856,6 +1045,17 @@ void read_TInfCTeNorm(const TLeitor& l, TNo n, TInfCTeNorm& v) {
   for (TNo c : l.Filhos(n, "infGTVe")) read_TInfGTVe(l, c, v.infGTVe.emplace_back());
 }
 
+void limitar_TInfCTeNorm(TInfCTeNorm& v) {
+  limitar_TInfServico(v.infServico);
+  for (auto& item : v.infDocRef) limitar_TInfDocRef(item);
+  for (auto& item : v.seg) limitar_TInfCTeNormSeg(item);
+  if (v.infModal) limitar_TInfModal(*v.infModal);
+  if (v.infCteSub) limitar_TInfCteSub(*v.infCteSub);
+  Limitar(v.refCTeCanc, k_TInfCTeNorm_refCTeCanc);
+  if (v.cobr) limitar_TCobr(*v.cobr);
+  for (auto& item : v.infGTVe) limitar_TInfGTVe(item);
+}
+
 void write_TInfServico(TGerador& g, const TInfServico& v) {
   g.wCampo(k_TInfServico_xDescServ, v.xDescServ);
   if (v.infQ) {
@@ -870,12 +1070,20 @@ void read_TInfServico(const TLeitor& l, TNo n, TInfServico& v) {
   if (TNo c = l.Filho(n, "infQ")) read_TInfServicoInfQ(l, c, v.infQ.emplace());
 }
 
+void limitar_TInfServico(TInfServico& v) {
+  Limitar(v.xDescServ, k_TInfServico_xDescServ);
+  if (v.infQ) limitar_TInfServicoInfQ(*v.infQ);
+}
+
 void write_TInfServicoInfQ(TGerador& g, const TInfServicoInfQ& v) {
   g.wCampo(k_TInfServicoInfQ_qCarga, v.qCarga);
 }
 
 void read_TInfServicoInfQ(const TLeitor& l, TNo n, TInfServicoInfQ& v) {
   v.qCarga = l.LerDec(n, "qCarga");
+}
+
+void limitar_TInfServicoInfQ(TInfServicoInfQ& /*v*/) {
 }
 
 void write_TInfDocRef(TGerador& g, const TInfDocRef& v) {
@@ -907,6 +1115,13 @@ void read_TInfDocRef(const TLeitor& l, TNo n, TInfDocRef& v) {
     v.chBPe = l.LerStr(n, "chBPe");
 }
 
+void limitar_TInfDocRef(TInfDocRef& v) {
+  Limitar(v.nDoc, k_TInfDocRef_nDoc);
+  Limitar(v.serie, k_TInfDocRef_serie);
+  Limitar(v.subserie, k_TInfDocRef_subserie);
+  Limitar(v.chBPe, k_TInfDocRef_chBPe);
+}
+
 void write_TInfCTeNormSeg(TGerador& g, const TInfCTeNormSeg& v) {
   g.wCampo(k_TInfCTeNormSeg_respSeg, Codigo(v.respSeg));
   g.wCampo(k_TInfCTeNormSeg_xSeg, v.xSeg);
@@ -917,6 +1132,11 @@ void read_TInfCTeNormSeg(const TLeitor& l, TNo n, TInfCTeNormSeg& v) {
   DeCodigo(l.LerStr(n, "respSeg"), v.respSeg);
   v.xSeg = l.LerStr(n, "xSeg");
   v.nApol = l.LerStr(n, "nApol");
+}
+
+void limitar_TInfCTeNormSeg(TInfCTeNormSeg& v) {
+  Limitar(v.xSeg, k_TInfCTeNormSeg_xSeg);
+  Limitar(v.nApol, k_TInfCTeNormSeg_nApol);
 }
 
 void write_TInfModal(TGerador& g, const TInfModal& v) {
@@ -930,6 +1150,10 @@ void write_TInfModal(TGerador& g, const TInfModal& v) {
 void read_TInfModal(const TLeitor& l, TNo n, TInfModal& v) {
   v.versaoModal = l.Atributo(n, "versaoModal");
   if (TNo c = l.Filho(n, "rodoOS")) read_TRodoOS(l, c, v.rodoOS.emplace());
+}
+
+void limitar_TInfModal(TInfModal& v) {
+  if (v.rodoOS) limitar_TRodoOS(*v.rodoOS);
 }
 
 void write_TRodoOS(TGerador& g, const TRodoOS& v) {
@@ -961,6 +1185,13 @@ void read_TRodoOS(const TLeitor& l, TNo n, TRodoOS& v) {
   if (TNo c = l.Filho(n, "infFretamento")) read_TInfFretamento(l, c, v.infFretamento.emplace());
 }
 
+void limitar_TRodoOS(TRodoOS& v) {
+  Limitar(v.TAF, k_TRodoOS_TAF);
+  Limitar(v.NroRegEstadual, k_TRodoOS_NroRegEstadual);
+  if (v.veic) limitar_TVeic(*v.veic);
+  if (v.infFretamento) limitar_TInfFretamento(*v.infFretamento);
+}
+
 void write_TVeic(TGerador& g, const TVeic& v) {
   g.wCampo(k_TVeic_placa, v.placa);
   g.wCampo(k_TVeic_RENAVAM, v.RENAVAM);
@@ -977,6 +1208,13 @@ void read_TVeic(const TLeitor& l, TNo n, TVeic& v) {
   v.RENAVAM = l.LerStr(n, "RENAVAM");
   if (TNo c = l.Filho(n, "prop")) read_TProp(l, c, v.prop.emplace());
   v.UF = l.LerStr(n, "UF");
+}
+
+void limitar_TVeic(TVeic& v) {
+  Limitar(v.placa, k_TVeic_placa);
+  Limitar(v.RENAVAM, k_TVeic_RENAVAM);
+  if (v.prop) limitar_TProp(*v.prop);
+  Limitar(v.UF, k_TVeic_UF);
 }
 
 void write_TProp(TGerador& g, const TProp& v) {
@@ -1017,6 +1255,16 @@ void read_TProp(const TLeitor& l, TNo n, TProp& v) {
   DeCodigo(l.LerStr(n, "tpProp"), v.tpProp);
 }
 
+void limitar_TProp(TProp& v) {
+  Limitar(v.CPF, k_TProp_CPF);
+  Limitar(v.CNPJ, k_TProp_CNPJ);
+  Limitar(v.TAF, k_TProp_TAF);
+  Limitar(v.NroRegEstadual, k_TProp_NroRegEstadual);
+  Limitar(v.xNome, k_TProp_xNome);
+  Limitar(v.IE, k_TProp_IE);
+  Limitar(v.UF, k_TProp_UF);
+}
+
 void write_TInfFretamento(TGerador& g, const TInfFretamento& v) {
   g.wCampo(k_TInfFretamento_tpFretamento, Codigo(v.tpFretamento));
   g.wCampo(k_TInfFretamento_dhViagem, v.dhViagem);
@@ -1025,6 +1273,9 @@ void write_TInfFretamento(TGerador& g, const TInfFretamento& v) {
 void read_TInfFretamento(const TLeitor& l, TNo n, TInfFretamento& v) {
   DeCodigo(l.LerStr(n, "tpFretamento"), v.tpFretamento);
   v.dhViagem = l.LerDataHora(n, "dhViagem");
+}
+
+void limitar_TInfFretamento(TInfFretamento& /*v*/) {
 }
 
 void write_TInfCteSub(TGerador& g, const TInfCteSub& v) {
@@ -1050,6 +1301,12 @@ void read_TInfCteSub(const TLeitor& l, TNo n, TInfCteSub& v) {
     if (TNo c = l.Filho(n, "tomaICMS")) read_TTomaICMS(l, c, v.tomaICMS.emplace());
 }
 
+void limitar_TInfCteSub(TInfCteSub& v) {
+  Limitar(v.chCte, k_TInfCteSub_chCte);
+  Limitar(v.refCteAnu, k_TInfCteSub_refCteAnu);
+  if (v.tomaICMS) limitar_TTomaICMS(*v.tomaICMS);
+}
+
 void write_TTomaICMS(TGerador& g, const TTomaICMS& v) {
   if (!v.refNFe.empty()) {
     g.wCampo(k_TTomaICMS_refNFe, v.refNFe);
@@ -1073,6 +1330,12 @@ void read_TTomaICMS(const TLeitor& l, TNo n, TTomaICMS& v) {
     v.refNFe = l.LerStr(n, "refNFe");
     if (TNo c = l.Filho(n, "refNF")) read_TRefNF(l, c, v.refNF.emplace());
     v.refCte = l.LerStr(n, "refCte");
+}
+
+void limitar_TTomaICMS(TTomaICMS& v) {
+  Limitar(v.refNFe, k_TTomaICMS_refNFe);
+  if (v.refNF) limitar_TRefNF(*v.refNF);
+  Limitar(v.refCte, k_TTomaICMS_refCte);
 }
 
 void write_TRefNF(TGerador& g, const TRefNF& v) {
@@ -1104,6 +1367,13 @@ void read_TRefNF(const TLeitor& l, TNo n, TRefNF& v) {
   v.dEmi = l.LerData(n, "dEmi");
 }
 
+void limitar_TRefNF(TRefNF& v) {
+  Limitar(v.CNPJ, k_TRefNF_CNPJ);
+  Limitar(v.CPF, k_TRefNF_CPF);
+  Limitar(v.mod, k_TRefNF_mod);
+  Limitar(v.nro, k_TRefNF_nro);
+}
+
 void write_TCobr(TGerador& g, const TCobr& v) {
   if (v.fat) {
     g.wGrupo("fat");
@@ -1122,6 +1392,11 @@ void read_TCobr(const TLeitor& l, TNo n, TCobr& v) {
   for (TNo c : l.Filhos(n, "dup")) read_TDup(l, c, v.dup.emplace_back());
 }
 
+void limitar_TCobr(TCobr& v) {
+  if (v.fat) limitar_TFat(*v.fat);
+  for (auto& item : v.dup) limitar_TDup(item);
+}
+
 void write_TFat(TGerador& g, const TFat& v) {
   g.wCampo(k_TFat_nFat, v.nFat);
   g.wCampo(k_TFat_vOrig, v.vOrig);
@@ -1136,6 +1411,10 @@ void read_TFat(const TLeitor& l, TNo n, TFat& v) {
   v.vLiq = l.LerDec(n, "vLiq");
 }
 
+void limitar_TFat(TFat& v) {
+  Limitar(v.nFat, k_TFat_nFat);
+}
+
 void write_TDup(TGerador& g, const TDup& v) {
   g.wCampo(k_TDup_nDup, v.nDup);
   g.wCampo(k_TDup_dVenc, v.dVenc);
@@ -1146,6 +1425,10 @@ void read_TDup(const TLeitor& l, TNo n, TDup& v) {
   v.nDup = l.LerStr(n, "nDup");
   v.dVenc = l.LerData(n, "dVenc");
   v.vDup = l.LerDec(n, "vDup");
+}
+
+void limitar_TDup(TDup& v) {
+  Limitar(v.nDup, k_TDup_nDup);
 }
 
 void write_TInfGTVe(TGerador& g, const TInfGTVe& v) {
@@ -1162,6 +1445,11 @@ void read_TInfGTVe(const TLeitor& l, TNo n, TInfGTVe& v) {
   for (TNo c : l.Filhos(n, "Comp")) read_TInfGTVeComp(l, c, v.Comp.emplace_back());
 }
 
+void limitar_TInfGTVe(TInfGTVe& v) {
+  Limitar(v.chCTe, k_TInfGTVe_chCTe);
+  for (auto& item : v.Comp) limitar_TInfGTVeComp(item);
+}
+
 void write_TInfGTVeComp(TGerador& g, const TInfGTVeComp& v) {
   g.wCampo(k_TInfGTVeComp_tpComp, Codigo(v.tpComp));
   g.wCampo(k_TInfGTVeComp_vComp, v.vComp);
@@ -1174,12 +1462,20 @@ void read_TInfGTVeComp(const TLeitor& l, TNo n, TInfGTVeComp& v) {
   v.xComp = l.LerStr(n, "xComp");
 }
 
+void limitar_TInfGTVeComp(TInfGTVeComp& v) {
+  Limitar(v.xComp, k_TInfGTVeComp_xComp);
+}
+
 void write_TInfCteComp(TGerador& g, const TInfCteComp& v) {
   g.wCampo(k_TInfCteComp_chCTe, v.chCTe);
 }
 
 void read_TInfCteComp(const TLeitor& l, TNo n, TInfCteComp& v) {
   v.chCTe = l.LerStr(n, "chCTe");
+}
+
+void limitar_TInfCteComp(TInfCteComp& v) {
+  Limitar(v.chCTe, k_TInfCteComp_chCTe);
 }
 
 void write_TInfCteAnu(TGerador& g, const TInfCteAnu& v) {
@@ -1190,6 +1486,10 @@ void write_TInfCteAnu(TGerador& g, const TInfCteAnu& v) {
 void read_TInfCteAnu(const TLeitor& l, TNo n, TInfCteAnu& v) {
   v.chCte = l.LerStr(n, "chCte");
   v.dEmi = l.LerData(n, "dEmi");
+}
+
+void limitar_TInfCteAnu(TInfCteAnu& v) {
+  Limitar(v.chCte, k_TInfCteAnu_chCte);
 }
 
 void write_TAutXML(TGerador& g, const TAutXML& v) {
@@ -1207,6 +1507,11 @@ void write_TAutXML(TGerador& g, const TAutXML& v) {
 void read_TAutXML(const TLeitor& l, TNo n, TAutXML& v) {
     v.CNPJ = l.LerStr(n, "CNPJ");
     v.CPF = l.LerStr(n, "CPF");
+}
+
+void limitar_TAutXML(TAutXML& v) {
+  Limitar(v.CNPJ, k_TAutXML_CNPJ);
+  Limitar(v.CPF, k_TAutXML_CPF);
 }
 
 void write_TRespTec(TGerador& g, const TRespTec& v) {
@@ -1229,10 +1534,20 @@ void read_TRespTec(const TLeitor& l, TNo n, TRespTec& v) {
     v.hashCSRT = l.LerStr(n, "hashCSRT");
 }
 
+void limitar_TRespTec(TRespTec& v) {
+  Limitar(v.CNPJ, k_TRespTec_CNPJ);
+  Limitar(v.xContato, k_TRespTec_xContato);
+  Limitar(v.email, k_TRespTec_email);
+  Limitar(v.fone, k_TRespTec_fone);
+  Limitar(v.hashCSRT, k_TRespTec_hashCSRT);
+}
+
 } // namespace
 
 void write(TGerador& g, const TCTe& v) { write_TCTe(g, v); }
 
 void read(const TLeitor& l, TNo infDoc, TCTe& v) { read_TCTe(l, infDoc, v); }
+
+void limitar(TCTe& v) { limitar_TCTe(v); }
 
 } // namespace dfe::cte::v300_cteos

@@ -3,9 +3,11 @@
 
 #include "dfe/xml/gerador.hpp"
 #include "dfe/xml/leitor.hpp"
+#include "dfe/xml/limitar.hpp"
 
 namespace dfe::mdfe::v300_mdfe {
 
+using dfe::xml::Limitar;
 using dfe::xml::TCampo;
 using dfe::xml::TGerador;
 using dfe::xml::TLeitor;
@@ -245,132 +247,196 @@ constexpr TCampo k_TRSAKeyValueType_Exponent{"#226", "Exponent", 0, 0, 1, TTipoC
 
 void write_TMDFe(TGerador& g, const TMDFe& v);
 void read_TMDFe(const TLeitor& l, TNo n, TMDFe& v);
+void limitar_TMDFe(TMDFe& v);
 void write_TIde(TGerador& g, const TIde& v);
 void read_TIde(const TLeitor& l, TNo n, TIde& v);
+void limitar_TIde(TIde& v);
 void write_TInfMunCarrega(TGerador& g, const TInfMunCarrega& v);
 void read_TInfMunCarrega(const TLeitor& l, TNo n, TInfMunCarrega& v);
+void limitar_TInfMunCarrega(TInfMunCarrega& v);
 void write_TInfPercurso(TGerador& g, const TInfPercurso& v);
 void read_TInfPercurso(const TLeitor& l, TNo n, TInfPercurso& v);
+void limitar_TInfPercurso(TInfPercurso& v);
 void write_TEmit(TGerador& g, const TEmit& v);
 void read_TEmit(const TLeitor& l, TNo n, TEmit& v);
+void limitar_TEmit(TEmit& v);
 void write_TEndeEmi(TGerador& g, const TEndeEmi& v);
 void read_TEndeEmi(const TLeitor& l, TNo n, TEndeEmi& v);
+void limitar_TEndeEmi(TEndeEmi& v);
 void write_TInfModal(TGerador& g, const TInfModal& v);
 void read_TInfModal(const TLeitor& l, TNo n, TInfModal& v);
+void limitar_TInfModal(TInfModal& v);
 void write_TRodo(TGerador& g, const TRodo& v);
 void read_TRodo(const TLeitor& l, TNo n, TRodo& v);
+void limitar_TRodo(TRodo& v);
 void write_TInfANTT(TGerador& g, const TInfANTT& v);
 void read_TInfANTT(const TLeitor& l, TNo n, TInfANTT& v);
+void limitar_TInfANTT(TInfANTT& v);
 void write_TInfCIOT(TGerador& g, const TInfCIOT& v);
 void read_TInfCIOT(const TLeitor& l, TNo n, TInfCIOT& v);
+void limitar_TInfCIOT(TInfCIOT& v);
 void write_TValePed(TGerador& g, const TValePed& v);
 void read_TValePed(const TLeitor& l, TNo n, TValePed& v);
+void limitar_TValePed(TValePed& v);
 void write_TDisp(TGerador& g, const TDisp& v);
 void read_TDisp(const TLeitor& l, TNo n, TDisp& v);
+void limitar_TDisp(TDisp& v);
 void write_TInfContratante(TGerador& g, const TInfContratante& v);
 void read_TInfContratante(const TLeitor& l, TNo n, TInfContratante& v);
+void limitar_TInfContratante(TInfContratante& v);
 void write_TInfContrato(TGerador& g, const TInfContrato& v);
 void read_TInfContrato(const TLeitor& l, TNo n, TInfContrato& v);
+void limitar_TInfContrato(TInfContrato& v);
 void write_TInfPag(TGerador& g, const TInfPag& v);
 void read_TInfPag(const TLeitor& l, TNo n, TInfPag& v);
+void limitar_TInfPag(TInfPag& v);
 void write_TComp(TGerador& g, const TComp& v);
 void read_TComp(const TLeitor& l, TNo n, TComp& v);
+void limitar_TComp(TComp& v);
 void write_TInfPrazo(TGerador& g, const TInfPrazo& v);
 void read_TInfPrazo(const TLeitor& l, TNo n, TInfPrazo& v);
+void limitar_TInfPrazo(TInfPrazo& v);
 void write_TInfBanc(TGerador& g, const TInfBanc& v);
 void read_TInfBanc(const TLeitor& l, TNo n, TInfBanc& v);
+void limitar_TInfBanc(TInfBanc& v);
 void write_TVeicTracao(TGerador& g, const TVeicTracao& v);
 void read_TVeicTracao(const TLeitor& l, TNo n, TVeicTracao& v);
+void limitar_TVeicTracao(TVeicTracao& v);
 void write_TProp(TGerador& g, const TProp& v);
 void read_TProp(const TLeitor& l, TNo n, TProp& v);
+void limitar_TProp(TProp& v);
 void write_TCondutor(TGerador& g, const TCondutor& v);
 void read_TCondutor(const TLeitor& l, TNo n, TCondutor& v);
+void limitar_TCondutor(TCondutor& v);
 void write_TVeicReboque(TGerador& g, const TVeicReboque& v);
 void read_TVeicReboque(const TLeitor& l, TNo n, TVeicReboque& v);
+void limitar_TVeicReboque(TVeicReboque& v);
 void write_TVeicReboqueProp(TGerador& g, const TVeicReboqueProp& v);
 void read_TVeicReboqueProp(const TLeitor& l, TNo n, TVeicReboqueProp& v);
+void limitar_TVeicReboqueProp(TVeicReboqueProp& v);
 void write_TLacRodo(TGerador& g, const TLacRodo& v);
 void read_TLacRodo(const TLeitor& l, TNo n, TLacRodo& v);
+void limitar_TLacRodo(TLacRodo& v);
 void write_TAereo(TGerador& g, const TAereo& v);
 void read_TAereo(const TLeitor& l, TNo n, TAereo& v);
+void limitar_TAereo(TAereo& v);
 void write_TAquav(TGerador& g, const TAquav& v);
 void read_TAquav(const TLeitor& l, TNo n, TAquav& v);
+void limitar_TAquav(TAquav& v);
 void write_TInfTermCarreg(TGerador& g, const TInfTermCarreg& v);
 void read_TInfTermCarreg(const TLeitor& l, TNo n, TInfTermCarreg& v);
+void limitar_TInfTermCarreg(TInfTermCarreg& v);
 void write_TInfTermDescarreg(TGerador& g, const TInfTermDescarreg& v);
 void read_TInfTermDescarreg(const TLeitor& l, TNo n, TInfTermDescarreg& v);
+void limitar_TInfTermDescarreg(TInfTermDescarreg& v);
 void write_TInfEmbComb(TGerador& g, const TInfEmbComb& v);
 void read_TInfEmbComb(const TLeitor& l, TNo n, TInfEmbComb& v);
+void limitar_TInfEmbComb(TInfEmbComb& v);
 void write_TInfUnidCargaVazia(TGerador& g, const TInfUnidCargaVazia& v);
 void read_TInfUnidCargaVazia(const TLeitor& l, TNo n, TInfUnidCargaVazia& v);
+void limitar_TInfUnidCargaVazia(TInfUnidCargaVazia& v);
 void write_TInfUnidTranspVazia(TGerador& g, const TInfUnidTranspVazia& v);
 void read_TInfUnidTranspVazia(const TLeitor& l, TNo n, TInfUnidTranspVazia& v);
+void limitar_TInfUnidTranspVazia(TInfUnidTranspVazia& v);
 void write_TFerrov(TGerador& g, const TFerrov& v);
 void read_TFerrov(const TLeitor& l, TNo n, TFerrov& v);
+void limitar_TFerrov(TFerrov& v);
 void write_TTrem(TGerador& g, const TTrem& v);
 void read_TTrem(const TLeitor& l, TNo n, TTrem& v);
+void limitar_TTrem(TTrem& v);
 void write_TVag(TGerador& g, const TVag& v);
 void read_TVag(const TLeitor& l, TNo n, TVag& v);
+void limitar_TVag(TVag& v);
 void write_TInfDoc(TGerador& g, const TInfDoc& v);
 void read_TInfDoc(const TLeitor& l, TNo n, TInfDoc& v);
+void limitar_TInfDoc(TInfDoc& v);
 void write_TInfMunDescarga(TGerador& g, const TInfMunDescarga& v);
 void read_TInfMunDescarga(const TLeitor& l, TNo n, TInfMunDescarga& v);
+void limitar_TInfMunDescarga(TInfMunDescarga& v);
 void write_TInfCTe(TGerador& g, const TInfCTe& v);
 void read_TInfCTe(const TLeitor& l, TNo n, TInfCTe& v);
+void limitar_TInfCTe(TInfCTe& v);
 void write_TUnidadeTransp(TGerador& g, const TUnidadeTransp& v);
 void read_TUnidadeTransp(const TLeitor& l, TNo n, TUnidadeTransp& v);
+void limitar_TUnidadeTransp(TUnidadeTransp& v);
 void write_TLacUnidTransp(TGerador& g, const TLacUnidTransp& v);
 void read_TLacUnidTransp(const TLeitor& l, TNo n, TLacUnidTransp& v);
+void limitar_TLacUnidTransp(TLacUnidTransp& v);
 void write_TUnidCarga(TGerador& g, const TUnidCarga& v);
 void read_TUnidCarga(const TLeitor& l, TNo n, TUnidCarga& v);
+void limitar_TUnidCarga(TUnidCarga& v);
 void write_TLacUnidCarga(TGerador& g, const TLacUnidCarga& v);
 void read_TLacUnidCarga(const TLeitor& l, TNo n, TLacUnidCarga& v);
+void limitar_TLacUnidCarga(TLacUnidCarga& v);
 void write_TPeri(TGerador& g, const TPeri& v);
 void read_TPeri(const TLeitor& l, TNo n, TPeri& v);
+void limitar_TPeri(TPeri& v);
 void write_TInfEntregaParcial(TGerador& g, const TInfEntregaParcial& v);
 void read_TInfEntregaParcial(const TLeitor& l, TNo n, TInfEntregaParcial& v);
+void limitar_TInfEntregaParcial(TInfEntregaParcial& v);
 void write_TInfNFePrestParcial(TGerador& g, const TInfNFePrestParcial& v);
 void read_TInfNFePrestParcial(const TLeitor& l, TNo n, TInfNFePrestParcial& v);
+void limitar_TInfNFePrestParcial(TInfNFePrestParcial& v);
 void write_TInfNFe(TGerador& g, const TInfNFe& v);
 void read_TInfNFe(const TLeitor& l, TNo n, TInfNFe& v);
+void limitar_TInfNFe(TInfNFe& v);
 void write_TInfNFePeri(TGerador& g, const TInfNFePeri& v);
 void read_TInfNFePeri(const TLeitor& l, TNo n, TInfNFePeri& v);
+void limitar_TInfNFePeri(TInfNFePeri& v);
 void write_TInfMDFeTransp(TGerador& g, const TInfMDFeTransp& v);
 void read_TInfMDFeTransp(const TLeitor& l, TNo n, TInfMDFeTransp& v);
+void limitar_TInfMDFeTransp(TInfMDFeTransp& v);
 void write_TInfMDFeTranspPeri(TGerador& g, const TInfMDFeTranspPeri& v);
 void read_TInfMDFeTranspPeri(const TLeitor& l, TNo n, TInfMDFeTranspPeri& v);
+void limitar_TInfMDFeTranspPeri(TInfMDFeTranspPeri& v);
 void write_TSeg(TGerador& g, const TSeg& v);
 void read_TSeg(const TLeitor& l, TNo n, TSeg& v);
+void limitar_TSeg(TSeg& v);
 void write_TInfResp(TGerador& g, const TInfResp& v);
 void read_TInfResp(const TLeitor& l, TNo n, TInfResp& v);
+void limitar_TInfResp(TInfResp& v);
 void write_TInfSeg(TGerador& g, const TInfSeg& v);
 void read_TInfSeg(const TLeitor& l, TNo n, TInfSeg& v);
+void limitar_TInfSeg(TInfSeg& v);
 void write_TProdPred(TGerador& g, const TProdPred& v);
 void read_TProdPred(const TLeitor& l, TNo n, TProdPred& v);
+void limitar_TProdPred(TProdPred& v);
 void write_TInfLotacao(TGerador& g, const TInfLotacao& v);
 void read_TInfLotacao(const TLeitor& l, TNo n, TInfLotacao& v);
+void limitar_TInfLotacao(TInfLotacao& v);
 void write_TInfLocalCarrega(TGerador& g, const TInfLocalCarrega& v);
 void read_TInfLocalCarrega(const TLeitor& l, TNo n, TInfLocalCarrega& v);
+void limitar_TInfLocalCarrega(TInfLocalCarrega& v);
 void write_TInfLocalDescarrega(TGerador& g, const TInfLocalDescarrega& v);
 void read_TInfLocalDescarrega(const TLeitor& l, TNo n, TInfLocalDescarrega& v);
+void limitar_TInfLocalDescarrega(TInfLocalDescarrega& v);
 void write_TTot(TGerador& g, const TTot& v);
 void read_TTot(const TLeitor& l, TNo n, TTot& v);
+void limitar_TTot(TTot& v);
 void write_TLacres(TGerador& g, const TLacres& v);
 void read_TLacres(const TLeitor& l, TNo n, TLacres& v);
+void limitar_TLacres(TLacres& v);
 void write_TAutXML(TGerador& g, const TAutXML& v);
 void read_TAutXML(const TLeitor& l, TNo n, TAutXML& v);
+void limitar_TAutXML(TAutXML& v);
 void write_TInfAdic(TGerador& g, const TInfAdic& v);
 void read_TInfAdic(const TLeitor& l, TNo n, TInfAdic& v);
+void limitar_TInfAdic(TInfAdic& v);
 void write_TRespTec(TGerador& g, const TRespTec& v);
 void read_TRespTec(const TLeitor& l, TNo n, TRespTec& v);
+void limitar_TRespTec(TRespTec& v);
 void write_TInfSolicNFF(TGerador& g, const TInfSolicNFF& v);
 void read_TInfSolicNFF(const TLeitor& l, TNo n, TInfSolicNFF& v);
+void limitar_TInfSolicNFF(TInfSolicNFF& v);
 void write_TInfPAA(TGerador& g, const TInfPAA& v);
 void read_TInfPAA(const TLeitor& l, TNo n, TInfPAA& v);
+void limitar_TInfPAA(TInfPAA& v);
 void write_TPAASignature(TGerador& g, const TPAASignature& v);
 void read_TPAASignature(const TLeitor& l, TNo n, TPAASignature& v);
+void limitar_TPAASignature(TPAASignature& v);
 void write_TRSAKeyValueType(TGerador& g, const TRSAKeyValueType& v);
 void read_TRSAKeyValueType(const TLeitor& l, TNo n, TRSAKeyValueType& v);
+void limitar_TRSAKeyValueType(TRSAKeyValueType& v);
 
 void write_TMDFe(TGerador& g, const TMDFe& v) {
   g.wGrupo("ide");
@@ -446,6 +512,22 @@ void read_TMDFe(const TLeitor& l, TNo n, TMDFe& v) {
   if (TNo c = l.Filho(n, "infPAA")) read_TInfPAA(l, c, v.infPAA.emplace());
 }
 
+void limitar_TMDFe(TMDFe& v) {
+  limitar_TIde(v.ide);
+  limitar_TEmit(v.emit);
+  limitar_TInfModal(v.infModal);
+  limitar_TInfDoc(v.infDoc);
+  for (auto& item : v.seg) limitar_TSeg(item);
+  if (v.prodPred) limitar_TProdPred(*v.prodPred);
+  limitar_TTot(v.tot);
+  for (auto& item : v.lacres) limitar_TLacres(item);
+  for (auto& item : v.autXML) limitar_TAutXML(item);
+  if (v.infAdic) limitar_TInfAdic(*v.infAdic);
+  if (v.infRespTec) limitar_TRespTec(*v.infRespTec);
+  if (v.infSolicNFF) limitar_TInfSolicNFF(*v.infSolicNFF);
+  if (v.infPAA) limitar_TInfPAA(*v.infPAA);
+}
+
 void write_TIde(TGerador& g, const TIde& v) {
   g.wCampo(k_TIde_cUF, v.cUF);
   g.wCampo(k_TIde_tpAmb, Codigo(v.tpAmb));
@@ -502,6 +584,17 @@ void read_TIde(const TLeitor& l, TNo n, TIde& v) {
   v.indCarregaPosterior = l.LerStr(n, "indCarregaPosterior");
 }
 
+void limitar_TIde(TIde& v) {
+  Limitar(v.mod, k_TIde_mod);
+  Limitar(v.verProc, k_TIde_verProc);
+  Limitar(v.UFIni, k_TIde_UFIni);
+  Limitar(v.UFFim, k_TIde_UFFim);
+  for (auto& item : v.infMunCarrega) limitar_TInfMunCarrega(item);
+  for (auto& item : v.infPercurso) limitar_TInfPercurso(item);
+  Limitar(v.indCanalVerde, k_TIde_indCanalVerde);
+  Limitar(v.indCarregaPosterior, k_TIde_indCarregaPosterior);
+}
+
 void write_TInfMunCarrega(TGerador& g, const TInfMunCarrega& v) {
   g.wCampo(k_TInfMunCarrega_cMunCarrega, v.cMunCarrega);
   g.wCampo(k_TInfMunCarrega_xMunCarrega, v.xMunCarrega);
@@ -512,12 +605,20 @@ void read_TInfMunCarrega(const TLeitor& l, TNo n, TInfMunCarrega& v) {
   v.xMunCarrega = l.LerStr(n, "xMunCarrega");
 }
 
+void limitar_TInfMunCarrega(TInfMunCarrega& v) {
+  Limitar(v.xMunCarrega, k_TInfMunCarrega_xMunCarrega);
+}
+
 void write_TInfPercurso(TGerador& g, const TInfPercurso& v) {
   g.wCampo(k_TInfPercurso_UFPer, v.UFPer);
 }
 
 void read_TInfPercurso(const TLeitor& l, TNo n, TInfPercurso& v) {
   v.UFPer = l.LerStr(n, "UFPer");
+}
+
+void limitar_TInfPercurso(TInfPercurso& v) {
+  Limitar(v.UFPer, k_TInfPercurso_UFPer);
 }
 
 void write_TEmit(TGerador& g, const TEmit& v) {
@@ -547,6 +648,15 @@ void read_TEmit(const TLeitor& l, TNo n, TEmit& v) {
   if (TNo c = l.Filho(n, "enderEmit")) read_TEndeEmi(l, c, v.enderEmit);
 }
 
+void limitar_TEmit(TEmit& v) {
+  Limitar(v.CNPJ, k_TEmit_CNPJ);
+  Limitar(v.CPF, k_TEmit_CPF);
+  Limitar(v.IE, k_TEmit_IE);
+  Limitar(v.xNome, k_TEmit_xNome);
+  Limitar(v.xFant, k_TEmit_xFant);
+  limitar_TEndeEmi(v.enderEmit);
+}
+
 void write_TEndeEmi(TGerador& g, const TEndeEmi& v) {
   g.wCampo(k_TEndeEmi_xLgr, v.xLgr);
   g.wCampo(k_TEndeEmi_nro, v.nro);
@@ -571,6 +681,17 @@ void read_TEndeEmi(const TLeitor& l, TNo n, TEndeEmi& v) {
   v.UF = l.LerStr(n, "UF");
   v.fone = l.LerStr(n, "fone");
   v.email = l.LerStr(n, "email");
+}
+
+void limitar_TEndeEmi(TEndeEmi& v) {
+  Limitar(v.xLgr, k_TEndeEmi_xLgr);
+  Limitar(v.nro, k_TEndeEmi_nro);
+  Limitar(v.xCpl, k_TEndeEmi_xCpl);
+  Limitar(v.xBairro, k_TEndeEmi_xBairro);
+  Limitar(v.xMun, k_TEndeEmi_xMun);
+  Limitar(v.UF, k_TEndeEmi_UF);
+  Limitar(v.fone, k_TEndeEmi_fone);
+  Limitar(v.email, k_TEndeEmi_email);
 }
 
 void write_TInfModal(TGerador& g, const TInfModal& v) {
@@ -604,6 +725,13 @@ void read_TInfModal(const TLeitor& l, TNo n, TInfModal& v) {
   if (TNo c = l.Filho(n, "ferrov")) read_TFerrov(l, c, v.ferrov.emplace());
 }
 
+void limitar_TInfModal(TInfModal& v) {
+  if (v.rodo) limitar_TRodo(*v.rodo);
+  if (v.aereo) limitar_TAereo(*v.aereo);
+  if (v.aquav) limitar_TAquav(*v.aquav);
+  if (v.ferrov) limitar_TFerrov(*v.ferrov);
+}
+
 void write_TRodo(TGerador& g, const TRodo& v) {
   if (v.infANTT) {
     g.wGrupo("infANTT");
@@ -632,6 +760,14 @@ void read_TRodo(const TLeitor& l, TNo n, TRodo& v) {
   for (TNo c : l.Filhos(n, "veicReboque")) read_TVeicReboque(l, c, v.veicReboque.emplace_back());
   v.codAgPorto = l.LerStr(n, "codAgPorto");
   for (TNo c : l.Filhos(n, "lacRodo")) read_TLacRodo(l, c, v.lacRodo.emplace_back());
+}
+
+void limitar_TRodo(TRodo& v) {
+  if (v.infANTT) limitar_TInfANTT(*v.infANTT);
+  limitar_TVeicTracao(v.veicTracao);
+  for (auto& item : v.veicReboque) limitar_TVeicReboque(item);
+  Limitar(v.codAgPorto, k_TRodo_codAgPorto);
+  for (auto& item : v.lacRodo) limitar_TLacRodo(item);
 }
 
 void write_TInfANTT(TGerador& g, const TInfANTT& v) {
@@ -666,6 +802,14 @@ void read_TInfANTT(const TLeitor& l, TNo n, TInfANTT& v) {
   for (TNo c : l.Filhos(n, "infPag")) read_TInfPag(l, c, v.infPag.emplace_back());
 }
 
+void limitar_TInfANTT(TInfANTT& v) {
+  Limitar(v.RNTRC, k_TInfANTT_RNTRC);
+  for (auto& item : v.infCIOT) limitar_TInfCIOT(item);
+  if (v.valePed) limitar_TValePed(*v.valePed);
+  for (auto& item : v.infContratante) limitar_TInfContratante(item);
+  for (auto& item : v.infPag) limitar_TInfPag(item);
+}
+
 void write_TInfCIOT(TGerador& g, const TInfCIOT& v) {
   g.wCampo(k_TInfCIOT_CIOT, v.CIOT);
   if (!v.CPF.empty()) {
@@ -685,6 +829,12 @@ void read_TInfCIOT(const TLeitor& l, TNo n, TInfCIOT& v) {
     v.CNPJ = l.LerStr(n, "CNPJ");
 }
 
+void limitar_TInfCIOT(TInfCIOT& v) {
+  Limitar(v.CIOT, k_TInfCIOT_CIOT);
+  Limitar(v.CPF, k_TInfCIOT_CPF);
+  Limitar(v.CNPJ, k_TInfCIOT_CNPJ);
+}
+
 void write_TValePed(TGerador& g, const TValePed& v) {
   for (const auto& item : v.disp) {
     g.wGrupo("disp");
@@ -697,6 +847,10 @@ void write_TValePed(TGerador& g, const TValePed& v) {
 void read_TValePed(const TLeitor& l, TNo n, TValePed& v) {
   for (TNo c : l.Filhos(n, "disp")) read_TDisp(l, c, v.disp.emplace_back());
   if (TNo c = l.Filho(n, "categCombVeic")) DeCodigo(l.Texto(c), v.categCombVeic.emplace());
+}
+
+void limitar_TValePed(TValePed& v) {
+  for (auto& item : v.disp) limitar_TDisp(item);
 }
 
 void write_TDisp(TGerador& g, const TDisp& v) {
@@ -719,6 +873,13 @@ void read_TDisp(const TLeitor& l, TNo n, TDisp& v) {
   v.nCompra = l.LerStr(n, "nCompra");
   v.vValePed = l.LerDec(n, "vValePed");
   if (TNo c = l.Filho(n, "tpValePed")) DeCodigo(l.Texto(c), v.tpValePed.emplace());
+}
+
+void limitar_TDisp(TDisp& v) {
+  Limitar(v.CNPJForn, k_TDisp_CNPJForn);
+  Limitar(v.CNPJPg, k_TDisp_CNPJPg);
+  Limitar(v.CPFPg, k_TDisp_CPFPg);
+  Limitar(v.nCompra, k_TDisp_nCompra);
 }
 
 void write_TInfContratante(TGerador& g, const TInfContratante& v) {
@@ -750,6 +911,14 @@ void read_TInfContratante(const TLeitor& l, TNo n, TInfContratante& v) {
   if (TNo c = l.Filho(n, "infContrato")) read_TInfContrato(l, c, v.infContrato.emplace());
 }
 
+void limitar_TInfContratante(TInfContratante& v) {
+  Limitar(v.xNome, k_TInfContratante_xNome);
+  Limitar(v.CPF, k_TInfContratante_CPF);
+  Limitar(v.CNPJ, k_TInfContratante_CNPJ);
+  Limitar(v.idEstrangeiro, k_TInfContratante_idEstrangeiro);
+  if (v.infContrato) limitar_TInfContrato(*v.infContrato);
+}
+
 void write_TInfContrato(TGerador& g, const TInfContrato& v) {
   g.wCampo(k_TInfContrato_NroContrato, v.NroContrato);
   g.wCampo(k_TInfContrato_vContratoGlobal, v.vContratoGlobal);
@@ -758,6 +927,10 @@ void write_TInfContrato(TGerador& g, const TInfContrato& v) {
 void read_TInfContrato(const TLeitor& l, TNo n, TInfContrato& v) {
   v.NroContrato = l.LerStr(n, "NroContrato");
   v.vContratoGlobal = l.LerDec(n, "vContratoGlobal");
+}
+
+void limitar_TInfContrato(TInfContrato& v) {
+  Limitar(v.NroContrato, k_TInfContrato_NroContrato);
 }
 
 void write_TInfPag(TGerador& g, const TInfPag& v) {
@@ -811,6 +984,18 @@ void read_TInfPag(const TLeitor& l, TNo n, TInfPag& v) {
   if (TNo c = l.Filho(n, "infBanc")) read_TInfBanc(l, c, v.infBanc);
 }
 
+void limitar_TInfPag(TInfPag& v) {
+  Limitar(v.xNome, k_TInfPag_xNome);
+  Limitar(v.CPF, k_TInfPag_CPF);
+  Limitar(v.CNPJ, k_TInfPag_CNPJ);
+  Limitar(v.idEstrangeiro, k_TInfPag_idEstrangeiro);
+  for (auto& item : v.Comp) limitar_TComp(item);
+  Limitar(v.indAltoDesemp, k_TInfPag_indAltoDesemp);
+  Limitar(v.indAntecipaAdiant, k_TInfPag_indAntecipaAdiant);
+  for (auto& item : v.infPrazo) limitar_TInfPrazo(item);
+  limitar_TInfBanc(v.infBanc);
+}
+
 void write_TComp(TGerador& g, const TComp& v) {
   g.wCampo(k_TComp_tpComp, Codigo(v.tpComp));
   g.wCampo(k_TComp_vComp, v.vComp);
@@ -823,6 +1008,10 @@ void read_TComp(const TLeitor& l, TNo n, TComp& v) {
   v.xComp = l.LerStr(n, "xComp");
 }
 
+void limitar_TComp(TComp& v) {
+  Limitar(v.xComp, k_TComp_xComp);
+}
+
 void write_TInfPrazo(TGerador& g, const TInfPrazo& v) {
   g.wCampo(k_TInfPrazo_nParcela, v.nParcela);
   g.wCampo(k_TInfPrazo_dVenc, v.dVenc);
@@ -833,6 +1022,9 @@ void read_TInfPrazo(const TLeitor& l, TNo n, TInfPrazo& v) {
   v.nParcela = l.LerInt(n, "nParcela");
   v.dVenc = l.LerData(n, "dVenc");
   v.vParcela = l.LerDec(n, "vParcela");
+}
+
+void limitar_TInfPrazo(TInfPrazo& /*v*/) {
 }
 
 void write_TInfBanc(TGerador& g, const TInfBanc& v) {
@@ -857,6 +1049,13 @@ void read_TInfBanc(const TLeitor& l, TNo n, TInfBanc& v) {
     v.codAgencia = l.LerStr(n, "codAgencia");
     v.CNPJIPEF = l.LerStr(n, "CNPJIPEF");
     v.PIX = l.LerStr(n, "PIX");
+}
+
+void limitar_TInfBanc(TInfBanc& v) {
+  Limitar(v.codBanco, k_TInfBanc_codBanco);
+  Limitar(v.codAgencia, k_TInfBanc_codAgencia);
+  Limitar(v.CNPJIPEF, k_TInfBanc_CNPJIPEF);
+  Limitar(v.PIX, k_TInfBanc_PIX);
 }
 
 void write_TVeicTracao(TGerador& g, const TVeicTracao& v) {
@@ -895,6 +1094,15 @@ void read_TVeicTracao(const TLeitor& l, TNo n, TVeicTracao& v) {
   v.UF = l.LerStr(n, "UF");
 }
 
+void limitar_TVeicTracao(TVeicTracao& v) {
+  Limitar(v.cInt, k_TVeicTracao_cInt);
+  Limitar(v.placa, k_TVeicTracao_placa);
+  Limitar(v.RENAVAM, k_TVeicTracao_RENAVAM);
+  if (v.prop) limitar_TProp(*v.prop);
+  for (auto& item : v.condutor) limitar_TCondutor(item);
+  Limitar(v.UF, k_TVeicTracao_UF);
+}
+
 void write_TProp(TGerador& g, const TProp& v) {
   if (!v.CPF.empty()) {
     g.wCampo(k_TProp_CPF, v.CPF);
@@ -924,6 +1132,15 @@ void read_TProp(const TLeitor& l, TNo n, TProp& v) {
   DeCodigo(l.LerStr(n, "tpProp"), v.tpProp);
 }
 
+void limitar_TProp(TProp& v) {
+  Limitar(v.CPF, k_TProp_CPF);
+  Limitar(v.CNPJ, k_TProp_CNPJ);
+  Limitar(v.RNTRC, k_TProp_RNTRC);
+  Limitar(v.xNome, k_TProp_xNome);
+  Limitar(v.IE, k_TProp_IE);
+  Limitar(v.UF, k_TProp_UF);
+}
+
 void write_TCondutor(TGerador& g, const TCondutor& v) {
   g.wCampo(k_TCondutor_xNome, v.xNome);
   g.wCampo(k_TCondutor_CPF, v.CPF);
@@ -932,6 +1149,11 @@ void write_TCondutor(TGerador& g, const TCondutor& v) {
 void read_TCondutor(const TLeitor& l, TNo n, TCondutor& v) {
   v.xNome = l.LerStr(n, "xNome");
   v.CPF = l.LerStr(n, "CPF");
+}
+
+void limitar_TCondutor(TCondutor& v) {
+  Limitar(v.xNome, k_TCondutor_xNome);
+  Limitar(v.CPF, k_TCondutor_CPF);
 }
 
 void write_TVeicReboque(TGerador& g, const TVeicReboque& v) {
@@ -960,6 +1182,14 @@ void read_TVeicReboque(const TLeitor& l, TNo n, TVeicReboque& v) {
   if (TNo c = l.Filho(n, "prop")) read_TVeicReboqueProp(l, c, v.prop.emplace());
   DeCodigo(l.LerStr(n, "tpCar"), v.tpCar);
   v.UF = l.LerStr(n, "UF");
+}
+
+void limitar_TVeicReboque(TVeicReboque& v) {
+  Limitar(v.cInt, k_TVeicReboque_cInt);
+  Limitar(v.placa, k_TVeicReboque_placa);
+  Limitar(v.RENAVAM, k_TVeicReboque_RENAVAM);
+  if (v.prop) limitar_TVeicReboqueProp(*v.prop);
+  Limitar(v.UF, k_TVeicReboque_UF);
 }
 
 void write_TVeicReboqueProp(TGerador& g, const TVeicReboqueProp& v) {
@@ -991,12 +1221,25 @@ void read_TVeicReboqueProp(const TLeitor& l, TNo n, TVeicReboqueProp& v) {
   DeCodigo(l.LerStr(n, "tpProp"), v.tpProp);
 }
 
+void limitar_TVeicReboqueProp(TVeicReboqueProp& v) {
+  Limitar(v.CPF, k_TVeicReboqueProp_CPF);
+  Limitar(v.CNPJ, k_TVeicReboqueProp_CNPJ);
+  Limitar(v.RNTRC, k_TVeicReboqueProp_RNTRC);
+  Limitar(v.xNome, k_TVeicReboqueProp_xNome);
+  Limitar(v.IE, k_TVeicReboqueProp_IE);
+  Limitar(v.UF, k_TVeicReboqueProp_UF);
+}
+
 void write_TLacRodo(TGerador& g, const TLacRodo& v) {
   g.wCampo(k_TLacRodo_nLacre, v.nLacre);
 }
 
 void read_TLacRodo(const TLeitor& l, TNo n, TLacRodo& v) {
   v.nLacre = l.LerStr(n, "nLacre");
+}
+
+void limitar_TLacRodo(TLacRodo& v) {
+  Limitar(v.nLacre, k_TLacRodo_nLacre);
 }
 
 void write_TAereo(TGerador& g, const TAereo& v) {
@@ -1015,6 +1258,14 @@ void read_TAereo(const TLeitor& l, TNo n, TAereo& v) {
   v.cAerEmb = l.LerStr(n, "cAerEmb");
   v.cAerDes = l.LerStr(n, "cAerDes");
   v.dVoo = l.LerData(n, "dVoo");
+}
+
+void limitar_TAereo(TAereo& v) {
+  Limitar(v.nac, k_TAereo_nac);
+  Limitar(v.matr, k_TAereo_matr);
+  Limitar(v.nVoo, k_TAereo_nVoo);
+  Limitar(v.cAerEmb, k_TAereo_cAerEmb);
+  Limitar(v.cAerDes, k_TAereo_cAerDes);
 }
 
 void write_TAquav(TGerador& g, const TAquav& v) {
@@ -1073,6 +1324,20 @@ void read_TAquav(const TLeitor& l, TNo n, TAquav& v) {
   v.MMSI = l.LerInt(n, "MMSI");
 }
 
+void limitar_TAquav(TAquav& v) {
+  Limitar(v.irin, k_TAquav_irin);
+  Limitar(v.cEmbar, k_TAquav_cEmbar);
+  Limitar(v.xEmbar, k_TAquav_xEmbar);
+  Limitar(v.cPrtEmb, k_TAquav_cPrtEmb);
+  Limitar(v.cPrtDest, k_TAquav_cPrtDest);
+  Limitar(v.prtTrans, k_TAquav_prtTrans);
+  for (auto& item : v.infTermCarreg) limitar_TInfTermCarreg(item);
+  for (auto& item : v.infTermDescarreg) limitar_TInfTermDescarreg(item);
+  for (auto& item : v.infEmbComb) limitar_TInfEmbComb(item);
+  for (auto& item : v.infUnidCargaVazia) limitar_TInfUnidCargaVazia(item);
+  for (auto& item : v.infUnidTranspVazia) limitar_TInfUnidTranspVazia(item);
+}
+
 void write_TInfTermCarreg(TGerador& g, const TInfTermCarreg& v) {
   g.wCampo(k_TInfTermCarreg_cTermCarreg, v.cTermCarreg);
   g.wCampo(k_TInfTermCarreg_xTermCarreg, v.xTermCarreg);
@@ -1081,6 +1346,11 @@ void write_TInfTermCarreg(TGerador& g, const TInfTermCarreg& v) {
 void read_TInfTermCarreg(const TLeitor& l, TNo n, TInfTermCarreg& v) {
   v.cTermCarreg = l.LerStr(n, "cTermCarreg");
   v.xTermCarreg = l.LerStr(n, "xTermCarreg");
+}
+
+void limitar_TInfTermCarreg(TInfTermCarreg& v) {
+  Limitar(v.cTermCarreg, k_TInfTermCarreg_cTermCarreg);
+  Limitar(v.xTermCarreg, k_TInfTermCarreg_xTermCarreg);
 }
 
 void write_TInfTermDescarreg(TGerador& g, const TInfTermDescarreg& v) {
@@ -1093,6 +1363,11 @@ void read_TInfTermDescarreg(const TLeitor& l, TNo n, TInfTermDescarreg& v) {
   v.xTermDescarreg = l.LerStr(n, "xTermDescarreg");
 }
 
+void limitar_TInfTermDescarreg(TInfTermDescarreg& v) {
+  Limitar(v.cTermDescarreg, k_TInfTermDescarreg_cTermDescarreg);
+  Limitar(v.xTermDescarreg, k_TInfTermDescarreg_xTermDescarreg);
+}
+
 void write_TInfEmbComb(TGerador& g, const TInfEmbComb& v) {
   g.wCampo(k_TInfEmbComb_cEmbComb, v.cEmbComb);
   g.wCampo(k_TInfEmbComb_xBalsa, v.xBalsa);
@@ -1101,6 +1376,11 @@ void write_TInfEmbComb(TGerador& g, const TInfEmbComb& v) {
 void read_TInfEmbComb(const TLeitor& l, TNo n, TInfEmbComb& v) {
   v.cEmbComb = l.LerStr(n, "cEmbComb");
   v.xBalsa = l.LerStr(n, "xBalsa");
+}
+
+void limitar_TInfEmbComb(TInfEmbComb& v) {
+  Limitar(v.cEmbComb, k_TInfEmbComb_cEmbComb);
+  Limitar(v.xBalsa, k_TInfEmbComb_xBalsa);
 }
 
 void write_TInfUnidCargaVazia(TGerador& g, const TInfUnidCargaVazia& v) {
@@ -1113,6 +1393,10 @@ void read_TInfUnidCargaVazia(const TLeitor& l, TNo n, TInfUnidCargaVazia& v) {
   DeCodigo(l.LerStr(n, "tpUnidCargaVazia"), v.tpUnidCargaVazia);
 }
 
+void limitar_TInfUnidCargaVazia(TInfUnidCargaVazia& v) {
+  Limitar(v.idUnidCargaVazia, k_TInfUnidCargaVazia_idUnidCargaVazia);
+}
+
 void write_TInfUnidTranspVazia(TGerador& g, const TInfUnidTranspVazia& v) {
   g.wCampo(k_TInfUnidTranspVazia_idUnidTranspVazia, v.idUnidTranspVazia);
   g.wCampo(k_TInfUnidTranspVazia_tpUnidTranspVazia, Codigo(v.tpUnidTranspVazia));
@@ -1121,6 +1405,10 @@ void write_TInfUnidTranspVazia(TGerador& g, const TInfUnidTranspVazia& v) {
 void read_TInfUnidTranspVazia(const TLeitor& l, TNo n, TInfUnidTranspVazia& v) {
   v.idUnidTranspVazia = l.LerStr(n, "idUnidTranspVazia");
   DeCodigo(l.LerStr(n, "tpUnidTranspVazia"), v.tpUnidTranspVazia);
+}
+
+void limitar_TInfUnidTranspVazia(TInfUnidTranspVazia& v) {
+  Limitar(v.idUnidTranspVazia, k_TInfUnidTranspVazia_idUnidTranspVazia);
 }
 
 void write_TFerrov(TGerador& g, const TFerrov& v) {
@@ -1139,6 +1427,11 @@ void read_TFerrov(const TLeitor& l, TNo n, TFerrov& v) {
   for (TNo c : l.Filhos(n, "vag")) read_TVag(l, c, v.vag.emplace_back());
 }
 
+void limitar_TFerrov(TFerrov& v) {
+  limitar_TTrem(v.trem);
+  for (auto& item : v.vag) limitar_TVag(item);
+}
+
 void write_TTrem(TGerador& g, const TTrem& v) {
   g.wCampo(k_TTrem_xPref, v.xPref);
   g.wCampo(k_TTrem_dhTrem, v.dhTrem);
@@ -1153,6 +1446,12 @@ void read_TTrem(const TLeitor& l, TNo n, TTrem& v) {
   v.xOri = l.LerStr(n, "xOri");
   v.xDest = l.LerStr(n, "xDest");
   v.qVag = l.LerInt(n, "qVag");
+}
+
+void limitar_TTrem(TTrem& v) {
+  Limitar(v.xPref, k_TTrem_xPref);
+  Limitar(v.xOri, k_TTrem_xOri);
+  Limitar(v.xDest, k_TTrem_xDest);
 }
 
 void write_TVag(TGerador& g, const TVag& v) {
@@ -1175,6 +1474,11 @@ void read_TVag(const TLeitor& l, TNo n, TVag& v) {
   v.TU = l.LerDec(n, "TU");
 }
 
+void limitar_TVag(TVag& v) {
+  Limitar(v.tpVag, k_TVag_tpVag);
+  Limitar(v.serie, k_TVag_serie);
+}
+
 void write_TInfDoc(TGerador& g, const TInfDoc& v) {
   for (const auto& item : v.infMunDescarga) {
     g.wGrupo("infMunDescarga");
@@ -1185,6 +1489,10 @@ void write_TInfDoc(TGerador& g, const TInfDoc& v) {
 
 void read_TInfDoc(const TLeitor& l, TNo n, TInfDoc& v) {
   for (TNo c : l.Filhos(n, "infMunDescarga")) read_TInfMunDescarga(l, c, v.infMunDescarga.emplace_back());
+}
+
+void limitar_TInfDoc(TInfDoc& v) {
+  for (auto& item : v.infMunDescarga) limitar_TInfMunDescarga(item);
 }
 
 void write_TInfMunDescarga(TGerador& g, const TInfMunDescarga& v) {
@@ -1213,6 +1521,13 @@ void read_TInfMunDescarga(const TLeitor& l, TNo n, TInfMunDescarga& v) {
   for (TNo c : l.Filhos(n, "infCTe")) read_TInfCTe(l, c, v.infCTe.emplace_back());
   for (TNo c : l.Filhos(n, "infNFe")) read_TInfNFe(l, c, v.infNFe.emplace_back());
   for (TNo c : l.Filhos(n, "infMDFeTransp")) read_TInfMDFeTransp(l, c, v.infMDFeTransp.emplace_back());
+}
+
+void limitar_TInfMunDescarga(TInfMunDescarga& v) {
+  Limitar(v.xMunDescarga, k_TInfMunDescarga_xMunDescarga);
+  for (auto& item : v.infCTe) limitar_TInfCTe(item);
+  for (auto& item : v.infNFe) limitar_TInfNFe(item);
+  for (auto& item : v.infMDFeTransp) limitar_TInfMDFeTransp(item);
 }
 
 void write_TInfCTe(TGerador& g, const TInfCTe& v) {
@@ -1255,6 +1570,17 @@ void read_TInfCTe(const TLeitor& l, TNo n, TInfCTe& v) {
     for (TNo c : l.Filhos(n, "infNFePrestParcial")) read_TInfNFePrestParcial(l, c, v.infNFePrestParcial.emplace_back());
 }
 
+void limitar_TInfCTe(TInfCTe& v) {
+  Limitar(v.chCTe, k_TInfCTe_chCTe);
+  Limitar(v.SegCodBarra, k_TInfCTe_SegCodBarra);
+  Limitar(v.indReentrega, k_TInfCTe_indReentrega);
+  for (auto& item : v.infUnidTransp) limitar_TUnidadeTransp(item);
+  for (auto& item : v.peri) limitar_TPeri(item);
+  if (v.infEntregaParcial) limitar_TInfEntregaParcial(*v.infEntregaParcial);
+  Limitar(v.indPrestacaoParcial, k_TInfCTe_indPrestacaoParcial);
+  for (auto& item : v.infNFePrestParcial) limitar_TInfNFePrestParcial(item);
+}
+
 void write_TUnidadeTransp(TGerador& g, const TUnidadeTransp& v) {
   g.wCampo(k_TUnidadeTransp_tpUnidTransp, v.tpUnidTransp);
   g.wCampo(k_TUnidadeTransp_idUnidTransp, v.idUnidTransp);
@@ -1279,12 +1605,23 @@ void read_TUnidadeTransp(const TLeitor& l, TNo n, TUnidadeTransp& v) {
   v.qtdRat = l.LerDec(n, "qtdRat");
 }
 
+void limitar_TUnidadeTransp(TUnidadeTransp& v) {
+  Limitar(v.tpUnidTransp, k_TUnidadeTransp_tpUnidTransp);
+  Limitar(v.idUnidTransp, k_TUnidadeTransp_idUnidTransp);
+  for (auto& item : v.lacUnidTransp) limitar_TLacUnidTransp(item);
+  for (auto& item : v.infUnidCarga) limitar_TUnidCarga(item);
+}
+
 void write_TLacUnidTransp(TGerador& g, const TLacUnidTransp& v) {
   g.wCampo(k_TLacUnidTransp_nLacre, v.nLacre);
 }
 
 void read_TLacUnidTransp(const TLeitor& l, TNo n, TLacUnidTransp& v) {
   v.nLacre = l.LerStr(n, "nLacre");
+}
+
+void limitar_TLacUnidTransp(TLacUnidTransp& v) {
+  Limitar(v.nLacre, k_TLacUnidTransp_nLacre);
 }
 
 void write_TUnidCarga(TGerador& g, const TUnidCarga& v) {
@@ -1305,12 +1642,22 @@ void read_TUnidCarga(const TLeitor& l, TNo n, TUnidCarga& v) {
   v.qtdRat = l.LerDec(n, "qtdRat");
 }
 
+void limitar_TUnidCarga(TUnidCarga& v) {
+  Limitar(v.tpUnidCarga, k_TUnidCarga_tpUnidCarga);
+  Limitar(v.idUnidCarga, k_TUnidCarga_idUnidCarga);
+  for (auto& item : v.lacUnidCarga) limitar_TLacUnidCarga(item);
+}
+
 void write_TLacUnidCarga(TGerador& g, const TLacUnidCarga& v) {
   g.wCampo(k_TLacUnidCarga_nLacre, v.nLacre);
 }
 
 void read_TLacUnidCarga(const TLeitor& l, TNo n, TLacUnidCarga& v) {
   v.nLacre = l.LerStr(n, "nLacre");
+}
+
+void limitar_TLacUnidCarga(TLacUnidCarga& v) {
+  Limitar(v.nLacre, k_TLacUnidCarga_nLacre);
 }
 
 void write_TPeri(TGerador& g, const TPeri& v) {
@@ -1331,6 +1678,15 @@ void read_TPeri(const TLeitor& l, TNo n, TPeri& v) {
   v.qVolTipo = l.LerStr(n, "qVolTipo");
 }
 
+void limitar_TPeri(TPeri& v) {
+  Limitar(v.nONU, k_TPeri_nONU);
+  Limitar(v.xNomeAE, k_TPeri_xNomeAE);
+  Limitar(v.xClaRisco, k_TPeri_xClaRisco);
+  Limitar(v.grEmb, k_TPeri_grEmb);
+  Limitar(v.qTotProd, k_TPeri_qTotProd);
+  Limitar(v.qVolTipo, k_TPeri_qVolTipo);
+}
+
 void write_TInfEntregaParcial(TGerador& g, const TInfEntregaParcial& v) {
   g.wCampo(k_TInfEntregaParcial_qtdTotal, v.qtdTotal);
   g.wCampo(k_TInfEntregaParcial_qtdParcial, v.qtdParcial);
@@ -1341,12 +1697,19 @@ void read_TInfEntregaParcial(const TLeitor& l, TNo n, TInfEntregaParcial& v) {
   v.qtdParcial = l.LerDec(n, "qtdParcial");
 }
 
+void limitar_TInfEntregaParcial(TInfEntregaParcial& /*v*/) {
+}
+
 void write_TInfNFePrestParcial(TGerador& g, const TInfNFePrestParcial& v) {
   g.wCampo(k_TInfNFePrestParcial_chNFe, v.chNFe);
 }
 
 void read_TInfNFePrestParcial(const TLeitor& l, TNo n, TInfNFePrestParcial& v) {
   v.chNFe = l.LerStr(n, "chNFe");
+}
+
+void limitar_TInfNFePrestParcial(TInfNFePrestParcial& v) {
+  Limitar(v.chNFe, k_TInfNFePrestParcial_chNFe);
 }
 
 void write_TInfNFe(TGerador& g, const TInfNFe& v) {
@@ -1373,6 +1736,14 @@ void read_TInfNFe(const TLeitor& l, TNo n, TInfNFe& v) {
   for (TNo c : l.Filhos(n, "peri")) read_TInfNFePeri(l, c, v.peri.emplace_back());
 }
 
+void limitar_TInfNFe(TInfNFe& v) {
+  Limitar(v.chNFe, k_TInfNFe_chNFe);
+  Limitar(v.SegCodBarra, k_TInfNFe_SegCodBarra);
+  Limitar(v.indReentrega, k_TInfNFe_indReentrega);
+  for (auto& item : v.infUnidTransp) limitar_TUnidadeTransp(item);
+  for (auto& item : v.peri) limitar_TInfNFePeri(item);
+}
+
 void write_TInfNFePeri(TGerador& g, const TInfNFePeri& v) {
   g.wCampo(k_TInfNFePeri_nONU, v.nONU);
   g.wCampo(k_TInfNFePeri_xNomeAE, v.xNomeAE);
@@ -1389,6 +1760,15 @@ void read_TInfNFePeri(const TLeitor& l, TNo n, TInfNFePeri& v) {
   v.grEmb = l.LerStr(n, "grEmb");
   v.qTotProd = l.LerStr(n, "qTotProd");
   v.qVolTipo = l.LerStr(n, "qVolTipo");
+}
+
+void limitar_TInfNFePeri(TInfNFePeri& v) {
+  Limitar(v.nONU, k_TInfNFePeri_nONU);
+  Limitar(v.xNomeAE, k_TInfNFePeri_xNomeAE);
+  Limitar(v.xClaRisco, k_TInfNFePeri_xClaRisco);
+  Limitar(v.grEmb, k_TInfNFePeri_grEmb);
+  Limitar(v.qTotProd, k_TInfNFePeri_qTotProd);
+  Limitar(v.qVolTipo, k_TInfNFePeri_qVolTipo);
 }
 
 void write_TInfMDFeTransp(TGerador& g, const TInfMDFeTransp& v) {
@@ -1413,6 +1793,13 @@ void read_TInfMDFeTransp(const TLeitor& l, TNo n, TInfMDFeTransp& v) {
   for (TNo c : l.Filhos(n, "peri")) read_TInfMDFeTranspPeri(l, c, v.peri.emplace_back());
 }
 
+void limitar_TInfMDFeTransp(TInfMDFeTransp& v) {
+  Limitar(v.chMDFe, k_TInfMDFeTransp_chMDFe);
+  Limitar(v.indReentrega, k_TInfMDFeTransp_indReentrega);
+  for (auto& item : v.infUnidTransp) limitar_TUnidadeTransp(item);
+  for (auto& item : v.peri) limitar_TInfMDFeTranspPeri(item);
+}
+
 void write_TInfMDFeTranspPeri(TGerador& g, const TInfMDFeTranspPeri& v) {
   g.wCampo(k_TInfMDFeTranspPeri_nONU, v.nONU);
   g.wCampo(k_TInfMDFeTranspPeri_xNomeAE, v.xNomeAE);
@@ -1429,6 +1816,15 @@ void read_TInfMDFeTranspPeri(const TLeitor& l, TNo n, TInfMDFeTranspPeri& v) {
   v.grEmb = l.LerStr(n, "grEmb");
   v.qTotProd = l.LerStr(n, "qTotProd");
   v.qVolTipo = l.LerStr(n, "qVolTipo");
+}
+
+void limitar_TInfMDFeTranspPeri(TInfMDFeTranspPeri& v) {
+  Limitar(v.nONU, k_TInfMDFeTranspPeri_nONU);
+  Limitar(v.xNomeAE, k_TInfMDFeTranspPeri_xNomeAE);
+  Limitar(v.xClaRisco, k_TInfMDFeTranspPeri_xClaRisco);
+  Limitar(v.grEmb, k_TInfMDFeTranspPeri_grEmb);
+  Limitar(v.qTotProd, k_TInfMDFeTranspPeri_qTotProd);
+  Limitar(v.qVolTipo, k_TInfMDFeTranspPeri_qVolTipo);
 }
 
 void write_TSeg(TGerador& g, const TSeg& v) {
@@ -1451,6 +1847,13 @@ void read_TSeg(const TLeitor& l, TNo n, TSeg& v) {
   for (TNo c : l.Filhos(n, "nAver")) v.nAver.push_back(l.LerStr(c));
 }
 
+void limitar_TSeg(TSeg& v) {
+  limitar_TInfResp(v.infResp);
+  if (v.infSeg) limitar_TInfSeg(*v.infSeg);
+  Limitar(v.nApol, k_TSeg_nApol);
+  for (auto& item : v.nAver) Limitar(item, k_TSeg_nAver);
+}
+
 void write_TInfResp(TGerador& g, const TInfResp& v) {
   g.wCampo(k_TInfResp_respSeg, Codigo(v.respSeg));
   if (!v.CNPJ.empty()) {
@@ -1467,6 +1870,11 @@ void read_TInfResp(const TLeitor& l, TNo n, TInfResp& v) {
     v.CPF = l.LerStr(n, "CPF");
 }
 
+void limitar_TInfResp(TInfResp& v) {
+  Limitar(v.CNPJ, k_TInfResp_CNPJ);
+  Limitar(v.CPF, k_TInfResp_CPF);
+}
+
 void write_TInfSeg(TGerador& g, const TInfSeg& v) {
   g.wCampo(k_TInfSeg_xSeg, v.xSeg);
   g.wCampo(k_TInfSeg_CNPJ, v.CNPJ);
@@ -1475,6 +1883,11 @@ void write_TInfSeg(TGerador& g, const TInfSeg& v) {
 void read_TInfSeg(const TLeitor& l, TNo n, TInfSeg& v) {
   v.xSeg = l.LerStr(n, "xSeg");
   v.CNPJ = l.LerStr(n, "CNPJ");
+}
+
+void limitar_TInfSeg(TInfSeg& v) {
+  Limitar(v.xSeg, k_TInfSeg_xSeg);
+  Limitar(v.CNPJ, k_TInfSeg_CNPJ);
 }
 
 void write_TProdPred(TGerador& g, const TProdPred& v) {
@@ -1497,6 +1910,13 @@ void read_TProdPred(const TLeitor& l, TNo n, TProdPred& v) {
   if (TNo c = l.Filho(n, "infLotacao")) read_TInfLotacao(l, c, v.infLotacao.emplace());
 }
 
+void limitar_TProdPred(TProdPred& v) {
+  Limitar(v.xProd, k_TProdPred_xProd);
+  Limitar(v.cEAN, k_TProdPred_cEAN);
+  Limitar(v.NCM, k_TProdPred_NCM);
+  if (v.infLotacao) limitar_TInfLotacao(*v.infLotacao);
+}
+
 void write_TInfLotacao(TGerador& g, const TInfLotacao& v) {
   g.wGrupo("infLocalCarrega");
   write_TInfLocalCarrega(g, v.infLocalCarrega);
@@ -1509,6 +1929,11 @@ void write_TInfLotacao(TGerador& g, const TInfLotacao& v) {
 void read_TInfLotacao(const TLeitor& l, TNo n, TInfLotacao& v) {
   if (TNo c = l.Filho(n, "infLocalCarrega")) read_TInfLocalCarrega(l, c, v.infLocalCarrega);
   if (TNo c = l.Filho(n, "infLocalDescarrega")) read_TInfLocalDescarrega(l, c, v.infLocalDescarrega);
+}
+
+void limitar_TInfLotacao(TInfLotacao& v) {
+  limitar_TInfLocalCarrega(v.infLocalCarrega);
+  limitar_TInfLocalDescarrega(v.infLocalDescarrega);
 }
 
 void write_TInfLocalCarrega(TGerador& g, const TInfLocalCarrega& v) {
@@ -1530,6 +1955,11 @@ void read_TInfLocalCarrega(const TLeitor& l, TNo n, TInfLocalCarrega& v) {
     v.longitude = l.LerStr(n, "longitude");
 }
 
+void limitar_TInfLocalCarrega(TInfLocalCarrega& v) {
+  Limitar(v.latitude, k_TInfLocalCarrega_latitude);
+  Limitar(v.longitude, k_TInfLocalCarrega_longitude);
+}
+
 void write_TInfLocalDescarrega(TGerador& g, const TInfLocalDescarrega& v) {
   if (v.CEP != 0) {
     g.wCampo(k_TInfLocalDescarrega_CEP, v.CEP);
@@ -1547,6 +1977,11 @@ void read_TInfLocalDescarrega(const TLeitor& l, TNo n, TInfLocalDescarrega& v) {
     v.CEP = l.LerInt(n, "CEP");
     v.latitude = l.LerStr(n, "latitude");
     v.longitude = l.LerStr(n, "longitude");
+}
+
+void limitar_TInfLocalDescarrega(TInfLocalDescarrega& v) {
+  Limitar(v.latitude, k_TInfLocalDescarrega_latitude);
+  Limitar(v.longitude, k_TInfLocalDescarrega_longitude);
 }
 
 void write_TTot(TGerador& g, const TTot& v) {
@@ -1567,12 +2002,22 @@ void read_TTot(const TLeitor& l, TNo n, TTot& v) {
   v.qCarga = l.LerDec(n, "qCarga");
 }
 
+void limitar_TTot(TTot& v) {
+  Limitar(v.qCTe, k_TTot_qCTe);
+  Limitar(v.qNFe, k_TTot_qNFe);
+  Limitar(v.qMDFe, k_TTot_qMDFe);
+}
+
 void write_TLacres(TGerador& g, const TLacres& v) {
   g.wCampo(k_TLacres_nLacre, v.nLacre);
 }
 
 void read_TLacres(const TLeitor& l, TNo n, TLacres& v) {
   v.nLacre = l.LerStr(n, "nLacre");
+}
+
+void limitar_TLacres(TLacres& v) {
+  Limitar(v.nLacre, k_TLacres_nLacre);
 }
 
 void write_TAutXML(TGerador& g, const TAutXML& v) {
@@ -1592,6 +2037,11 @@ void read_TAutXML(const TLeitor& l, TNo n, TAutXML& v) {
     v.CPF = l.LerStr(n, "CPF");
 }
 
+void limitar_TAutXML(TAutXML& v) {
+  Limitar(v.CNPJ, k_TAutXML_CNPJ);
+  Limitar(v.CPF, k_TAutXML_CPF);
+}
+
 void write_TInfAdic(TGerador& g, const TInfAdic& v) {
   g.wCampo(k_TInfAdic_infAdFisco, v.infAdFisco);
   g.wCampo(k_TInfAdic_infCpl, v.infCpl);
@@ -1600,6 +2050,11 @@ void write_TInfAdic(TGerador& g, const TInfAdic& v) {
 void read_TInfAdic(const TLeitor& l, TNo n, TInfAdic& v) {
   v.infAdFisco = l.LerStr(n, "infAdFisco");
   v.infCpl = l.LerStr(n, "infCpl");
+}
+
+void limitar_TInfAdic(TInfAdic& v) {
+  Limitar(v.infAdFisco, k_TInfAdic_infAdFisco);
+  Limitar(v.infCpl, k_TInfAdic_infCpl);
 }
 
 void write_TRespTec(TGerador& g, const TRespTec& v) {
@@ -1622,12 +2077,24 @@ void read_TRespTec(const TLeitor& l, TNo n, TRespTec& v) {
     v.hashCSRT = l.LerStr(n, "hashCSRT");
 }
 
+void limitar_TRespTec(TRespTec& v) {
+  Limitar(v.CNPJ, k_TRespTec_CNPJ);
+  Limitar(v.xContato, k_TRespTec_xContato);
+  Limitar(v.email, k_TRespTec_email);
+  Limitar(v.fone, k_TRespTec_fone);
+  Limitar(v.hashCSRT, k_TRespTec_hashCSRT);
+}
+
 void write_TInfSolicNFF(TGerador& g, const TInfSolicNFF& v) {
   g.wCampo(k_TInfSolicNFF_xSolic, v.xSolic);
 }
 
 void read_TInfSolicNFF(const TLeitor& l, TNo n, TInfSolicNFF& v) {
   v.xSolic = l.LerStr(n, "xSolic");
+}
+
+void limitar_TInfSolicNFF(TInfSolicNFF& v) {
+  Limitar(v.xSolic, k_TInfSolicNFF_xSolic);
 }
 
 void write_TInfPAA(TGerador& g, const TInfPAA& v) {
@@ -1642,6 +2109,11 @@ void read_TInfPAA(const TLeitor& l, TNo n, TInfPAA& v) {
   if (TNo c = l.Filho(n, "PAASignature")) read_TPAASignature(l, c, v.PAASignature);
 }
 
+void limitar_TInfPAA(TInfPAA& v) {
+  Limitar(v.CNPJPAA, k_TInfPAA_CNPJPAA);
+  limitar_TPAASignature(v.PAASignature);
+}
+
 void write_TPAASignature(TGerador& g, const TPAASignature& v) {
   g.wCampo(k_TPAASignature_SignatureValue, v.SignatureValue);
   g.wGrupo("RSAKeyValue");
@@ -1654,6 +2126,11 @@ void read_TPAASignature(const TLeitor& l, TNo n, TPAASignature& v) {
   if (TNo c = l.Filho(n, "RSAKeyValue")) read_TRSAKeyValueType(l, c, v.RSAKeyValue);
 }
 
+void limitar_TPAASignature(TPAASignature& v) {
+  Limitar(v.SignatureValue, k_TPAASignature_SignatureValue);
+  limitar_TRSAKeyValueType(v.RSAKeyValue);
+}
+
 void write_TRSAKeyValueType(TGerador& g, const TRSAKeyValueType& v) {
   g.wCampo(k_TRSAKeyValueType_Modulus, v.Modulus);
   g.wCampo(k_TRSAKeyValueType_Exponent, v.Exponent);
@@ -1664,10 +2141,17 @@ void read_TRSAKeyValueType(const TLeitor& l, TNo n, TRSAKeyValueType& v) {
   v.Exponent = l.LerStr(n, "Exponent");
 }
 
+void limitar_TRSAKeyValueType(TRSAKeyValueType& v) {
+  Limitar(v.Modulus, k_TRSAKeyValueType_Modulus);
+  Limitar(v.Exponent, k_TRSAKeyValueType_Exponent);
+}
+
 } // namespace
 
 void write(TGerador& g, const TMDFe& v) { write_TMDFe(g, v); }
 
 void read(const TLeitor& l, TNo infDoc, TMDFe& v) { read_TMDFe(l, infDoc, v); }
+
+void limitar(TMDFe& v) { limitar_TMDFe(v); }
 
 } // namespace dfe::mdfe::v300_mdfe

@@ -14,5 +14,7 @@ namespace dfe::mdfe::v300_mdfe {
 void write(dfe::xml::TGerador& g, const TMDFe& v);
 // Fills `v` from the children of the infMDFe element `infDoc`.
 void read(const dfe::xml::TLeitor& l, dfe::xml::TNo infDoc, TMDFe& v);
+// Cuts every text of `v` to its schema's maximum length (printing).
+void limitar(TMDFe& v);
 } // namespace dfe::mdfe::v300_mdfe
 
