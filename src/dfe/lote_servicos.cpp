@@ -357,6 +357,7 @@ TResultadoEnvio ResultadoLote(const TRecepcaoDFe& envio, const TRetRecepcaoDFe& 
   r.xMotivo = consulta.xMotivo;
   r.Recibo = consulta.Recibo;
   r.Protocolo = consulta.Protocolo;
+  r.Recuperado = consulta.Recuperado;
   for (const std::string* f : {&envio.FalhaGravacao, &consulta.FalhaGravacao}) {
     if (f->empty())
       continue;

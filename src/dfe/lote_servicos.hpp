@@ -191,6 +191,8 @@ struct TResultadoEnvio {
   std::string xMotivo;
   std::string Recibo;
   std::string Protocolo;
+  // The protocol came from a situation query after a duplicate answer.
+  bool Recuperado = false;
   // Why what the authority answered could not all be saved; empty when it was.
   std::string FalhaGravacao;
 };
