@@ -569,8 +569,16 @@ void THTTPServer::Activate() {
   core->work.emplace(core->ioc.get_executor());
   core->accept(core);
   const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
-  for (unsigned i = 0; i < threads; ++i)
-    core->io_threads.emplace_back([ioc = &core->ioc] { ioc->run(); });
+  try {
+    for (unsigned i = 0; i < threads; ++i)
+      core->io_threads.emplace_back([ioc = &core->ioc] { ioc->run(); });
+  } catch (...) {
+    // The threads already running are stopped and joined before the failure leaves.
+    core->ioc.stop();
+    for (auto& t : core->io_threads)
+      t.join();
+    throw;
+  }
   m_core = std::move(core);
 }
 

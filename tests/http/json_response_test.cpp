@@ -1,8 +1,11 @@
 #include "http/header_config.hpp"
 #include "http/json_response.hpp"
 #include "util/codepage.hpp"
+#include "util/text.hpp"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace http {
 namespace {
@@ -97,6 +100,22 @@ TEST(JsonResponse, SendWritesJsonAndStatus500OnError) {
   response.Flush();
   EXPECT_EQ(out.status, 500) << "an Error field in any case";
   EXPECT_EQ(out.content_text, "{\"cstat\":\"100\",\"nome\":\"a\\r\\nb\",\"error\":\"falhou\"}\r\n");
+}
+
+TEST(JsonResponse, FailureTextsShowNoServerPathOtherFieldsStay) {
+  const std::string folder = std::filesystem::current_path().string();
+  THttpResponseInfo out;
+  TResponse response(out);
+  TJsonResponse json(response);
+  json.SetValue("xml", "/9j/" + folder + "/a");
+  json.SetValue("xMotivo", "Schema " + folder + "/Schemas/CTe/cte_v3.00.xsd ausente");
+  json.SetValue("Error", "Arquivo \"" + folder + "/certificados/0001.pfx\" n\xC3\xA3o encontrado");
+  json.Send();
+  response.Flush();
+  EXPECT_EQ(out.content_text,
+            "{\"xml\":\"\\/9j\\/" + util::replace_all(folder, "/", "\\/") +
+                "\\/a\",\"xmotivo\":\"Schema Schemas\\/CTe\\/cte_v3.00.xsd ausente\","
+                "\"error\":\"Arquivo \\\"certificados\\/0001.pfx\\\" n\\u00e3o encontrado\"}\r\n");
 }
 
 TEST(JsonResponse, FieldRulesSeenInTheJson) {

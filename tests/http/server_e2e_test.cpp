@@ -7,7 +7,9 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -218,11 +220,25 @@ TEST(ServerE2E, SlowClientsAtTheDescriptorLimitLockNobodyOut) {
     slow.push_back(std::make_unique<test::Connection>(server.port));
     slow.back()->send("GET /test HTTP/1.1\r\nHost: localhost\r\n");
   }
-  const auto answer = test::get(server.port, "/test", {"X-Token-Emissor: 0001"});
-  EXPECT_EQ(answer.status, 200) << "the slow clients locked everybody else out";
+  // While a new client waits for its answer, the server's descriptors are
+  // watched: all taken, nobody else gets in until the slow ones time out.
+  std::atomic<bool> answered{false};
+  test::HttpAnswer answer;
+  std::thread client([&] {
+    answer = test::get(server.port, "/test", {"X-Token-Emissor: 0001"});
+    answered = true;
+  });
+  std::size_t peak = 0;
+  while (!answered) {
+    peak = std::max(peak, open_descriptors(server.pid));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  client.join();
+  EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.body, "ok -> 0001\r\n");
-  EXPECT_LE(open_descriptors(server.pid), static_cast<std::size_t>(k_limit - 64))
-      << "no room left for the files and connections of the handlers";
+  EXPECT_LE(peak, static_cast<std::size_t>(k_limit - 64))
+      << "the slow clients took every descriptor: no room for a new client nor for the "
+         "files and connections of the handlers";
   slow.clear();
   EXPECT_EQ(WEXITSTATUS(server.stop()), 0);
 }
