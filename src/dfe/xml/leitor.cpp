@@ -1,9 +1,12 @@
 #include "dfe/xml/leitor.hpp"
 
+#include "dfe/dfe_exception.hpp"
 #include "dfe/xml/messages_gerador.hpp"
 #include "dfe/xml/xml_ptr.hpp"
 #include "util/codepage.hpp"
 #include "util/text.hpp"
+
+#include <fmt/format.h>
 
 #include <charconv>
 #include <climits>
@@ -204,6 +207,23 @@ util::TDateTime TLeitor::ParaDataHora(std::string_view s) {
   if (p.year < 0 || p.month < 1 || p.month > 12 || p.day < 1 || p.day > 31) return 0;
   if (s.size() > 10 && (s[10] == 'T' || s[10] == ' ')) time_at(s, time_pos, p);
   return util::EncodeDateTime(p);
+}
+
+util::TDataHora TLeitor::ParaDataHoraFuso(std::string_view s) {
+  s = util::trim_view(s);
+  util::TDataHora out(ParaDataHora(s));
+  // The offset follows the seconds (and their fraction, when written).
+  if (out.valor == 0 || s.size() <= 19 || s[10] != 'T') return out;
+  std::size_t at = 19;
+  if (s[at] == '.')
+    for (++at; at < s.size() && s[at] >= '0' && s[at] <= '9';) ++at;
+  int minutos = 0;
+  if (util::LerFuso(s.substr(at), minutos)) out.fuso = minutos;
+  return out;
+}
+
+void CodigoInvalido(std::string_view tag, std::string_view valor) {
+  throw EDFeException(fmt::format(msg::k_codigo_invalido, tag, valor));
 }
 
 util::TDateTime TLeitor::ParaHora(std::string_view s) {

@@ -673,35 +673,35 @@ void read_TIde(const TLeitor& l, TNo n, TIde& v) {
   v.cCT = l.LerInt(n, "cCT");
   v.CFOP = l.LerInt(n, "CFOP");
   v.natOp = l.LerStr(n, "natOp");
-  DeCodigo(l.LerStr(n, "mod"), v.mod);
+  if (TNo c = l.Filho(n, "mod")) LerCodigo(l, c, v.mod);
   v.serie = l.LerInt(n, "serie");
   v.nCT = l.LerInt(n, "nCT");
-  v.dhEmi = l.LerDataHora(n, "dhEmi");
-  DeCodigo(l.LerStr(n, "tpImp"), v.tpImp);
-  DeCodigo(l.LerStr(n, "tpEmis"), v.tpEmis);
+  v.dhEmi = l.LerDataHoraFuso(n, "dhEmi");
+  if (TNo c = l.Filho(n, "tpImp")) LerCodigo(l, c, v.tpImp);
+  if (TNo c = l.Filho(n, "tpEmis")) LerCodigo(l, c, v.tpEmis);
   v.cDV = l.LerInt(n, "cDV");
-  DeCodigo(l.LerStr(n, "tpAmb"), v.tpAmb);
-  DeCodigo(l.LerStr(n, "tpCTe"), v.tpCTe);
-  DeCodigo(l.LerStr(n, "procEmi"), v.procEmi);
+  if (TNo c = l.Filho(n, "tpAmb")) LerCodigo(l, c, v.tpAmb);
+  if (TNo c = l.Filho(n, "tpCTe")) LerCodigo(l, c, v.tpCTe);
+  if (TNo c = l.Filho(n, "procEmi")) LerCodigo(l, c, v.procEmi);
   v.verProc = l.LerStr(n, "verProc");
   v.indGlobalizado = l.LerStr(n, "indGlobalizado");
   v.cMunEnv = l.LerInt(n, "cMunEnv");
   v.xMunEnv = l.LerStr(n, "xMunEnv");
   v.UFEnv = l.LerStr(n, "UFEnv");
-  DeCodigo(l.LerStr(n, "modal"), v.modal);
-  DeCodigo(l.LerStr(n, "tpServ"), v.tpServ);
+  if (TNo c = l.Filho(n, "modal")) LerCodigo(l, c, v.modal);
+  if (TNo c = l.Filho(n, "tpServ")) LerCodigo(l, c, v.tpServ);
   v.cMunIni = l.LerInt(n, "cMunIni");
   v.xMunIni = l.LerStr(n, "xMunIni");
   v.UFIni = l.LerStr(n, "UFIni");
   v.cMunFim = l.LerInt(n, "cMunFim");
   v.xMunFim = l.LerStr(n, "xMunFim");
   v.UFFim = l.LerStr(n, "UFFim");
-  DeCodigo(l.LerStr(n, "retira"), v.retira);
+  if (TNo c = l.Filho(n, "retira")) LerCodigo(l, c, v.retira);
   v.xDetRetira = l.LerStr(n, "xDetRetira");
-  DeCodigo(l.LerStr(n, "indIEToma"), v.indIEToma);
+  if (TNo c = l.Filho(n, "indIEToma")) LerCodigo(l, c, v.indIEToma);
     if (TNo c = l.Filho(n, "toma3")) read_TToma3(l, c, v.toma3.emplace());
     if (TNo c = l.Filho(n, "toma4")) read_TToma4(l, c, v.toma4.emplace());
-    v.dhCont = l.LerDataHora(n, "dhCont");
+    v.dhCont = l.LerDataHoraFuso(n, "dhCont");
     v.xJust = l.LerStr(n, "xJust");
 }
 
@@ -710,7 +710,7 @@ void write_TToma3(TGerador& g, const TToma3& v) {
 }
 
 void read_TToma3(const TLeitor& l, TNo n, TToma3& v) {
-  DeCodigo(l.LerStr(n, "toma"), v.toma);
+  if (TNo c = l.Filho(n, "toma")) LerCodigo(l, c, v.toma);
 }
 
 void write_TToma4(TGerador& g, const TToma4& v) {
@@ -922,7 +922,7 @@ void write_TComData(TGerador& g, const TComData& v) {
 }
 
 void read_TComData(const TLeitor& l, TNo n, TComData& v) {
-  DeCodigo(l.LerStr(n, "tpPer"), v.tpPer);
+  if (TNo c = l.Filho(n, "tpPer")) LerCodigo(l, c, v.tpPer);
   v.dProg = l.LerData(n, "dProg");
 }
 
@@ -952,7 +952,7 @@ void write_TComHora(TGerador& g, const TComHora& v) {
 }
 
 void read_TComHora(const TLeitor& l, TNo n, TComHora& v) {
-  DeCodigo(l.LerStr(n, "tpHor"), v.tpHor);
+  if (TNo c = l.Filho(n, "tpHor")) LerCodigo(l, c, v.tpHor);
   v.hProg = l.LerHora(n, "hProg");
 }
 
@@ -1309,7 +1309,7 @@ void write_TICMS45(TGerador& g, const TICMS45& v) {
 }
 
 void read_TICMS45(const TLeitor& l, TNo n, TICMS45& v) {
-  DeCodigo(l.LerStr(n, "CST"), v.CST);
+  if (TNo c = l.Filho(n, "CST")) LerCodigo(l, c, v.CST);
 }
 
 void write_TICMS60(TGerador& g, const TICMS60& v) {
@@ -1478,7 +1478,7 @@ void write_TInfQ(TGerador& g, const TInfQ& v) {
 }
 
 void read_TInfQ(const TLeitor& l, TNo n, TInfQ& v) {
-  DeCodigo(l.LerStr(n, "cUnid"), v.cUnid);
+  if (TNo c = l.Filho(n, "cUnid")) LerCodigo(l, c, v.cUnid);
   v.tpMed = l.LerStr(n, "tpMed");
   v.qCarga = l.LerDec(n, "qCarga");
 }
@@ -1705,7 +1705,7 @@ void write_TInfOutros(TGerador& g, const TInfOutros& v) {
 }
 
 void read_TInfOutros(const TLeitor& l, TNo n, TInfOutros& v) {
-  DeCodigo(l.LerStr(n, "tpDoc"), v.tpDoc);
+  if (TNo c = l.Filho(n, "tpDoc")) LerCodigo(l, c, v.tpDoc);
   v.descOutros = l.LerStr(n, "descOutros");
   v.nDoc = l.LerStr(n, "nDoc");
   v.dEmi = l.LerData(n, "dEmi");
@@ -1933,7 +1933,7 @@ void write_TNatCarga(TGerador& g, const TNatCarga& v) {
 
 void read_TNatCarga(const TLeitor& l, TNo n, TNatCarga& v) {
   v.xDime = l.LerStr(n, "xDime");
-  for (TNo c : l.Filhos(n, "cInfManu")) DeCodigo(l.Texto(c), v.cInfManu.emplace_back());
+  for (TNo c : l.Filhos(n, "cInfManu")) LerCodigo(l, c, v.cInfManu.emplace_back());
 }
 
 void write_TTarifa(TGerador& g, const TTarifa& v) {
@@ -1969,7 +1969,7 @@ void write_TInfTotAP(TGerador& g, const TInfTotAP& v) {
 
 void read_TInfTotAP(const TLeitor& l, TNo n, TInfTotAP& v) {
   v.qTotProd = l.LerDec(n, "qTotProd");
-  DeCodigo(l.LerStr(n, "uniAP"), v.uniAP);
+  if (TNo c = l.Filho(n, "uniAP")) LerCodigo(l, c, v.uniAP);
 }
 
 void write_TAquav(TGerador& g, const TAquav& v) {
@@ -2001,7 +2001,7 @@ void read_TAquav(const TLeitor& l, TNo n, TAquav& v) {
   v.direc = l.LerStr(n, "direc");
   v.irin = l.LerStr(n, "irin");
   for (TNo c : l.Filhos(n, "detCont")) read_TDetCont(l, c, v.detCont.emplace_back());
-  if (TNo c = l.Filho(n, "tpNav")) DeCodigo(l.Texto(c), v.tpNav.emplace());
+  if (TNo c = l.Filho(n, "tpNav")) LerCodigo(l, c, v.tpNav.emplace());
 }
 
 void write_TBalsa(TGerador& g, const TBalsa& v) {
@@ -2102,7 +2102,7 @@ void write_TFerrov(TGerador& g, const TFerrov& v) {
 }
 
 void read_TFerrov(const TLeitor& l, TNo n, TFerrov& v) {
-  DeCodigo(l.LerStr(n, "tpTraf"), v.tpTraf);
+  if (TNo c = l.Filho(n, "tpTraf")) LerCodigo(l, c, v.tpTraf);
   if (TNo c = l.Filho(n, "trafMut")) read_TTrafMut(l, c, v.trafMut.emplace());
   v.fluxo = l.LerStr(n, "fluxo");
 }
@@ -2120,8 +2120,8 @@ void write_TTrafMut(TGerador& g, const TTrafMut& v) {
 }
 
 void read_TTrafMut(const TLeitor& l, TNo n, TTrafMut& v) {
-  DeCodigo(l.LerStr(n, "respFat"), v.respFat);
-  DeCodigo(l.LerStr(n, "ferrEmi"), v.ferrEmi);
+  if (TNo c = l.Filho(n, "respFat")) LerCodigo(l, c, v.respFat);
+  if (TNo c = l.Filho(n, "ferrEmi")) LerCodigo(l, c, v.ferrEmi);
   v.vFrete = l.LerDec(n, "vFrete");
   v.chCTeFerroOrigem = l.LerStr(n, "chCTeFerroOrigem");
   for (TNo c : l.Filhos(n, "ferroEnv")) read_TFerroEnv(l, c, v.ferroEnv.emplace_back());
@@ -2191,7 +2191,7 @@ void write_TMultimodal(TGerador& g, const TMultimodal& v) {
 
 void read_TMultimodal(const TLeitor& l, TNo n, TMultimodal& v) {
   v.COTM = l.LerStr(n, "COTM");
-  DeCodigo(l.LerStr(n, "indNegociavel"), v.indNegociavel);
+  if (TNo c = l.Filho(n, "indNegociavel")) LerCodigo(l, c, v.indNegociavel);
   if (TNo c = l.Filho(n, "seg")) read_TSeg(l, c, v.seg.emplace());
 }
 

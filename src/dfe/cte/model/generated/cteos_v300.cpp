@@ -396,23 +396,23 @@ void read_TIde(const TLeitor& l, TNo n, TIde& v) {
   v.cCT = l.LerInt(n, "cCT");
   v.CFOP = l.LerInt(n, "CFOP");
   v.natOp = l.LerStr(n, "natOp");
-  DeCodigo(l.LerStr(n, "mod"), v.mod);
+  if (TNo c = l.Filho(n, "mod")) LerCodigo(l, c, v.mod);
   v.serie = l.LerInt(n, "serie");
   v.nCT = l.LerInt(n, "nCT");
-  v.dhEmi = l.LerDataHora(n, "dhEmi");
-  DeCodigo(l.LerStr(n, "tpImp"), v.tpImp);
-  DeCodigo(l.LerStr(n, "tpEmis"), v.tpEmis);
+  v.dhEmi = l.LerDataHoraFuso(n, "dhEmi");
+  if (TNo c = l.Filho(n, "tpImp")) LerCodigo(l, c, v.tpImp);
+  if (TNo c = l.Filho(n, "tpEmis")) LerCodigo(l, c, v.tpEmis);
   v.cDV = l.LerInt(n, "cDV");
-  DeCodigo(l.LerStr(n, "tpAmb"), v.tpAmb);
-  DeCodigo(l.LerStr(n, "tpCTe"), v.tpCTe);
-  DeCodigo(l.LerStr(n, "procEmi"), v.procEmi);
+  if (TNo c = l.Filho(n, "tpAmb")) LerCodigo(l, c, v.tpAmb);
+  if (TNo c = l.Filho(n, "tpCTe")) LerCodigo(l, c, v.tpCTe);
+  if (TNo c = l.Filho(n, "procEmi")) LerCodigo(l, c, v.procEmi);
   v.verProc = l.LerStr(n, "verProc");
   v.cMunEnv = l.LerInt(n, "cMunEnv");
   v.xMunEnv = l.LerStr(n, "xMunEnv");
   v.UFEnv = l.LerStr(n, "UFEnv");
-  DeCodigo(l.LerStr(n, "modal"), v.modal);
-  DeCodigo(l.LerStr(n, "tpServ"), v.tpServ);
-  DeCodigo(l.LerStr(n, "indIEToma"), v.indIEToma);
+  if (TNo c = l.Filho(n, "modal")) LerCodigo(l, c, v.modal);
+  if (TNo c = l.Filho(n, "tpServ")) LerCodigo(l, c, v.tpServ);
+  if (TNo c = l.Filho(n, "indIEToma")) LerCodigo(l, c, v.indIEToma);
   v.cMunIni = l.LerInt(n, "cMunIni");
   v.xMunIni = l.LerStr(n, "xMunIni");
   v.UFIni = l.LerStr(n, "UFIni");
@@ -420,7 +420,7 @@ void read_TIde(const TLeitor& l, TNo n, TIde& v) {
   v.xMunFim = l.LerStr(n, "xMunFim");
   v.UFFim = l.LerStr(n, "UFFim");
   for (TNo c : l.Filhos(n, "infPercurso")) read_TInfPercurso(l, c, v.infPercurso.emplace_back());
-    v.dhCont = l.LerDataHora(n, "dhCont");
+    v.dhCont = l.LerDataHoraFuso(n, "dhCont");
     v.xJust = l.LerStr(n, "xJust");
 }
 
@@ -725,7 +725,7 @@ void write_TICMS45(TGerador& g, const TICMS45& v) {
 }
 
 void read_TICMS45(const TLeitor& l, TNo n, TICMS45& v) {
-  DeCodigo(l.LerStr(n, "CST"), v.CST);
+  if (TNo c = l.Filho(n, "CST")) LerCodigo(l, c, v.CST);
 }
 
 void write_TICMS90(TGerador& g, const TICMS90& v) {
@@ -914,7 +914,7 @@ void write_TInfCTeNormSeg(TGerador& g, const TInfCTeNormSeg& v) {
 }
 
 void read_TInfCTeNormSeg(const TLeitor& l, TNo n, TInfCTeNormSeg& v) {
-  DeCodigo(l.LerStr(n, "respSeg"), v.respSeg);
+  if (TNo c = l.Filho(n, "respSeg")) LerCodigo(l, c, v.respSeg);
   v.xSeg = l.LerStr(n, "xSeg");
   v.nApol = l.LerStr(n, "nApol");
 }
@@ -1014,7 +1014,7 @@ void read_TProp(const TLeitor& l, TNo n, TProp& v) {
   v.xNome = l.LerStr(n, "xNome");
     v.IE = l.LerStr(n, "IE");
     v.UF = l.LerStr(n, "UF");
-  DeCodigo(l.LerStr(n, "tpProp"), v.tpProp);
+  if (TNo c = l.Filho(n, "tpProp")) LerCodigo(l, c, v.tpProp);
 }
 
 void write_TInfFretamento(TGerador& g, const TInfFretamento& v) {
@@ -1023,8 +1023,8 @@ void write_TInfFretamento(TGerador& g, const TInfFretamento& v) {
 }
 
 void read_TInfFretamento(const TLeitor& l, TNo n, TInfFretamento& v) {
-  DeCodigo(l.LerStr(n, "tpFretamento"), v.tpFretamento);
-  v.dhViagem = l.LerDataHora(n, "dhViagem");
+  if (TNo c = l.Filho(n, "tpFretamento")) LerCodigo(l, c, v.tpFretamento);
+  v.dhViagem = l.LerDataHoraFuso(n, "dhViagem");
 }
 
 void write_TInfCteSub(TGerador& g, const TInfCteSub& v) {
@@ -1169,7 +1169,7 @@ void write_TInfGTVeComp(TGerador& g, const TInfGTVeComp& v) {
 }
 
 void read_TInfGTVeComp(const TLeitor& l, TNo n, TInfGTVeComp& v) {
-  DeCodigo(l.LerStr(n, "tpComp"), v.tpComp);
+  if (TNo c = l.Filho(n, "tpComp")) LerCodigo(l, c, v.tpComp);
   v.vComp = l.LerDec(n, "vComp");
   v.xComp = l.LerStr(n, "xComp");
 }
