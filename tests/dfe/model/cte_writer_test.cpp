@@ -106,3 +106,44 @@ TEST(MDFeW, ProtocolKeepsItsIdAndOffset) {
   EXPECT_NE(w.Xml().find("-03:00</dhRecbto>"), std::string::npos);
   EXPECT_EQ(mdfe.infDoc.infMunDescarga.front().cMunDescarga > 0, true);
 }
+
+// A date-time read from a document keeps its instant and its offset through
+// the writer, whatever the time-zone setting or the computer's zone.
+TEST(CTeW, DateTimesKeepTheOffsetTheyWereReadWith) {
+  const cte::TCTe lido = load("cte-rodoviario-nao-assinado.xml");
+  ASSERT_TRUE(lido.ide.dhEmi.fuso.has_value());
+  EXPECT_EQ(*lido.ide.dhEmi.fuso, -120);
+  for (const auto modo : {xml::TModoFuso::tzPorUF, xml::TModoFuso::tzSistema, xml::TModoFuso::tzManual}) {
+    cte::TCTe cte = lido;
+    cte::TCTeW w(cte);
+    w.TimeZoneConf.ModoDeteccao = modo;
+    w.TimeZoneConf.TimeZoneStr = "+09:00";
+    w.GerarXml();
+    EXPECT_EQ(count(w.Xml(), "<dhEmi>2012-01-06T17:25:56-02:00</dhEmi>"), 1u) << static_cast<int>(modo);
+  }
+}
+
+// A value outside the enumeration of its element fails loading, naming the
+// element and the value; it never becomes another value of the list.
+TEST(CTeR, CodedValueOutsideItsEnumerationIsAnError) {
+  const std::string amostra = test::read_file(test::shared_dir() / "samples" / "cte-multimodal-nao-assinado.xml");
+  const struct { const char* why; const char* from; const char* to; const char* message; } k_cases[] = {
+      {"tpServ 9", "<tpServ>0</tpServ>", "<tpServ>9</tpServ>", "tpServ: \"9\""},
+      {"an empty modal", "<modal>06</modal>", "<modal></modal>", "modal: \"\""},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    std::string xml = amostra;
+    ASSERT_NE(xml.find(c.from), std::string::npos);
+    xml.replace(xml.find(c.from), std::string(c.from).size(), c.to);
+    cte::TCTe cte;
+    try {
+      cte::TCTeR(cte).LerXml(xml);
+      ADD_FAILURE() << "loaded";
+    } catch (const EDFeException& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  cte::TCTe cte;
+  EXPECT_TRUE(cte::TCTeR(cte).LerXml(amostra));
+}
