@@ -121,7 +121,7 @@ void serve_connection(Simulator& simulator, tcp::socket socket, ssl::context& ct
     // a well-formed application/soap+xml never reaches a service.
     const std::string content_problem =
         request.method() == http::verb::post
-            ? content_type_problem(std::string_view(request[http::field::content_type]))
+            ? content_type_problem(std::string(request[http::field::content_type]))
             : std::string();
     HttpAnswer answer;
     if (!content_problem.empty()) {
