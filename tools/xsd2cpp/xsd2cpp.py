@@ -634,9 +634,14 @@ class DocEmitter:
                 if occ == 1:
                     w.append("%selse g.wCampo(%s, std::string_view{});\n" % (indent, spec))
                 r.append("%sif (TNo c = l.Filho(n, \"%s\")) LerCodigo(l, c, v.%s.emplace());\n" % (indent, leaf.name, leaf.name))
+                if occ == 1 and not leaf.in_choice:
+                    r.append("%selse dfe::xml::CodigoAusente(\"%s\");\n" % (indent, leaf.name))
             else:
                 w.append("%sg.wCampo(%s, Codigo(v.%s));\n" % (indent, spec, leaf.name))
-                r.append("%sif (TNo c = l.Filho(n, \"%s\")) LerCodigo(l, c, v.%s);\n" % (indent, leaf.name, leaf.name))
+                # Required by the schema (never inside a choice at rank 0): an
+                # absent element is an error naming it, not the list's first value.
+                r.append("%sif (TNo c = l.Filho(n, \"%s\")) LerCodigo(l, c, v.%s);\n%selse dfe::xml::CodigoAusente(\"%s\");\n" % (
+                    indent, leaf.name, leaf.name, indent, leaf.name))
             return
         if rank == 2:
             w.append("%sfor (const auto& item : v.%s) g.wCampo(%s, item);\n" % (indent, leaf.name, spec))

@@ -226,6 +226,8 @@ void CodigoInvalido(std::string_view tag, std::string_view valor) {
   throw EDFeException(fmt::format(msg::k_codigo_invalido, tag, valor));
 }
 
+void CodigoAusente(std::string_view tag) { throw EDFeException(fmt::format(msg::k_codigo_ausente, tag)); }
+
 util::TDateTime TLeitor::ParaHora(std::string_view s) {
   util::DateTimeParts p;
   if (!time_at(util::trim_view(s), 0, p)) return 0;

@@ -74,6 +74,9 @@ private:
 // Raises EDFeException "Valor inválido para <tag>: "<valor>" ..." for a
 // coded element whose value is not in its enumeration.
 [[noreturn]] void CodigoInvalido(std::string_view tag, std::string_view valor);
+// Raises EDFeException "Campo obrigatório <tag> não informado ..." for a coded
+// element the schema requires and the document lacks.
+[[noreturn]] void CodigoAusente(std::string_view tag);
 
 // Reads the coded element `no` into `out` through the enumeration's
 // DeCodigo. A value outside the enumeration is an error (CodigoInvalido), never

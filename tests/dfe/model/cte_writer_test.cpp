@@ -123,13 +123,16 @@ TEST(CTeW, DateTimesKeepTheOffsetTheyWereReadWith) {
   }
 }
 
-// A value outside the enumeration of its element fails loading, naming the
-// element and the value; it never becomes another value of the list.
+// A value outside the enumeration of its element, or a required coded element
+// left out, fails loading naming the element; it never becomes a value of the
+// list.
 TEST(CTeR, CodedValueOutsideItsEnumerationIsAnError) {
   const std::string amostra = test::read_file(test::shared_dir() / "samples" / "cte-multimodal-nao-assinado.xml");
   const struct { const char* why; const char* from; const char* to; const char* message; } k_cases[] = {
       {"tpServ 9", "<tpServ>0</tpServ>", "<tpServ>9</tpServ>", "tpServ: \"9\""},
       {"an empty modal", "<modal>06</modal>", "<modal></modal>", "modal: \"\""},
+      {"a required code left out is no value of the list", "<tpServ>0</tpServ>", "",
+       "Campo obrigatório tpServ não informado"},
   };
   for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);

@@ -674,22 +674,30 @@ void read_TIde(const TLeitor& l, TNo n, TIde& v) {
   v.CFOP = l.LerInt(n, "CFOP");
   v.natOp = l.LerStr(n, "natOp");
   if (TNo c = l.Filho(n, "mod")) LerCodigo(l, c, v.mod);
+  else dfe::xml::CodigoAusente("mod");
   v.serie = l.LerInt(n, "serie");
   v.nCT = l.LerInt(n, "nCT");
   v.dhEmi = l.LerDataHoraFuso(n, "dhEmi");
   if (TNo c = l.Filho(n, "tpImp")) LerCodigo(l, c, v.tpImp);
+  else dfe::xml::CodigoAusente("tpImp");
   if (TNo c = l.Filho(n, "tpEmis")) LerCodigo(l, c, v.tpEmis);
+  else dfe::xml::CodigoAusente("tpEmis");
   v.cDV = l.LerInt(n, "cDV");
   if (TNo c = l.Filho(n, "tpAmb")) LerCodigo(l, c, v.tpAmb);
+  else dfe::xml::CodigoAusente("tpAmb");
   if (TNo c = l.Filho(n, "tpCTe")) LerCodigo(l, c, v.tpCTe);
+  else dfe::xml::CodigoAusente("tpCTe");
   if (TNo c = l.Filho(n, "procEmi")) LerCodigo(l, c, v.procEmi);
+  else dfe::xml::CodigoAusente("procEmi");
   v.verProc = l.LerStr(n, "verProc");
   v.indGlobalizado = l.LerStr(n, "indGlobalizado");
   v.cMunEnv = l.LerInt(n, "cMunEnv");
   v.xMunEnv = l.LerStr(n, "xMunEnv");
   v.UFEnv = l.LerStr(n, "UFEnv");
   if (TNo c = l.Filho(n, "modal")) LerCodigo(l, c, v.modal);
+  else dfe::xml::CodigoAusente("modal");
   if (TNo c = l.Filho(n, "tpServ")) LerCodigo(l, c, v.tpServ);
+  else dfe::xml::CodigoAusente("tpServ");
   v.cMunIni = l.LerInt(n, "cMunIni");
   v.xMunIni = l.LerStr(n, "xMunIni");
   v.UFIni = l.LerStr(n, "UFIni");
@@ -697,8 +705,10 @@ void read_TIde(const TLeitor& l, TNo n, TIde& v) {
   v.xMunFim = l.LerStr(n, "xMunFim");
   v.UFFim = l.LerStr(n, "UFFim");
   if (TNo c = l.Filho(n, "retira")) LerCodigo(l, c, v.retira);
+  else dfe::xml::CodigoAusente("retira");
   v.xDetRetira = l.LerStr(n, "xDetRetira");
   if (TNo c = l.Filho(n, "indIEToma")) LerCodigo(l, c, v.indIEToma);
+  else dfe::xml::CodigoAusente("indIEToma");
     if (TNo c = l.Filho(n, "toma3")) read_TToma3(l, c, v.toma3.emplace());
     if (TNo c = l.Filho(n, "toma4")) read_TToma4(l, c, v.toma4.emplace());
     v.dhCont = l.LerDataHoraFuso(n, "dhCont");
@@ -711,6 +721,7 @@ void write_TToma3(TGerador& g, const TToma3& v) {
 
 void read_TToma3(const TLeitor& l, TNo n, TToma3& v) {
   if (TNo c = l.Filho(n, "toma")) LerCodigo(l, c, v.toma);
+  else dfe::xml::CodigoAusente("toma");
 }
 
 void write_TToma4(TGerador& g, const TToma4& v) {
@@ -923,6 +934,7 @@ void write_TComData(TGerador& g, const TComData& v) {
 
 void read_TComData(const TLeitor& l, TNo n, TComData& v) {
   if (TNo c = l.Filho(n, "tpPer")) LerCodigo(l, c, v.tpPer);
+  else dfe::xml::CodigoAusente("tpPer");
   v.dProg = l.LerData(n, "dProg");
 }
 
@@ -953,6 +965,7 @@ void write_TComHora(TGerador& g, const TComHora& v) {
 
 void read_TComHora(const TLeitor& l, TNo n, TComHora& v) {
   if (TNo c = l.Filho(n, "tpHor")) LerCodigo(l, c, v.tpHor);
+  else dfe::xml::CodigoAusente("tpHor");
   v.hProg = l.LerHora(n, "hProg");
 }
 
@@ -1310,6 +1323,7 @@ void write_TICMS45(TGerador& g, const TICMS45& v) {
 
 void read_TICMS45(const TLeitor& l, TNo n, TICMS45& v) {
   if (TNo c = l.Filho(n, "CST")) LerCodigo(l, c, v.CST);
+  else dfe::xml::CodigoAusente("CST");
 }
 
 void write_TICMS60(TGerador& g, const TICMS60& v) {
@@ -1479,6 +1493,7 @@ void write_TInfQ(TGerador& g, const TInfQ& v) {
 
 void read_TInfQ(const TLeitor& l, TNo n, TInfQ& v) {
   if (TNo c = l.Filho(n, "cUnid")) LerCodigo(l, c, v.cUnid);
+  else dfe::xml::CodigoAusente("cUnid");
   v.tpMed = l.LerStr(n, "tpMed");
   v.qCarga = l.LerDec(n, "qCarga");
 }
@@ -1706,6 +1721,7 @@ void write_TInfOutros(TGerador& g, const TInfOutros& v) {
 
 void read_TInfOutros(const TLeitor& l, TNo n, TInfOutros& v) {
   if (TNo c = l.Filho(n, "tpDoc")) LerCodigo(l, c, v.tpDoc);
+  else dfe::xml::CodigoAusente("tpDoc");
   v.descOutros = l.LerStr(n, "descOutros");
   v.nDoc = l.LerStr(n, "nDoc");
   v.dEmi = l.LerData(n, "dEmi");
@@ -1970,6 +1986,7 @@ void write_TInfTotAP(TGerador& g, const TInfTotAP& v) {
 void read_TInfTotAP(const TLeitor& l, TNo n, TInfTotAP& v) {
   v.qTotProd = l.LerDec(n, "qTotProd");
   if (TNo c = l.Filho(n, "uniAP")) LerCodigo(l, c, v.uniAP);
+  else dfe::xml::CodigoAusente("uniAP");
 }
 
 void write_TAquav(TGerador& g, const TAquav& v) {
@@ -2103,6 +2120,7 @@ void write_TFerrov(TGerador& g, const TFerrov& v) {
 
 void read_TFerrov(const TLeitor& l, TNo n, TFerrov& v) {
   if (TNo c = l.Filho(n, "tpTraf")) LerCodigo(l, c, v.tpTraf);
+  else dfe::xml::CodigoAusente("tpTraf");
   if (TNo c = l.Filho(n, "trafMut")) read_TTrafMut(l, c, v.trafMut.emplace());
   v.fluxo = l.LerStr(n, "fluxo");
 }
@@ -2121,7 +2139,9 @@ void write_TTrafMut(TGerador& g, const TTrafMut& v) {
 
 void read_TTrafMut(const TLeitor& l, TNo n, TTrafMut& v) {
   if (TNo c = l.Filho(n, "respFat")) LerCodigo(l, c, v.respFat);
+  else dfe::xml::CodigoAusente("respFat");
   if (TNo c = l.Filho(n, "ferrEmi")) LerCodigo(l, c, v.ferrEmi);
+  else dfe::xml::CodigoAusente("ferrEmi");
   v.vFrete = l.LerDec(n, "vFrete");
   v.chCTeFerroOrigem = l.LerStr(n, "chCTeFerroOrigem");
   for (TNo c : l.Filhos(n, "ferroEnv")) read_TFerroEnv(l, c, v.ferroEnv.emplace_back());
@@ -2192,6 +2212,7 @@ void write_TMultimodal(TGerador& g, const TMultimodal& v) {
 void read_TMultimodal(const TLeitor& l, TNo n, TMultimodal& v) {
   v.COTM = l.LerStr(n, "COTM");
   if (TNo c = l.Filho(n, "indNegociavel")) LerCodigo(l, c, v.indNegociavel);
+  else dfe::xml::CodigoAusente("indNegociavel");
   if (TNo c = l.Filho(n, "seg")) read_TSeg(l, c, v.seg.emplace());
 }
 

@@ -397,22 +397,31 @@ void read_TIde(const TLeitor& l, TNo n, TIde& v) {
   v.CFOP = l.LerInt(n, "CFOP");
   v.natOp = l.LerStr(n, "natOp");
   if (TNo c = l.Filho(n, "mod")) LerCodigo(l, c, v.mod);
+  else dfe::xml::CodigoAusente("mod");
   v.serie = l.LerInt(n, "serie");
   v.nCT = l.LerInt(n, "nCT");
   v.dhEmi = l.LerDataHoraFuso(n, "dhEmi");
   if (TNo c = l.Filho(n, "tpImp")) LerCodigo(l, c, v.tpImp);
+  else dfe::xml::CodigoAusente("tpImp");
   if (TNo c = l.Filho(n, "tpEmis")) LerCodigo(l, c, v.tpEmis);
+  else dfe::xml::CodigoAusente("tpEmis");
   v.cDV = l.LerInt(n, "cDV");
   if (TNo c = l.Filho(n, "tpAmb")) LerCodigo(l, c, v.tpAmb);
+  else dfe::xml::CodigoAusente("tpAmb");
   if (TNo c = l.Filho(n, "tpCTe")) LerCodigo(l, c, v.tpCTe);
+  else dfe::xml::CodigoAusente("tpCTe");
   if (TNo c = l.Filho(n, "procEmi")) LerCodigo(l, c, v.procEmi);
+  else dfe::xml::CodigoAusente("procEmi");
   v.verProc = l.LerStr(n, "verProc");
   v.cMunEnv = l.LerInt(n, "cMunEnv");
   v.xMunEnv = l.LerStr(n, "xMunEnv");
   v.UFEnv = l.LerStr(n, "UFEnv");
   if (TNo c = l.Filho(n, "modal")) LerCodigo(l, c, v.modal);
+  else dfe::xml::CodigoAusente("modal");
   if (TNo c = l.Filho(n, "tpServ")) LerCodigo(l, c, v.tpServ);
+  else dfe::xml::CodigoAusente("tpServ");
   if (TNo c = l.Filho(n, "indIEToma")) LerCodigo(l, c, v.indIEToma);
+  else dfe::xml::CodigoAusente("indIEToma");
   v.cMunIni = l.LerInt(n, "cMunIni");
   v.xMunIni = l.LerStr(n, "xMunIni");
   v.UFIni = l.LerStr(n, "UFIni");
@@ -726,6 +735,7 @@ void write_TICMS45(TGerador& g, const TICMS45& v) {
 
 void read_TICMS45(const TLeitor& l, TNo n, TICMS45& v) {
   if (TNo c = l.Filho(n, "CST")) LerCodigo(l, c, v.CST);
+  else dfe::xml::CodigoAusente("CST");
 }
 
 void write_TICMS90(TGerador& g, const TICMS90& v) {
@@ -915,6 +925,7 @@ void write_TInfCTeNormSeg(TGerador& g, const TInfCTeNormSeg& v) {
 
 void read_TInfCTeNormSeg(const TLeitor& l, TNo n, TInfCTeNormSeg& v) {
   if (TNo c = l.Filho(n, "respSeg")) LerCodigo(l, c, v.respSeg);
+  else dfe::xml::CodigoAusente("respSeg");
   v.xSeg = l.LerStr(n, "xSeg");
   v.nApol = l.LerStr(n, "nApol");
 }
@@ -1015,6 +1026,7 @@ void read_TProp(const TLeitor& l, TNo n, TProp& v) {
     v.IE = l.LerStr(n, "IE");
     v.UF = l.LerStr(n, "UF");
   if (TNo c = l.Filho(n, "tpProp")) LerCodigo(l, c, v.tpProp);
+  else dfe::xml::CodigoAusente("tpProp");
 }
 
 void write_TInfFretamento(TGerador& g, const TInfFretamento& v) {
@@ -1024,6 +1036,7 @@ void write_TInfFretamento(TGerador& g, const TInfFretamento& v) {
 
 void read_TInfFretamento(const TLeitor& l, TNo n, TInfFretamento& v) {
   if (TNo c = l.Filho(n, "tpFretamento")) LerCodigo(l, c, v.tpFretamento);
+  else dfe::xml::CodigoAusente("tpFretamento");
   v.dhViagem = l.LerDataHoraFuso(n, "dhViagem");
 }
 
@@ -1170,6 +1183,7 @@ void write_TInfGTVeComp(TGerador& g, const TInfGTVeComp& v) {
 
 void read_TInfGTVeComp(const TLeitor& l, TNo n, TInfGTVeComp& v) {
   if (TNo c = l.Filho(n, "tpComp")) LerCodigo(l, c, v.tpComp);
+  else dfe::xml::CodigoAusente("tpComp");
   v.vComp = l.LerDec(n, "vComp");
   v.xComp = l.LerStr(n, "xComp");
 }

@@ -481,7 +481,9 @@ void write_TIde(TGerador& g, const TIde& v) {
 void read_TIde(const TLeitor& l, TNo n, TIde& v) {
   v.cUF = l.LerInt(n, "cUF");
   if (TNo c = l.Filho(n, "tpAmb")) LerCodigo(l, c, v.tpAmb);
+  else dfe::xml::CodigoAusente("tpAmb");
   if (TNo c = l.Filho(n, "tpEmit")) LerCodigo(l, c, v.tpEmit);
+  else dfe::xml::CodigoAusente("tpEmit");
   if (TNo c = l.Filho(n, "tpTransp")) LerCodigo(l, c, v.tpTransp.emplace());
   v.mod = l.LerStr(n, "mod");
   v.serie = l.LerInt(n, "serie");
@@ -489,9 +491,12 @@ void read_TIde(const TLeitor& l, TNo n, TIde& v) {
   v.cMDF = l.LerInt(n, "cMDF");
   v.cDV = l.LerInt(n, "cDV");
   if (TNo c = l.Filho(n, "modal")) LerCodigo(l, c, v.modal);
+  else dfe::xml::CodigoAusente("modal");
   v.dhEmi = l.LerDataHoraFuso(n, "dhEmi");
   if (TNo c = l.Filho(n, "tpEmis")) LerCodigo(l, c, v.tpEmis);
+  else dfe::xml::CodigoAusente("tpEmis");
   if (TNo c = l.Filho(n, "procEmi")) LerCodigo(l, c, v.procEmi);
+  else dfe::xml::CodigoAusente("procEmi");
   v.verProc = l.LerStr(n, "verProc");
   v.UFIni = l.LerStr(n, "UFIni");
   v.UFFim = l.LerStr(n, "UFFim");
@@ -804,6 +809,7 @@ void read_TInfPag(const TLeitor& l, TNo n, TInfPag& v) {
   v.vContrato = l.LerDec(n, "vContrato");
   v.indAltoDesemp = l.LerStr(n, "indAltoDesemp");
   if (TNo c = l.Filho(n, "indPag")) LerCodigo(l, c, v.indPag);
+  else dfe::xml::CodigoAusente("indPag");
   v.vAdiant = l.LerDec(n, "vAdiant");
   v.indAntecipaAdiant = l.LerStr(n, "indAntecipaAdiant");
   for (TNo c : l.Filhos(n, "infPrazo")) read_TInfPrazo(l, c, v.infPrazo.emplace_back());
@@ -819,6 +825,7 @@ void write_TComp(TGerador& g, const TComp& v) {
 
 void read_TComp(const TLeitor& l, TNo n, TComp& v) {
   if (TNo c = l.Filho(n, "tpComp")) LerCodigo(l, c, v.tpComp);
+  else dfe::xml::CodigoAusente("tpComp");
   v.vComp = l.LerDec(n, "vComp");
   v.xComp = l.LerStr(n, "xComp");
 }
@@ -891,7 +898,9 @@ void read_TVeicTracao(const TLeitor& l, TNo n, TVeicTracao& v) {
   if (TNo c = l.Filho(n, "prop")) read_TProp(l, c, v.prop.emplace());
   for (TNo c : l.Filhos(n, "condutor")) read_TCondutor(l, c, v.condutor.emplace_back());
   if (TNo c = l.Filho(n, "tpRod")) LerCodigo(l, c, v.tpRod);
+  else dfe::xml::CodigoAusente("tpRod");
   if (TNo c = l.Filho(n, "tpCar")) LerCodigo(l, c, v.tpCar);
+  else dfe::xml::CodigoAusente("tpCar");
   v.UF = l.LerStr(n, "UF");
 }
 
@@ -922,6 +931,7 @@ void read_TProp(const TLeitor& l, TNo n, TProp& v) {
     v.IE = l.LerStr(n, "IE");
     v.UF = l.LerStr(n, "UF");
   if (TNo c = l.Filho(n, "tpProp")) LerCodigo(l, c, v.tpProp);
+  else dfe::xml::CodigoAusente("tpProp");
 }
 
 void write_TCondutor(TGerador& g, const TCondutor& v) {
@@ -959,6 +969,7 @@ void read_TVeicReboque(const TLeitor& l, TNo n, TVeicReboque& v) {
   v.capM3 = l.LerInt(n, "capM3");
   if (TNo c = l.Filho(n, "prop")) read_TVeicReboqueProp(l, c, v.prop.emplace());
   if (TNo c = l.Filho(n, "tpCar")) LerCodigo(l, c, v.tpCar);
+  else dfe::xml::CodigoAusente("tpCar");
   v.UF = l.LerStr(n, "UF");
 }
 
@@ -989,6 +1000,7 @@ void read_TVeicReboqueProp(const TLeitor& l, TNo n, TVeicReboqueProp& v) {
     v.IE = l.LerStr(n, "IE");
     v.UF = l.LerStr(n, "UF");
   if (TNo c = l.Filho(n, "tpProp")) LerCodigo(l, c, v.tpProp);
+  else dfe::xml::CodigoAusente("tpProp");
 }
 
 void write_TLacRodo(TGerador& g, const TLacRodo& v) {
@@ -1111,6 +1123,7 @@ void write_TInfUnidCargaVazia(TGerador& g, const TInfUnidCargaVazia& v) {
 void read_TInfUnidCargaVazia(const TLeitor& l, TNo n, TInfUnidCargaVazia& v) {
   v.idUnidCargaVazia = l.LerStr(n, "idUnidCargaVazia");
   if (TNo c = l.Filho(n, "tpUnidCargaVazia")) LerCodigo(l, c, v.tpUnidCargaVazia);
+  else dfe::xml::CodigoAusente("tpUnidCargaVazia");
 }
 
 void write_TInfUnidTranspVazia(TGerador& g, const TInfUnidTranspVazia& v) {
@@ -1121,6 +1134,7 @@ void write_TInfUnidTranspVazia(TGerador& g, const TInfUnidTranspVazia& v) {
 void read_TInfUnidTranspVazia(const TLeitor& l, TNo n, TInfUnidTranspVazia& v) {
   v.idUnidTranspVazia = l.LerStr(n, "idUnidTranspVazia");
   if (TNo c = l.Filho(n, "tpUnidTranspVazia")) LerCodigo(l, c, v.tpUnidTranspVazia);
+  else dfe::xml::CodigoAusente("tpUnidTranspVazia");
 }
 
 void write_TFerrov(TGerador& g, const TFerrov& v) {
@@ -1463,6 +1477,7 @@ void write_TInfResp(TGerador& g, const TInfResp& v) {
 
 void read_TInfResp(const TLeitor& l, TNo n, TInfResp& v) {
   if (TNo c = l.Filho(n, "respSeg")) LerCodigo(l, c, v.respSeg);
+  else dfe::xml::CodigoAusente("respSeg");
     v.CNPJ = l.LerStr(n, "CNPJ");
     v.CPF = l.LerStr(n, "CPF");
 }
@@ -1491,6 +1506,7 @@ void write_TProdPred(TGerador& g, const TProdPred& v) {
 
 void read_TProdPred(const TLeitor& l, TNo n, TProdPred& v) {
   if (TNo c = l.Filho(n, "tpCarga")) LerCodigo(l, c, v.tpCarga);
+  else dfe::xml::CodigoAusente("tpCarga");
   v.xProd = l.LerStr(n, "xProd");
   v.cEAN = l.LerStr(n, "cEAN");
   v.NCM = l.LerStr(n, "NCM");
@@ -1564,6 +1580,7 @@ void read_TTot(const TLeitor& l, TNo n, TTot& v) {
   v.qMDFe = l.LerStr(n, "qMDFe");
   v.vCarga = l.LerDec(n, "vCarga");
   if (TNo c = l.Filho(n, "cUnid")) LerCodigo(l, c, v.cUnid);
+  else dfe::xml::CodigoAusente("cUnid");
   v.qCarga = l.LerDec(n, "qCarga");
 }
 
