@@ -85,9 +85,12 @@ TEST(CTeR, ReadingFailuresAndTolerance) {
   } catch (const ECTeException& e) {
     EXPECT_STREQ(e.what(), xml::msg::k_sem_atributo_versao);
   }
-  // Upper-case element names, an offset, missing groups.
-  cte::TCTeR(cte).LerXml("<CTE><INFCTE Id=\"CTe35\" versao=\"3.00\"><IDE><NCT>7</NCT>"
-                         "<DHEMI>2024-01-02T03:04:05-05:00</DHEMI></IDE><EMIT><XNOME>X</XNOME></EMIT></INFCTE></CTE>");
+  // Upper-case element names, an offset, missing groups and plain fields (the
+  // coded fields the schema requires must be there: see below).
+  cte::TCTeR(cte).LerXml("<CTE><INFCTE Id=\"CTe35\" versao=\"3.00\"><IDE><MOD>57</MOD><NCT>7</NCT>"
+                         "<DHEMI>2024-01-02T03:04:05-05:00</DHEMI><TPIMP>1</TPIMP><TPEMIS>1</TPEMIS><TPAMB>2</TPAMB>"
+                         "<TPCTE>0</TPCTE><PROCEMI>0</PROCEMI><MODAL>01</MODAL><TPSERV>0</TPSERV><RETIRA>0</RETIRA>"
+                         "<INDIETOMA>1</INDIETOMA></IDE><EMIT><XNOME>X</XNOME></EMIT></INFCTE></CTE>");
   EXPECT_EQ(cte.ide.nCT, 7);
   EXPECT_EQ(cte.ide.dhEmi, util::EncodeDateTime({2024, 1, 2, 3, 4, 5}));
   EXPECT_EQ(cte.emit.xNome, "X");
