@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -127,7 +128,8 @@ TEST_F(InstantesE2E, InstantsKeepTheirOffsetAndEventsUseTheStatesLegalTime) {
     const HostZone host(zone);
     start();
     // Command line.
-    const CliRun cli = ws->cli({"transmite-cte-xml", write("cte-" + std::to_string(++n) + ".xml", cte_xml(n)).string()});
+    ++n;
+    const CliRun cli = ws->cli({"transmite-cte-xml", write("cte-" + std::to_string(n) + ".xml", cte_xml(n)).string()});
     ASSERT_EQ(cli.field("cStat"), "100") << cli.text();
     // HTTP.
     const HttpRun http = ws->post("/transmite-cte", cte_xml(++n), k_documento);
@@ -155,6 +157,53 @@ TEST_F(InstantesE2E, InstantsKeepTheirOffsetAndEventsUseTheStatesLegalTime) {
     const std::string dhEvento = first_of(evento, "<dhEvento>([^<]*)</dhEvento>");
     EXPECT_EQ(dhEvento.substr(dhEvento.size() < 6 ? 0 : dhEvento.size() - 6), "-03:00") << evento.substr(0, 800);
     EXPECT_LT(std::llabs(seconds_from_now(dhEvento)), 600) << dhEvento;
+  }
+}
+
+// dhEmi "yyyy-mm-ddThh:nn:ss±hh:mm" for instant `t` written with offset
+// `minutos` (east of UTC), whatever the computer's zone.
+std::string stamp(std::time_t t, int minutos) {
+  const std::time_t local = t + static_cast<std::time_t>(minutos) * 60;
+  std::tm tm{};
+  gmtime_r(&local, &tm);
+  char buf[40];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+  const int m = minutos < 0 ? -minutos : minutos;
+  char fuso[8];
+  std::snprintf(fuso, sizeof fuso, "%c%02d:%02d", minutos < 0 ? '-' : '+', m / 60, m % 60);
+  return std::string(buf) + fuso;
+}
+
+// The authoriser compares dhEmi with the receipt as instants (the manual's
+// 212, five minutes of tolerance): the present written with any offset is
+// authorized as written; an emission an hour ahead is refused. A program that
+// put the computer's offset on the document's wall clock would move the
+// +09:00 instant nine hours ahead on a UTC host and be refused.
+TEST_F(InstantesE2E, EmissionIsComparedWithTheReceiptAsAnInstant) {
+  const std::time_t agora = std::time(nullptr);
+  const struct { const char* why; std::string dhEmi; const char* cStat; } k_cases[] = {
+      {"the present in Brasília time", stamp(agora, -180), "100"},
+      {"the present in Acre time", stamp(agora, -300), "100"},
+      {"the present with +09:00", stamp(agora, 540), "100"},
+      {"an hour ahead of the receipt", stamp(agora + 3600, -180), "212"},
+  };
+  int n = 100;
+  for (const char* zone : {"UTC", "Asia/Tokyo"}) {
+    const HostZone host(zone);
+    start();
+    for (const auto& c : k_cases) {
+      SCOPED_TRACE(std::string(zone) + ": " + c.why + " " + c.dhEmi);
+      const auto xml = [&](int numero) {
+        return replace_all(cte_xml(numero), "<dhEmi>2012-01-06T17:25:56-02:00</dhEmi>", "<dhEmi>" + c.dhEmi + "</dhEmi>");
+      };
+      ++n;
+      const CliRun cli = ws->cli({"transmite-cte-xml", write("agora-" + std::to_string(n) + ".xml", xml(n)).string()});
+      EXPECT_EQ(cli.field("cStat"), c.cStat) << cli.text();
+      const HttpRun http = ws->post("/transmite-cte", xml(++n), k_documento);
+      EXPECT_EQ(http.field("cstat"), c.cStat) << http.body;
+      if (std::string(c.cStat) == "100")
+        EXPECT_NE(decoded(http.field("xml")).find("<dhEmi>" + c.dhEmi + "</dhEmi>"), std::string::npos);
+    }
   }
 }
 
