@@ -225,7 +225,7 @@ TEST_F(InstantesE2E, ACodedValueOutsideItsListIsAnErrorAndNothingIsSent) {
 }
 
 // Exchange files named by the call's second are never overwritten: a file of
-// that name gets company ("-2" before ".xml"). Files for the coming minutes
+// that name gets company ("-2", "-3" before ".xml"). Files for the coming minutes
 // are put there first, so every call of this test finds its names taken.
 // The simulator refuses a Content-Type naming the charset twice (415), so
 // every answer here also shows the header is well formed.
@@ -259,10 +259,11 @@ TEST_F(InstantesE2E, ExchangeFilesAreNeverOverwritten) {
       EXPECT_EQ(texto, "<ocupado/>") << nome;
       continue;
     }
-    if (std::regex_match(nome, std::regex("[0-9]{14}-ped-sta-2\\.xml"))) {
+    // "-2", or "-3" when both calls fell in one second.
+    if (std::regex_match(nome, std::regex("[0-9]{14}-ped-sta-[23]\\.xml"))) {
       ++pedidos;
       EXPECT_NE(texto.find("<consStatServCte"), std::string::npos) << nome;
-    } else if (std::regex_match(nome, std::regex("[0-9]{14}-sta-2\\.xml"))) {
+    } else if (std::regex_match(nome, std::regex("[0-9]{14}-sta-[23]\\.xml"))) {
       ++respostas;
       EXPECT_NE(texto.find("<retConsStatServCte"), std::string::npos) << nome;
     }

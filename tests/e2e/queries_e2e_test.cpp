@@ -127,11 +127,11 @@ TEST_F(QueriesE2E, ServiceStatusAndRegistryThroughCommandLineAndHttp) {
   EXPECT_EQ(cnpj.lines, k_record) << cnpj.text();
 
   // 14 characters ask by CNPJ, anything else by CPF (the request kept in the
-  // emitter's folder shows which).
+  // emitter's folder shows which; requests of one second get "-2", "-3" ...).
   const auto requests_naming = [&](const std::string& element) {
     int n = 0;
     for (const auto& f : fs::directory_iterator(ws->xml_dir()))
-      if (f.path().filename().string().find("-ped-cad.xml") != std::string::npos &&
+      if (std::regex_match(f.path().filename().string(), std::regex("[0-9]{14}-ped-cad(-[0-9]+)?\\.xml")) &&
           test::read_file(f.path()).find(element) != std::string::npos)
         ++n;
     return n;
