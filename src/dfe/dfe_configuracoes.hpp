@@ -80,7 +80,8 @@ enum class TModoDeteccao { tzSistema, tzPorUF, tzManual };
 
 // How the UTC offset of generated date-times is found.
 struct TTimeZoneConf {
-  TModoDeteccao ModoDeteccao = TModoDeteccao::tzSistema;
+  // Default: the emitter state's legal time, whatever zone the computer is in.
+  TModoDeteccao ModoDeteccao = TModoDeteccao::tzPorUF;
   std::string TimeZoneStr;
 };
 

@@ -88,35 +88,59 @@ void TDFeEngine::GerarErro(const std::string& mensagem, const std::exception* ca
   throw EDFeException(texto);
 }
 
+namespace {
+// The folder and the content SalvarArquivoXml writes for `nome` and `xml`.
+struct ArquivoXml {
+  fs::path caminho;
+  std::string conteudo;
+};
+
+ArquivoXml preparar_arquivo_xml(TDFeEngine& engine, const std::string& nome, const std::string& xml,
+                                const std::string& pasta, ConteudoUtf8 utf8) {
+  const fs::path caminho(nome);
+  if (caminho.filename().empty())
+    throw EDFeException(msg::k_nome_arquivo_nao_informado);
+  std::string destino = caminho.parent_path().string();
+  if (destino.empty())
+    destino = pasta;
+  if (destino.empty())
+    destino = engine.Configuracoes().Arquivos().PathSalvar();
+  destino = PathComSeparador(destino);
+
+  const std::string texto = util::replace_all(xml, "<-><->", "");
+  std::string conteudo;
+  if (DeclaraUtf8(texto)) {
+    conteudo = texto;
+  } else {
+    const std::string_view corpo = sem_declaracao(texto);
+    conteudo = std::string(k_declaracao_utf8) +
+               (utf8 == ConteudoUtf8::sim ? std::string(corpo) : util::to_utf8(corpo));
+  }
+  fs::create_directories(destino);
+  return {fs::path(destino) / caminho.filename(), std::move(conteudo)};
+}
+} // namespace
+
 bool TDFeEngine::SalvarArquivoXml(const std::string& nome, const std::string& xml,
                                   const std::string& pasta, ConteudoUtf8 utf8) {
   try {
-    const fs::path caminho(nome);
-    if (caminho.filename().empty())
-      throw EDFeException(msg::k_nome_arquivo_nao_informado);
-    std::string destino = caminho.parent_path().string();
-    if (destino.empty())
-      destino = pasta;
-    if (destino.empty())
-      destino = Configuracoes().Arquivos().PathSalvar();
-    destino = PathComSeparador(destino);
-
-    const std::string texto = util::replace_all(xml, "<-><->", "");
-    std::string conteudo;
-    if (DeclaraUtf8(texto)) {
-      conteudo = texto;
-    } else {
-      const std::string_view corpo = sem_declaracao(texto);
-      conteudo = std::string(k_declaracao_utf8) +
-                 (utf8 == ConteudoUtf8::sim ? std::string(corpo) : util::to_utf8(corpo));
-    }
-
-    fs::create_directories(destino);
-    GravarArquivoAtomico(fs::path(destino) / caminho.filename(), conteudo);
+    const ArquivoXml a = preparar_arquivo_xml(*this, nome, xml, pasta, utf8);
+    GravarArquivoAtomico(a.caminho, a.conteudo);
     return true;
   } catch (const std::exception& e) {
     GerarErro(msg::k_erro_ao_salvar, &e);
     return false;
+  }
+}
+
+int TDFeEngine::SalvarArquivoXmlNovo(const std::string& nome, const std::string& xml, const std::string& pasta,
+                                     ConteudoUtf8 utf8, int primeiro) {
+  try {
+    const ArquivoXml a = preparar_arquivo_xml(*this, nome, xml, pasta, utf8);
+    return GravarArquivoNovo(a.caminho, a.conteudo, primeiro);
+  } catch (const std::exception& e) {
+    GerarErro(msg::k_erro_ao_salvar, &e);
+    return 0;
   }
 }
 

@@ -187,8 +187,11 @@ std::string GerarCabecalhoEvento(xml::TGerador& g, const TCabecalhoEvento& c,
     g.wAlerta("HP12", tag_chave, "Chave de Acesso", m.ChaveInvalida);
 
   if (versao == "3.00") {
-    g.FusoHorario = xml::FusoHorario(fuso, cOrgao);
-    g.wCampo(k_dhEvento, c.dhEvento);
+    // dhEvento in the legal time of the document's state (its key), the
+    // same instant whatever zone the computer is in.
+    const int uf = ChaveAcessoValida(c.chave) ? std::stoi(c.chave.substr(0, 2)) : cOrgao;
+    g.FusoHorario = xml::FusoHorario(fuso, uf);
+    g.wCampo(k_dhEvento, xml::DataHoraGerada(c.dhEvento, fuso, uf));
   } else {
     g.wCampo(k_dhEvento_sem_fuso, c.dhEvento);
   }

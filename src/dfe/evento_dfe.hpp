@@ -80,7 +80,7 @@ struct TCabecalhoEvento {
   TTipoAmbiente tpAmb = TTipoAmbiente::taProducao;
   std::string CNPJ;
   std::string chave;
-  util::TDateTime dhEvento = 0;
+  util::TDateTime dhEvento = 0; // a wall-clock value of the computer's zone (util::Now())
   TTipoEvento tpEvento = TTipoEvento::teNaoMapeado;
   int nSeqEvento = 0;
 };
@@ -97,7 +97,8 @@ struct TModeloEvento {
 std::string IdEvento(TTipoEvento tipo, std::string_view chave, int nSeqEvento);
 
 // Opens infEvento and writes Id, cOrgao, tpAmb, the author, the key,
-// dhEvento (with the offset of cOrgao's state when `versao` is 3.00),
+// dhEvento (when `versao` is 3.00 the same instant in the time `fuso` asks
+// for, by default the legal time of the key's state, with its offset),
 // tpEvento and nSeqEvento; opens detEvento with `versao` as versaoEvento.
 // Returns the Id. Raises alerts in `g`, never throws.
 std::string GerarCabecalhoEvento(xml::TGerador& g, const TCabecalhoEvento& c,

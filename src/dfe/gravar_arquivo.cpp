@@ -1,5 +1,6 @@
 #include "dfe/gravar_arquivo.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -65,9 +66,16 @@ private:
 
 std::atomic<unsigned> g_sequencia{0};
 
+// Beyond this many files of one name something is wrong: stop looking.
+constexpr int k_maximo_numerados = 100000;
+
 } // namespace
 
-void GravarArquivoAtomico(const std::filesystem::path& destino, std::string_view conteudo) {
+namespace {
+
+// Writes `conteudo` to a new temporary file beside `destino`, flushed to disk
+// and closed; the caller owns it from then on.
+std::filesystem::path gravar_temporario(const std::filesystem::path& destino, std::string_view conteudo) {
   std::filesystem::path temp;
   int fd = -1;
   // Exclusive creation, so concurrent writers never share a temporary file.
@@ -96,6 +104,15 @@ void GravarArquivoAtomico(const std::filesystem::path& destino, std::string_view
     falha(msg::k_nao_foi_possivel_gravar, temp);
   if (arquivo.fechar() != 0)
     falha(msg::k_nao_foi_possivel_gravar, temp);
+  guarda.entregue();
+  return temp;
+}
+
+} // namespace
+
+void GravarArquivoAtomico(const std::filesystem::path& destino, std::string_view conteudo) {
+  const std::filesystem::path temp = gravar_temporario(destino, conteudo);
+  Temporario guarda(temp);
   if (std::rename(temp.c_str(), destino.c_str()) != 0)
     falha(msg::k_nao_foi_possivel_substituir, destino);
   guarda.entregue();
@@ -171,6 +188,28 @@ TTemporariosRecuperados RecuperarTemporarios(const std::filesystem::path& pasta)
       ++r.removidos;
   }
   return r;
+
+std::filesystem::path NomeNumerado(const std::filesystem::path& destino, int numero) {
+  if (numero <= 1)
+    return destino;
+  std::filesystem::path nome = destino.parent_path() / destino.stem();
+  nome += "-" + std::to_string(numero);
+  nome += destino.extension();
+  return nome;
+}
+
+int GravarArquivoNovo(const std::filesystem::path& destino, std::string_view conteudo, int primeiro) {
+  const std::filesystem::path temp = gravar_temporario(destino, conteudo);
+  Temporario guarda(temp);
+  // link() creates the name only when it does not exist: the test and the
+  // creation are one step, so no other writer can take the name in between.
+  for (int numero = std::max(primeiro, 1);; ++numero) {
+    const std::filesystem::path nome = NomeNumerado(destino, numero);
+    if (::link(temp.c_str(), nome.c_str()) == 0)
+      return numero;
+    if (errno != EEXIST || numero >= k_maximo_numerados)
+      falha(msg::k_nao_foi_possivel_criar, nome);
+  }
 }
 
 } // namespace dfe

@@ -26,4 +26,17 @@ struct TTemporariosRecuperados {
 // alone. Never throws; an unreadable folder yields nothing.
 TTemporariosRecuperados RecuperarTemporarios(const std::filesystem::path& pasta);
 
+// Writes `conteudo` under a name no other file has, never replacing one: the
+// name `destino` when it is free, else the first free of "<stem>-2<ext>",
+// "<stem>-3<ext>" ... (the numbers counted from `primeiro`, 1 standing for
+// `destino` itself). The complete file is written under a temporary name and
+// then linked to the chosen name, which fails when the name exists, so two
+// writers in the same instant never share a name. Returns the number used.
+// Throws std::system_error (naming the path) on any failure, leaving no
+// temporary file behind.
+int GravarArquivoNovo(const std::filesystem::path& destino, std::string_view conteudo, int primeiro = 1);
+
+// `destino` with "-<numero>" before its extension; `destino` itself for 1 or less.
+std::filesystem::path NomeNumerado(const std::filesystem::path& destino, int numero);
+
 } // namespace dfe

@@ -81,7 +81,7 @@ bool TRetConsReciDFe::LerXml(const std::string& texto) {
       DeCodigo(l.LerStr(inf, "tpAmb"), p.tpAmb);
       p.verAplic = l.LerStr(inf, "verAplic");
       p.chDFe = l.LerStr(inf, "ch" + Modelo);
-      p.dhRecbto = l.LerDataHora(inf, "dhRecbto");
+      p.dhRecbto = l.LerDataHoraFuso(inf, "dhRecbto");
       p.nProt = l.LerStr(inf, "nProt");
       p.digVal = l.LerStr(inf, "digVal");
       p.cStat = l.LerInt(inf, "cStat");

@@ -50,7 +50,7 @@ struct TProtDFe {
   TTipoAmbiente tpAmb = TTipoAmbiente::taProducao;
   std::string verAplic;
   std::string chDFe; // chCTe / chMDFe
-  util::TDateTime dhRecbto = 0;
+  util::TDataHora dhRecbto; // with the offset SEFAZ wrote
   std::string nProt;
   std::string digVal;
   int cStat = 0;

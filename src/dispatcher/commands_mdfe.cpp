@@ -8,6 +8,7 @@
 #include "dfe/mdfe/model/mdfe_r.hpp"
 #include "dispatcher/documento_fiscal.hpp"
 #include "dispatcher/messages.hpp"
+#include "dfe/xml/gerador.hpp"
 #include "dfe/xml/leitor.hpp"
 #include "dispatcher/commands.hpp"
 #include "dispatcher/json_corpo.hpp"
@@ -20,6 +21,8 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -30,6 +33,13 @@ namespace dispatcher {
 namespace {
 
 using json = nlohmann::json;
+
+// Today's date in the legal time of the MDF-e's state (its key), as the
+// event's dhEvento is written: the closing date whatever the computer's zone.
+util::TDateTime data_encerramento(const dfe::mdfe::TTransmissaoMDFe& t, const std::string& chave) {
+  const int uf = chave.size() >= 2 ? std::atoi(chave.substr(0, 2).c_str()) : 0;
+  return std::floor(dfe::xml::DataHoraGerada(util::Now(), t.Eventos.TimeZoneConf, uf).valor);
+}
 
 const json* chave_json(const json& objeto, std::string_view nome) {
   for (auto it = objeto.begin(); it != objeto.end(); ++it)
@@ -110,7 +120,7 @@ void EncerraMDFePorChave(TDispatcher& d, const TEntradaComando& e) {
   ev.tpEvento = dfe::TTipoEvento::teEncerramento;
   ev.nSeqEvento = 1;
   ev.detEvento.nProt = protocolo;
-  ev.detEvento.dtEnc = util::Now();
+  ev.detEvento.dtEnc = data_encerramento(t, ev.chMDFe);
   ev.detEvento.cMun = static_cast<int>(cMun);
   ev.detEvento.cUF = static_cast<int>(cMun / 100000);
   t.EnviarEvento(1);
@@ -188,7 +198,7 @@ void EncerraMDFe(TDispatcher& d, const TEntradaComando& e) {
   ev.tpEvento = dfe::TTipoEvento::teEncerramento;
   ev.nSeqEvento = 1;
   ev.detEvento.nProt = protocolo;
-  ev.detEvento.dtEnc = util::Now();
+  ev.detEvento.dtEnc = data_encerramento(t, ev.chMDFe);
   const auto& descargas = mdfe.infDoc.infMunDescarga;
   ev.detEvento.cMun = descargas.empty() ? 0 : descargas.front().cMunDescarga;
   ev.detEvento.cUF = ev.detEvento.cMun / 100000;

@@ -9,22 +9,28 @@
 #include "reports/dacte_report.hpp"
 #include "reports/damdfe_report.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <stdexcept>
 
 namespace dispatcher {
 namespace {
 
-std::string ler_arquivo(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path + ": " + std::strerror(errno));
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+// The emitter's PDF folder: the folder named like its XML folder (its token)
+// under the PDF folder, so that emitters never share a PDF file.
+std::string pasta_pdf_emitente(TDispatcher& dispatcher) {
+  std::string base = dispatcher.PastaBase();
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  const std::string emitente = std::filesystem::path(base).filename().string();
+  const std::string pasta = reports::ResolverPastaPDF("");
+  return emitente.empty() || emitente == "xml" ? pasta : pasta + emitente + "/";
 }
+
+// What a route answers: the PDF bytes this request rendered, never the file
+// read back (another request may have replaced it meanwhile).
+struct TPdfGerado {
+  std::string arquivo;
+  std::string bytes;
+};
 
 // The CT-e documents of `xml`, loaded as they are into the engine's collection
 // (emptied first). ECTeException when the text holds none.
@@ -55,6 +61,7 @@ reports::TDACTeReport novo_dacte(TDispatcher& dispatcher) {
   dacte.MostraStatus = false;
   dacte.TamanhoPapel = reports::TTamanhoPapel::tpA4;
   dacte.Sistema = msg::k_sistema_documentos;
+  dacte.PathPDF = pasta_pdf_emitente(dispatcher);
   return dacte;
 }
 
@@ -72,16 +79,16 @@ private:
   Componente*& m_campo;
 };
 
-std::string dacte_pdf(TDispatcher& dispatcher, const std::string& xml) {
+TPdfGerado dacte_pdf(TDispatcher& dispatcher, const std::string& xml) {
   carregar_ctes(dispatcher, xml);
   reports::TDACTeReport dacte = novo_dacte(dispatcher);
   auto& conhecimentos = dispatcher.CTe().Conhecimentos();
   const TComponenteAssociado<dfe::cte::IDACTE> associado(conhecimentos.DACTE, dacte);
   conhecimentos.ImprimirPdf();
-  return dacte.ArquivoPDF();
+  return {dacte.ArquivoPDF(), dacte.BytesPDF()};
 }
 
-std::string damdfe_pdf(TDispatcher& dispatcher, const std::string& xml) {
+TPdfGerado damdfe_pdf(TDispatcher& dispatcher, const std::string& xml) {
   carregar_mdfes(dispatcher, xml);
   reports::TDAMDFeReport damdfe;
   damdfe.SetMDFeEngine(&dispatcher.MDFe());
@@ -89,10 +96,19 @@ std::string damdfe_pdf(TDispatcher& dispatcher, const std::string& xml) {
   damdfe.MostraStatus = false;
   damdfe.TamanhoPapel = reports::TTamanhoPapel::tpA4;
   damdfe.Sistema = msg::k_sistema_documentos;
+  damdfe.PathPDF = pasta_pdf_emitente(dispatcher);
   auto& manifestos = dispatcher.MDFe().Manifestos();
   const TComponenteAssociado<dfe::mdfe::IDAMDFE> associado(manifestos.DAMDFE, damdfe);
   manifestos.ImprimirPdf();
-  return damdfe.ArquivoPDF();
+  return {damdfe.ArquivoPDF(), damdfe.BytesPDF()};
+}
+
+TPdfGerado evento_pdf(TDispatcher& dispatcher, const std::string& cte_xml, const std::string& evento_xml) {
+  const auto ctes = carregar_ctes(dispatcher, cte_xml);
+  const auto eventos = reports::LerEventosCTe(evento_xml);
+  reports::TDACTeReport dacte = novo_dacte(dispatcher);
+  dacte.ImprimirEVENTOPDF(eventos, ctes);
+  return {dacte.ArquivoPDF(), dacte.BytesPDF()};
 }
 
 } // namespace
@@ -112,25 +128,19 @@ void ImprimeEventoCTe(TDispatcher& dispatcher, const TEntradaComando& entrada) {
 }
 
 std::string GeraDacte(TDispatcher& dispatcher, const std::string& xml) {
-  return ler_arquivo(dacte_pdf(dispatcher, xml));
+  return dacte_pdf(dispatcher, xml).bytes;
 }
 
 std::string GeraDamdfe(TDispatcher& dispatcher, const std::string& xml) {
-  return ler_arquivo(damdfe_pdf(dispatcher, xml));
+  return damdfe_pdf(dispatcher, xml).bytes;
 }
 
 std::string GeraArquivoEventoCTe(TDispatcher& dispatcher, const std::string& cte_xml, const std::string& evento_xml) {
-  const auto ctes = carregar_ctes(dispatcher, cte_xml);
-  const auto eventos = reports::LerEventosCTe(evento_xml);
-  reports::TDACTeReport dacte = novo_dacte(dispatcher);
-  dacte.ImprimirEVENTOPDF(eventos, ctes);
-  return dacte.ArquivoPDF();
+  return evento_pdf(dispatcher, cte_xml, evento_xml).arquivo;
 }
 
 std::string GeraPdfEventoCTe(TDispatcher& dispatcher, const std::string& cte_xml, const std::string& evento_xml) {
-  const std::string arquivos = GeraArquivoEventoCTe(dispatcher, cte_xml, evento_xml);
-  const std::size_t sep = arquivos.rfind("\r\n");
-  return ler_arquivo(sep == std::string::npos ? arquivos : arquivos.substr(sep + 2));
+  return evento_pdf(dispatcher, cte_xml, evento_xml).bytes;
 }
 
 } // namespace dispatcher

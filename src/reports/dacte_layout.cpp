@@ -111,9 +111,15 @@ void draw_cabecalho(TCanvas& c, const TRect& r, const TDacteView& v, const TPage
   const std::vector<double> w1{0.55, 0.30, 0.15};
   const TRect title = Column(row1, w1, 0);
   c.Frame(title, k_line);
-  c.Text({title.x + 2, title.y + 1, title.w - 4, 11}, v.os ? msg::k_dacte_os : msg::k_dacte,
-         {TFont{10, Weight::bold}, Align::center, VAlign::top, false});
-  c.Text({title.x + 2, title.y + 11, title.w - 4, 15}, v.os ? msg::k_dacte_os_subtitulo : msg::k_dacte_subtitulo,
+  // The subtitle starts below the title's measured line, so the two never overlap.
+  const TFont fonte_titulo{10, Weight::bold};
+  const std::string_view titulo = v.os ? msg::k_dacte_os : msg::k_dacte;
+  const double altura_titulo = c.TextHeight(titulo, fonte_titulo, title.w - 4);
+  c.Text({title.x + 2, title.y + 1, title.w - 4, altura_titulo}, titulo,
+         {fonte_titulo, Align::center, VAlign::top, false});
+  const double y_subtitulo = title.y + 1 + altura_titulo;
+  c.Text({title.x + 2, y_subtitulo, title.w - 4, title.y + title.h - y_subtitulo},
+         v.os ? msg::k_dacte_os_subtitulo : msg::k_dacte_subtitulo,
          {TFont{5, Weight::bold}, Align::center, VAlign::top, true});
   Cell(c, Column(row1, w1, 1), msg::k_modal, v.modal, kit::k_value_bold, Align::center);
   Cell(c, Column(row1, w1, 2), msg::k_folha, std::to_string(page.number) + "/" + std::to_string(page.count), k_value,

@@ -56,8 +56,10 @@ std::string TDACTeReport::ImprimirDACTEPDF(const dfe::cte::TCTe& cte) {
   o.EPECEnviado = EPECEnviado;
   const TDacteView view = MontarDacteView(cte, o);
   const std::string path = PastaPDF() + NomeArquivo(view.chave + "-cte.pdf");
-  SalvarArquivo(path, DesenharDacte(view).bytes);
+  std::string bytes = DesenharDacte(view).bytes;
+  SalvarArquivo(path, bytes);
   m_arquivo = path;
+  m_bytes = std::move(bytes);
   return path;
 }
 
@@ -86,7 +88,9 @@ void TDACTeReport::ImprimirEVENTOPDF(const std::vector<TEventoCTeImpressao>& eve
       if (!par && util::digits_of(c->infCte.Id) == chave) par = c;
     const TEventoView view = MontarEventoView(e, par, Sistema);
     const std::string path = PastaPDF() + NomeArquivo(util::digits_of(e.Id) + "-procEventoCTe.pdf");
-    SalvarArquivo(path, DesenharEvento(view).bytes);
+    std::string bytes = DesenharEvento(view).bytes;
+    SalvarArquivo(path, bytes);
+    m_bytes = std::move(bytes);
     if (!arquivos.empty()) arquivos += "\r\n";
     arquivos += path;
   }

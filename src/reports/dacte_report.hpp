@@ -46,6 +46,9 @@ public:
   // Full path of the last PDF written ("PDF Gerado"); for events, all paths
   // joined by CR LF.
   const std::string& ArquivoPDF() const { return m_arquivo; }
+  // The bytes of the last PDF this object rendered (the file of that name may
+  // since hold another request's rendering).
+  const std::string& BytesPDF() const { return m_bytes; }
 
   // Writes the DACTE of `cte` and returns its path.
   std::string ImprimirDACTEPDF(const dfe::cte::TCTe& cte);
@@ -71,6 +74,7 @@ public:
 private:
   dfe::cte::TCTeEngine* m_engine = nullptr;
   std::string m_arquivo;
+  std::string m_bytes;
 };
 
 // The folder of the running executable followed by "pdf/" (used when PathPDF is empty).

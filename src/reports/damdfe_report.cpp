@@ -28,8 +28,10 @@ std::string TDAMDFeReport::ImprimirDAMDFePDF(const dfe::mdfe::TMDFe& mdfe) {
   o.ExibirMunicipioDescarregamento = ExibirMunicipioDescarregamento;
   const TDamdfeView view = MontarDamdfeView(mdfe, o);
   const std::string path = ResolverPastaPDF(PathPDF) + ResolverNomePDF(NomeDocumento, view.chave + "-mdfe.pdf");
-  SalvarArquivo(path, DesenharDamdfe(view).bytes);
+  std::string bytes = DesenharDamdfe(view).bytes;
+  SalvarArquivo(path, bytes);
   m_arquivo = path;
+  m_bytes = std::move(bytes);
   return path;
 }
 

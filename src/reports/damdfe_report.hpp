@@ -38,6 +38,9 @@ public:
   dfe::mdfe::TMDFeEngine* MDFeEngine() const { return m_engine; }
 
   const std::string& ArquivoPDF() const { return m_arquivo; }
+  // The bytes of the last PDF this object rendered (the file of that name may
+  // since hold another request's rendering).
+  const std::string& BytesPDF() const { return m_bytes; }
 
   // Writes the DAMDFE of `mdfe` and returns its path.
   std::string ImprimirDAMDFePDF(const dfe::mdfe::TMDFe& mdfe);
@@ -51,6 +54,7 @@ public:
 private:
   dfe::mdfe::TMDFeEngine* m_engine = nullptr;
   std::string m_arquivo;
+  std::string m_bytes;
 };
 
 } // namespace reports

@@ -1,8 +1,11 @@
 #include "util/datetime.hpp"
 
+#include <date/tz.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 namespace util {
 
@@ -84,6 +87,7 @@ TDateTime Now() {
 }
 
 std::string format_br_datetime(TDateTime value) {
+  if (value == 0) return {};
   DateTimeParts p = DecodeDateTime(value);
   char buf[32];
   if (p.hour == 0 && p.minute == 0 && p.second == 0 && p.millisecond == 0)
@@ -92,6 +96,84 @@ std::string format_br_datetime(TDateTime value) {
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", p.day, p.month, p.year, p.hour,
                   p.minute, p.second);
   return buf;
+}
+
+// --- Offsets and time zones ---------------------------------------------------
+
+namespace {
+using Milliseconds = std::chrono::milliseconds;
+
+// Milliseconds of a wall-clock value counted from 1970-01-01T00:00 of its own clock.
+long long local_ms(TDateTime value) {
+  return std::llround((value - k_days_1899_12_30_to_1970) * k_ms_per_day);
+}
+TDateTime from_local_ms(long long ms) {
+  return static_cast<double>(ms) / k_ms_per_day + k_days_1899_12_30_to_1970;
+}
+
+const date::time_zone* zona_ou_erro(std::string_view zona) {
+  try {
+    return date::locate_zone(zona);
+  } catch (const std::exception& e) {
+    throw std::runtime_error("Fuso horário desconhecido: " + std::string(zona) + " (" + e.what() + ")");
+  }
+}
+} // namespace
+
+std::string FormatarFuso(int minutos) {
+  const char sign = minutos < 0 ? '-' : '+';
+  const int m = minutos < 0 ? -minutos : minutos;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%c%02d:%02d", sign, m / 60, m % 60);
+  return buf;
+}
+
+bool LerFuso(std::string_view t, int& minutos) {
+  if (t == "Z") {
+    minutos = 0;
+    return true;
+  }
+  auto digit = [&](std::size_t i) { return t[i] >= '0' && t[i] <= '9'; };
+  if (t.size() != 6 || (t[0] != '+' && t[0] != '-') || t[3] != ':' || !digit(1) || !digit(2) || !digit(4) ||
+      !digit(5))
+    return false;
+  const int h = (t[1] - '0') * 10 + (t[2] - '0');
+  const int m = (t[4] - '0') * 10 + (t[5] - '0');
+  if (h > 14 || m > 59) return false;
+  minutos = (t[0] == '-' ? -1 : 1) * (h * 60 + m);
+  return true;
+}
+
+std::chrono::system_clock::time_point Instante(TDateTime local, int fuso_minutos) {
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          Milliseconds(local_ms(local) - static_cast<long long>(fuso_minutos) * 60000)));
+}
+
+std::chrono::system_clock::time_point InstanteLocal(TDateTime local) {
+  const long long ms = local_ms(local);
+  const std::time_t t = to_time_t_local(from_local_ms(ms - ((ms % 1000) + 1000) % 1000));
+  return std::chrono::system_clock::from_time_t(t) + Milliseconds(((ms % 1000) + 1000) % 1000);
+}
+
+TDataHora NaZona(std::chrono::system_clock::time_point t, std::string_view zona) {
+  const date::time_zone* tz = zona_ou_erro(zona);
+  const auto instante = std::chrono::time_point_cast<Milliseconds>(t);
+  const date::sys_info info = tz->get_info(instante);
+  const int fuso = static_cast<int>(std::chrono::duration_cast<std::chrono::minutes>(info.offset).count());
+  const long long ms = instante.time_since_epoch().count() + static_cast<long long>(fuso) * 60000;
+  return TDataHora(from_local_ms(ms), fuso);
+}
+
+TDataHora AgoraNaZona(std::string_view zona) { return NaZona(std::chrono::system_clock::now(), zona); }
+
+int FusoDaHoraLocal(TDateTime local, std::string_view zona) {
+  const date::time_zone* tz = zona_ou_erro(zona);
+  const date::local_time<Milliseconds> lt{Milliseconds(local_ms(local))};
+  const date::local_info info = tz->get_info(lt);
+  // unique: the one offset; ambiguous (clocks set back): the earlier reading;
+  // nonexistent (clocks set forward): the offset in force before the gap.
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::minutes>(info.first.offset).count());
 }
 
 } // namespace util

@@ -53,7 +53,7 @@ TEST(ConsoleResponse, DateTimeIsBrazilianShortDateAndLongTime) {
   } k_cases[] = {
       {"date and time", {2024, 12, 14, 15, 38, 2, 0}, "14/12/2024 15:38:02"},
       {"midnight shows the date alone", {2024, 1, 5, 0, 0, 0, 0}, "05/01/2024"},
-      {"zero is the start of the scale", {1899, 12, 30, 0, 0, 0, 0}, "30/12/1899"},
+      {"zero is the empty date: an empty field, shown as no line", {1899, 12, 30, 0, 0, 0, 0}, nullptr},
   };
   for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);
@@ -61,6 +61,6 @@ TEST(ConsoleResponse, DateTimeIsBrazilianShortDateAndLongTime) {
     TConsoleResponse r;
     r.SetDateTime("Quando", util::EncodeDateTime(c.parts));
     r.Send();
-    EXPECT_EQ(log.text(), std::string("Quando: ") + c.shown + "\n");
+    EXPECT_EQ(log.text(), c.shown ? std::string("Quando: ") + c.shown + "\n" : std::string());
   }
 }

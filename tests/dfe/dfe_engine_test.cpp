@@ -1,10 +1,15 @@
 #include "dfe/cte/cte_engine.hpp"
+#include "dfe/gravar_arquivo.hpp"
 #include "dfe/mdfe/mdfe_engine.hpp"
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace dfe;
 namespace fs = std::filesystem;
@@ -205,3 +210,36 @@ TEST(Exceptions, ClassNamesAreTheDesignNames) {
 }
 
 } // namespace
+
+// Exchange files are never overwritten: writers of one name in the same
+// instant each get a name of their own ("-2", "-3" ... before the extension),
+// every file complete, no temporary file left.
+TEST(GravarArquivoNovo, NeverReplacesAFileEvenUnderConcurrency) {
+  test::TempDir dir;
+  const std::filesystem::path destino = dir.path() / "20261215190244-sta.xml";
+  EXPECT_EQ(dfe::GravarArquivoNovo(destino, "primeiro"), 1);
+  EXPECT_EQ(dfe::GravarArquivoNovo(destino, "segundo"), 2);
+  EXPECT_EQ(test::read_file(destino), "primeiro");
+  EXPECT_EQ(test::read_file(dir.path() / "20261215190244-sta-2.xml"), "segundo");
+  // The answer of a call tries its request's number first.
+  EXPECT_EQ(dfe::GravarArquivoNovo(dir.path() / "x-soap.xml", "r", 2), 2);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "x-soap-2.xml"));
+
+  constexpr int k_writers = 16;
+  std::vector<std::thread> writers;
+  for (int i = 0; i < k_writers; ++i)
+    writers.emplace_back([&, i] { dfe::GravarArquivoNovo(dir.path() / "mesmo.xml", "conteudo " + std::to_string(i)); });
+  for (auto& t : writers) t.join();
+  std::set<std::string> conteudos;
+  int arquivos = 0;
+  for (const auto& f : std::filesystem::directory_iterator(dir.path())) {
+    const std::string nome = f.path().filename().string();
+    EXPECT_EQ(nome.find(".tmp"), std::string::npos) << nome;
+    if (nome.rfind("mesmo", 0) == 0) {
+      ++arquivos;
+      conteudos.insert(test::read_file(f.path()));
+    }
+  }
+  EXPECT_EQ(arquivos, k_writers);
+  EXPECT_EQ(conteudos.size(), static_cast<std::size_t>(k_writers));
+}

@@ -127,11 +127,11 @@ TEST_F(QueriesE2E, ServiceStatusAndRegistryThroughCommandLineAndHttp) {
   EXPECT_EQ(cnpj.lines, k_record) << cnpj.text();
 
   // 14 characters ask by CNPJ, anything else by CPF (the request kept in the
-  // emitter's folder shows which).
+  // emitter's folder shows which; requests of one second get "-2", "-3" ...).
   const auto requests_naming = [&](const std::string& element) {
     int n = 0;
     for (const auto& f : fs::directory_iterator(ws->xml_dir()))
-      if (f.path().filename().string().find("-ped-cad.xml") != std::string::npos &&
+      if (std::regex_match(f.path().filename().string(), std::regex("[0-9]{14}-ped-cad(-[0-9]+)?\\.xml")) &&
           test::read_file(f.path()).find(element) != std::string::npos)
         ++n;
     return n;
@@ -283,13 +283,13 @@ TEST_F(QueriesE2E, SituationByKeyAndNFeFileThroughCommandLineAndHttp) {
       {"correction letter after the cancellation", {"consulta-cte", cte_canc_first}, "101",
        "Cancelamento de CT-e homologado", "141180000099001", "05/11/2018 10:00:05", "pM+XzX/BXXqXZ8AWf2eaYTC/NuM="},
       {"unknown CT-e", {"consulta-cte", e2e::with_number(k_cte_key, 9999)}, "217",
-       "Rejeição: CT-e não consta na base de dados da SEFAZ", k_absent, "30/12/1899", k_absent},
+       "Rejeição: CT-e não consta na base de dados da SEFAZ", k_absent, k_absent, k_absent},
       {"authorised MDF-e", {"consulta-mdfe", k_mdfe_key}, "100", "Autorizado o uso do MDF-e", "924200000006190",
        "16/12/2020 11:26:28", "1rr3VzbMYN7vjhRvg21y0eMm/fU="},
       {"cancelled MDF-e", {"consulta-mdfe", mdfe_canc}, "101", "Cancelamento de MDF-e homologado", "924200000007002",
        "18/12/2020 08:30:05", "1rr3VzbMYN7vjhRvg21y0eMm/fU="},
       {"unknown MDF-e", {"consulta-mdfe", e2e::with_number(k_mdfe_key, 9999)}, "217",
-       "Rejeição: MDF-e não consta na base de dados da SEFAZ", k_absent, "30/12/1899", k_absent},
+       "Rejeição: MDF-e não consta na base de dados da SEFAZ", k_absent, k_absent, k_absent},
       {"authorised NF-e by key", {"consulta-nfe", k_nfe_key}, "100", "Autorizado o uso da NF-e", "143180006932433",
        "25/09/2018 16:21:05", "Hwr3X8T6PR7EUzdSHZYeHpn14e4="},
       {"key with blanks around it", {"consulta-nfe", std::string(" ") + k_nfe_key + " "}, "100",
@@ -322,8 +322,14 @@ TEST_F(QueriesE2E, SituationByKeyAndNFeFileThroughCommandLineAndHttp) {
   EXPECT_EQ(closed.field("xMotivo"), "Encerramento de MDF-e homologado");
   EXPECT_EQ(closed.field("Evento 1"), "Data: 17/12/2020 10:00:00 Desc: Encerramento cOrgao: 24 cUF: 24 cMun: 2408102");
   EXPECT_TRUE(closed.has_line("Consultando MDF-e " + mdfe_closed)) << closed.text();
-  EXPECT_EQ(ws->get("/consulta-mdfe?chave=" + mdfe_closed).field("evento_1"),
+  // A closed MDF-e still answers the authorisation protocol its answer carries.
+  EXPECT_EQ(closed.field("Protocolo"), "924200000006190");
+  EXPECT_EQ(closed.field("DhRecbto"), "16/12/2020 11:26:28");
+  const HttpRun closed_http = ws->get("/consulta-mdfe?chave=" + mdfe_closed);
+  EXPECT_EQ(closed_http.field("evento_1"),
             "Data: 17/12/2020 10:00:00 Desc: Encerramento cOrgao: 24 cUF: 24 cMun: 2408102");
+  EXPECT_EQ(closed_http.field("protocolo"), "924200000006190") << closed_http.body;
+  EXPECT_EQ(closed_http.field("dhrecbto"), "16/12/2020 11:26:28");
 
   // NF-e by file: the document is saved with the returned protocol under its
   // key, whatever the file was called.

@@ -99,6 +99,27 @@ TEST(DacteLayout, OnePageWithCaptionsCodesAndMetadata) {
   EXPECT_THAT(codes, ::testing::Contains(HasSubstr(k_qr)));
 }
 
+// The title's line ends where its subtitle's begins: the words' boxes never
+// overlap (a subtitle placed at a fixed distance was drawn over the title).
+TEST(DacteLayout, TitleAboveItsSubtitle) {
+  for (const bool os : {false, true}) {
+    SCOPED_TRACE(os ? "DACTE OS" : "DACTE");
+    ::test::TempDir dir;
+    TDacteView v = vista(1);
+    v.os = os;
+    const auto words = test_pdf::Words(test_pdf::Save(dir, "dacte.pdf", DesenharDacte(v).bytes));
+    const auto first = [&](const char* text) {
+      for (const auto& w : words)
+        if (w.text == text) return w;
+      ADD_FAILURE() << text << " not found";
+      return test_pdf::Word{};
+    };
+    const test_pdf::Word titulo = first("DACTE"), subtitulo = first("Documento");
+    EXPECT_LT(titulo.yMin, subtitulo.yMin);
+    EXPECT_LE(titulo.yMax, subtitulo.yMin + 0.01) << titulo.yMax << " > " << subtitulo.yMin;
+  }
+}
+
 TEST(DacteLayout, NoQrTextNoQrImage) {
   ::test::TempDir dir;
   TDacteView v = vista(2);

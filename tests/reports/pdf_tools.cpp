@@ -2,6 +2,7 @@
 
 #include "util/text.hpp"
 
+#include <regex>
 #include <sstream>
 
 namespace reports::test_pdf {
@@ -20,6 +21,21 @@ std::string Text(const std::filesystem::path& pdf, int page) {
   if (page > 0) args.insert(args.end(), {"-f", std::to_string(page), "-l", std::to_string(page)});
   args.insert(args.end(), {pdf.string(), "-"});
   return ::test::run_process("/usr/bin/pdftotext", args).out;
+}
+
+std::vector<Word> Words(const std::filesystem::path& pdf, int page) {
+  const std::string html =
+      ::test::run_process("/usr/bin/pdftotext",
+                          {"-bbox", "-f", std::to_string(page), "-l", std::to_string(page), pdf.string(), "-"})
+          .out;
+  static const std::regex k_word(
+      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+  std::vector<Word> words;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), k_word); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    words.push_back({m[5], std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
+  }
+  return words;
 }
 
 std::vector<std::string> Codes(const std::filesystem::path& pdf, int page) {

@@ -57,6 +57,7 @@ inline constexpr std::string_view k_cte_105 = "Lote em processamento";
 inline constexpr std::string_view k_cte_106 = "Lote não localizado";
 inline constexpr std::string_view k_cte_204 = "Rejeição: Duplicidade de CT-e";
 inline constexpr std::string_view k_cte_206 = "Rejeição: Número de CT-e já está inutilizado na Base de dados da SEFAZ";
+inline constexpr std::string_view k_cte_212 = "Rejeição: Data de emissão CT-e posterior a data de recebimento";
 inline constexpr std::string_view k_cte_213 =
     "Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital";
 inline constexpr std::string_view k_cte_217 = "Rejeição: CT-e não consta na base de dados da SEFAZ";
@@ -85,6 +86,8 @@ inline constexpr std::string_view k_mdfe_111_naoenc = "Consulta Não Encerrados 
 inline constexpr std::string_view k_mdfe_112_naoenc = "Consulta Não Encerrados não localizou MDF-e nessa situação";
 inline constexpr std::string_view k_mdfe_132 = "Encerramento de MDF-e homologado";
 inline constexpr std::string_view k_mdfe_204 = "Rejeição: Duplicidade de MDF-e";
+inline constexpr std::string_view k_mdfe_212 =
+    "Rejeição: Data/hora de emissão MDF-e posterior a data/hora de recebimento";
 inline constexpr std::string_view k_mdfe_213 =
     "Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital";
 inline constexpr std::string_view k_mdfe_217 = "Rejeição: MDF-e não consta na base de dados da SEFAZ";

@@ -117,9 +117,21 @@ void serve_connection(Simulator& simulator, tcp::socket socket, ssl::context& ct
       break;
     }
     auto request = parser.release();
-    const HttpAnswer answer =
-        simulator.handle(std::string(request.method_string()), std::string(request.target()), request.body(),
-                         client_cnpj);
+    // The authorisers take SOAP 1.2 only: a request whose Content-Type is not
+    // a well-formed application/soap+xml never reaches a service.
+    const std::string content_problem =
+        request.method() == http::verb::post
+            ? content_type_problem(std::string(request[http::field::content_type]))
+            : std::string();
+    HttpAnswer answer;
+    if (!content_problem.empty()) {
+      answer.status = 415;
+      answer.body = soap_fault(true, "Content-Type: " + content_problem);
+      answer.note = "fault: Content-Type: " + content_problem;
+    } else {
+      answer = simulator.handle(std::string(request.method_string()), std::string(request.target()), request.body(),
+                                client_cnpj);
+    }
     // The path alone: the section named in the query is in the note.
     const std::string target(request.target());
     log_line(std::string(request.method_string()) + " " + target.substr(0, target.find('?')) + " " +

@@ -227,6 +227,35 @@ std::string now_brasilia() {
   return buf;
 }
 
+std::optional<std::time_t> utc_instant(std::string_view t) {
+  const auto digits = [&](std::size_t at, std::size_t n) {
+    int v = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+      if (i >= t.size() || t[i] < '0' || t[i] > '9') return -1;
+      v = v * 10 + (t[i] - '0');
+    }
+    return v;
+  };
+  if (t.size() < 20 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':') return {};
+  std::tm tm{};
+  tm.tm_year = digits(0, 4) - 1900;
+  tm.tm_mon = digits(5, 2) - 1;
+  tm.tm_mday = digits(8, 2);
+  tm.tm_hour = digits(11, 2);
+  tm.tm_min = digits(14, 2);
+  tm.tm_sec = digits(17, 2);
+  if (tm.tm_year < 0 || tm.tm_mon < 0 || tm.tm_mday < 1 || tm.tm_hour < 0 || tm.tm_min < 0 || tm.tm_sec < 0) return {};
+  const std::string_view zone = t.substr(19);
+  long offset = 0;
+  if (zone != "Z") {
+    if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || zone[3] != ':') return {};
+    const int h = digits(20, 2), m = digits(23, 2);
+    if (h < 0 || m < 0) return {};
+    offset = (zone[0] == '-' ? -1L : 1L) * (h * 3600L + m * 60L);
+  }
+  return static_cast<std::time_t>(timegm(&tm) - offset);
+}
+
 Profile profile_from_name(std::string_view name) {
   for (const auto& [n, p] : k_profiles)
     if (n == name) return p;

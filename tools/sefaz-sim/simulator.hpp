@@ -8,8 +8,10 @@
 #include "soap.hpp"
 #include "state_store.hpp"
 
+#include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -133,5 +135,10 @@ private:
 // Current date and time in the authorisers' format, Brasília offset
 // ("2026-12-15T09:30:00-03:00").
 std::string now_brasilia();
+
+// The instant (seconds since the epoch) of a date-time of the layouts,
+// "yyyy-mm-ddThh:mm:ss" followed by its UTC offset ("-03:00", "+00:00", "Z"):
+// the wall clock minus the offset. Empty for any other text.
+std::optional<std::time_t> utc_instant(std::string_view date_time);
 
 } // namespace sim

@@ -1,5 +1,9 @@
 #include "soap.hpp"
 
+#include <cctype>
+#include <set>
+#include <vector>
+
 namespace sim {
 
 namespace {
@@ -70,6 +74,41 @@ std::string soap_fault(bool sender, const std::string& reason) {
          "</soap:Text></soap:Reason></soap:Fault></soap:Body>";
   out += k_envelope_close;
   return out;
+}
+
+namespace {
+std::string lower_trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+} // namespace
+
+std::string content_type_problem(std::string_view content_type) {
+  std::vector<std::string_view> parts;
+  for (size_t start = 0;;) {
+    const size_t semi = content_type.find(';', start);
+    parts.push_back(content_type.substr(start, semi == std::string_view::npos ? semi : semi - start));
+    if (semi == std::string_view::npos) break;
+    start = semi + 1;
+  }
+  if (lower_trimmed(parts[0]) != "application/soap+xml")
+    return "media type is not application/soap+xml: " + std::string(content_type);
+  std::set<std::string> seen;
+  for (size_t i = 1; i < parts.size(); ++i) {
+    const size_t eq = parts[i].find('=');
+    if (eq == std::string_view::npos) return "parameter without value: " + std::string(parts[i]);
+    const std::string name = lower_trimmed(parts[i].substr(0, eq));
+    const std::string value = lower_trimmed(parts[i].substr(eq + 1));
+    if (!seen.insert(name).second) return "parameter " + name + " given twice: " + std::string(content_type);
+    if (name == "charset" && value != "utf-8" && value != "\"utf-8\"")
+      return "charset is not utf-8: " + value;
+    if (name == "action" && (value.size() < 2 || value.front() != '"' || value.back() != '"'))
+      return "action is not a quoted URI: " + value;
+  }
+  return {};
 }
 
 } // namespace sim

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace sim {
 
@@ -38,6 +39,12 @@ SoapRequest parse_soap_request(std::string_view text, const std::string& header_
 std::string soap_answer(const std::string& header_element, const std::string& cUF, const std::string& versao,
                         const std::string& result_element, const std::string& wsdl_namespace,
                         const std::string& payload);
+
+// What is wrong with the Content-Type of a SOAP 1.2 request (RFC 3902): the
+// media type application/soap+xml, parameters "name=value" each named at
+// most once, a charset that is utf-8 and an action that is a quoted URI; ""
+// when nothing is.
+std::string content_type_problem(std::string_view content_type);
 
 // A SOAP 1.2 fault with code soap:Sender or soap:Receiver and `reason`.
 std::string soap_fault(bool sender, const std::string& reason);

@@ -6,12 +6,16 @@
 #include "signature.hpp"
 
 #include <algorithm>
+#include <ctime>
 
 namespace sim {
 
 namespace {
 
 bool is_cte(const Simulator::Context& c) { return c.spec.model == Model::cte; }
+
+// How far dhEmi may lie after the receipt (servers' clocks differ): 5 minutes.
+constexpr std::time_t k_emission_tolerance_s = 5 * 60;
 
 // clang-format off
 struct EventType { Model model; const char* code; const char* element; const char* schema; std::string_view description; };
@@ -126,6 +130,11 @@ std::string Simulator::authorise(Context& c, xmlNode* document, xmlNode* info, c
     return protocol(cStat, xMotivo, "");
   }
   if (!key_matches_document(key, info, cte)) return protocol(227, cte ? msg::k_cte_227 : msg::k_mdfe_227, "");
+  // The emission instant (its own offset applied) may follow the receipt by
+  // at most the servers' clock tolerance.
+  if (const auto emitted = utc_instant(child_text(child(info, "ide"), "dhEmi"));
+      emitted && *emitted > std::time(nullptr) + k_emission_tolerance_s)
+    return protocol(212, cte ? msg::k_cte_212 : msg::k_mdfe_212, "");
   if (xmlNode* modal_group = child(info, "infModal")) {
     const std::string version = attribute(modal_group, "versaoModal");
     const auto modal = element_children(modal_group);

@@ -392,7 +392,7 @@ class Builder:
 # --- Merging the documents into the model structs ----------------------------
 
 CPP_LEAF = {"text": "std::string", "cnpj": "std::string", "cpf": "std::string", "int": "int", "dec": "double", "date": "util::TDateTime",
-            "datetime": "util::TDateTime", "datetimeutc": "util::TDateTime", "time": "util::TDateTime"}
+            "datetime": "util::TDateTime", "datetimeutc": "util::TDataHora", "time": "util::TDateTime"}
 
 
 def leaf_base(leaf):
@@ -635,19 +635,24 @@ class DocEmitter:
         rank = self.field_rank(s, leaf.name)
         spec = self.spec(s, leaf, occ)
         reader = {"text": "LerStr", "cnpj": "LerStr", "cpf": "LerStr", "int": "LerInt", "dec": "LerDec", "date": "LerData", "datetime": "LerDataHora",
-                  "datetimeutc": "LerDataHora", "time": "LerHora", "enum": "LerStr"}[leaf.kind]
+                  "datetimeutc": "LerDataHoraFuso", "time": "LerHora", "enum": "LerStr"}[leaf.kind]
         if leaf.kind == "enum":
             if rank == 2:
                 w.append("%sfor (const auto& item : v.%s) g.wCampo(%s, Codigo(item));\n" % (indent, leaf.name, spec))
-                r.append("%sfor (TNo c : l.Filhos(n, \"%s\")) DeCodigo(l.Texto(c), v.%s.emplace_back());\n" % (indent, leaf.name, leaf.name))
+                r.append("%sfor (TNo c : l.Filhos(n, \"%s\")) LerCodigo(l, c, v.%s.emplace_back());\n" % (indent, leaf.name, leaf.name))
             elif rank == 1:
                 w.append("%sif (v.%s) g.wCampo(%s, Codigo(*v.%s));\n" % (indent, leaf.name, spec, leaf.name))
                 if occ == 1:
                     w.append("%selse g.wCampo(%s, std::string_view{});\n" % (indent, spec))
-                r.append("%sif (TNo c = l.Filho(n, \"%s\")) DeCodigo(l.Texto(c), v.%s.emplace());\n" % (indent, leaf.name, leaf.name))
+                r.append("%sif (TNo c = l.Filho(n, \"%s\")) LerCodigo(l, c, v.%s.emplace());\n" % (indent, leaf.name, leaf.name))
+                if occ == 1 and not leaf.in_choice:
+                    r.append("%selse dfe::xml::CodigoAusente(\"%s\");\n" % (indent, leaf.name))
             else:
                 w.append("%sg.wCampo(%s, Codigo(v.%s));\n" % (indent, spec, leaf.name))
-                r.append("%sDeCodigo(l.LerStr(n, \"%s\"), v.%s);\n" % (indent, leaf.name, leaf.name))
+                # Required by the schema (never inside a choice at rank 0): an
+                # absent element is an error naming it, not the list's first value.
+                r.append("%sif (TNo c = l.Filho(n, \"%s\")) LerCodigo(l, c, v.%s);\n%selse dfe::xml::CodigoAusente(\"%s\");\n" % (
+                    indent, leaf.name, leaf.name, indent, leaf.name))
             return
         if leaf.kind in ("text", "cnpj", "cpf"):
             self.limits.append(("  for (auto& item : v.%s) Limitar(item, %s);\n" if rank == 2 else

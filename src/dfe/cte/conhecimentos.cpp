@@ -189,7 +189,7 @@ std::string Conhecimento::NomeArquivoCompleto(const std::string& nome, const std
   std::string folder = pasta;
   if (folder.empty()) {
     const TConfiguracoesCTe& conf = m_engine.Configuracoes();
-    const util::TDateTime data = conf.Arquivos().EmissaoPathCTe() ? CTe.ide.dhEmi : 0;
+    const util::TDateTime data = conf.Arquivos().EmissaoPathCTe() ? CTe.ide.dhEmi.valor : 0;
     folder = m_engine.CaminhoCTe(data, CTe.emit.CNPJ, CTe.emit.IE, codigo_int(Codigo(CTe.ide.mod)));
   } else if (folder.back() != '/') {
     folder += '/';

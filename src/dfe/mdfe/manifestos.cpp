@@ -149,7 +149,7 @@ std::string Manifesto::NomeArquivoCompleto(const std::string& nome, const std::s
   std::string folder = pasta;
   if (folder.empty()) {
     const TConfiguracoesMDFe& conf = m_engine.Configuracoes();
-    const util::TDateTime data = conf.Arquivos().EmissaoPathMDFe() ? MDFe.ide.dhEmi : 0;
+    const util::TDateTime data = conf.Arquivos().EmissaoPathMDFe() ? MDFe.ide.dhEmi.valor : 0;
     folder = m_engine.CaminhoMDFe(data, MDFe.emit.CNPJ.empty() ? MDFe.emit.CPF : MDFe.emit.CNPJ,
                                   MDFe.emit.IE);
   } else if (folder.back() != '/') {

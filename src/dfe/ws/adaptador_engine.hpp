@@ -137,6 +137,9 @@ public:
                         bool utf8) override {
     m_engine.SalvarArquivoXml(nome, texto, pasta, utf8 ? ConteudoUtf8::sim : ConteudoUtf8::nao);
   }
+  int SalvarArquivoTroca(const std::string& nome, const std::string& texto, bool utf8, int primeiro) override {
+    return m_engine.SalvarArquivoXmlNovo(nome, texto, {}, utf8 ? ConteudoUtf8::sim : ConteudoUtf8::nao, primeiro);
+  }
   bool SalvarArquivos() const override { return m_engine.Configuracoes().Arquivos().Salvar(); }
   bool ValidarDigest() const override { return m_engine.Configuracoes().Geral().ValidarDigest(); }
   std::string CaminhoEvento(const std::string& tpEvento, const std::string& cnpj) override {

@@ -13,7 +13,8 @@ namespace dfe::ws {
 
 namespace {
 
-constexpr int k_com_protocolo[] = {100, 101, 104, 110, 129, 301};
+// 132: a closed MDF-e, whose answer still carries its authorisation protocol.
+constexpr int k_com_protocolo[] = {100, 101, 104, 110, 129, 132, 301};
 constexpr int k_sucesso[] = {100, 110, 150, 301, 302, 101, 151, 155};
 constexpr int k_cancelado[] = {101, 151, 155};
 constexpr std::string_view k_cancelamento = "110111";

@@ -167,27 +167,33 @@ std::string TDFeWebService::PrefixoArquivo() {
 
 void TDFeWebService::GuardarEnvio() {
   m_prefixo = PrefixoArquivo();
+  m_numero_arquivos = 1;
   if (SufixoEnvio.empty())
     return;
+  // Calls in the same second share the prefix: a taken name gets "-2", "-3"
+  // ..., and the call's other files try the number its request took first.
   if (m_engine.SalvarRequisicoes()) {
     const bool assinado = util::fold_case(DadosMsg).find("<signature") != std::string::npos;
-    m_engine.SalvarArquivoXml(m_prefixo + "-" + SufixoEnvio + ".xml", DadosMsg, {}, assinado);
+    m_numero_arquivos = m_engine.SalvarArquivoTroca(m_prefixo + "-" + SufixoEnvio + ".xml", DadosMsg, assinado, 1);
   }
   if (m_engine.SalvarEnvelopes())
-    m_engine.SalvarArquivoXml(m_prefixo + "-" + SufixoEnvio + "-soap.xml", Envelope, {}, false);
+    m_numero_arquivos =
+        m_engine.SalvarArquivoTroca(m_prefixo + "-" + SufixoEnvio + "-soap.xml", Envelope, false, m_numero_arquivos);
 }
 
 void TDFeWebService::GuardarResposta() {
   if (SufixoResposta.empty())
     return;
-  if (m_prefixo.empty())
+  if (m_prefixo.empty()) {
     m_prefixo = PrefixoArquivo();
+    m_numero_arquivos = 1;
+  }
   if (m_engine.SalvarRequisicoes()) {
-    m_engine.SalvarArquivoXml(m_prefixo + "-" + SufixoResposta + ".xml", RespostaServico, {}, true);
+    m_engine.SalvarArquivoTroca(m_prefixo + "-" + SufixoResposta + ".xml", RespostaServico, true, m_numero_arquivos);
   }
   if (m_engine.SalvarEnvelopes()) {
-    m_engine.SalvarArquivoXml(m_prefixo + "-" + SufixoResposta + "-soap.xml", RetornoHttp, {},
-                              true);
+    m_engine.SalvarArquivoTroca(m_prefixo + "-" + SufixoResposta + "-soap.xml", RetornoHttp, true,
+                                m_numero_arquivos);
   }
 }
 

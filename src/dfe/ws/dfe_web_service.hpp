@@ -63,6 +63,11 @@ public:
   // SalvarArquivoXml: `pasta` empty means PathSalvar. Throws on failure.
   virtual void SalvarArquivoXml(const std::string& nome, const std::string& texto,
                                 const std::string& pasta, bool utf8) = 0;
+  // The exchange files (request, answer, envelopes): as SalvarArquivoXml, but
+  // a file of the same name is never replaced; the new one takes the first
+  // free "-2", "-3" ... before ".xml", counting from `primeiro`. Returns the
+  // number used (1: the name itself). Throws on failure.
+  virtual int SalvarArquivoTroca(const std::string& nome, const std::string& texto, bool utf8, int primeiro) = 0;
   // Arquivos.Salvar, Geral.ValidarDigest.
   virtual bool SalvarArquivos() const = 0;
   virtual bool ValidarDigest() const = 0;
@@ -184,6 +189,7 @@ protected:
   // serve the document's state); empty means the configured state. Cleared
   // by Limpar, so nothing carries over to the next call.
   std::string m_uf_cabecalho;
+  int m_numero_arquivos = 1;  // "-n" the call's request files took, tried first for its answer
 };
 
 } // namespace dfe::ws

@@ -6,6 +6,7 @@
 #include "dfe/crypto/pkcs11_store.hpp"
 #include "dfe/dfe_exception.hpp"
 #include "dfe/ws/https_transport_messages.hpp"
+#include "util/text.hpp"
 
 #include <curl/curl.h>
 #include <fmt/printf.h>
@@ -297,7 +298,7 @@ std::string THttpsTransport::Enviar(const TRequisicaoHttps& req) {
     headers.release();
     headers.reset(next);
   };
-  header("Content-Type: " + req.content_type + "; charset=utf-8");
+  header("Content-Type: " + ContentTypeSoap(req.content_type, req.soap_action));
   header("Accept-Charset: utf-8");
   header("Expect:");
   if (!req.soap_action.empty()) header("SOAPAction: \"" + req.soap_action + "\"");
@@ -334,6 +335,14 @@ std::string THttpsTransport::Enviar(const TRequisicaoHttps& req) {
   }
   if (status < 200 || status > 202) falhar(code, status, req.url, "", corpo.data);
   return std::move(corpo.data);
+}
+
+std::string ContentTypeSoap(std::string_view tipo, std::string_view soap_action) {
+  std::string out(util::trim_view(tipo));
+  if (util::fold_case(out).find("charset=") == std::string::npos) out += "; charset=utf-8";
+  if (!soap_action.empty() && util::fold_case(out).find("action=") == std::string::npos)
+    out += "; action=\"" + std::string(soap_action) + "\"";
+  return out;
 }
 
 } // namespace dfe::ws

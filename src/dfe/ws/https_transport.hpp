@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace dfe::crypto {
 class TCredencialCliente;
@@ -23,10 +24,15 @@ enum class TVersaoTls { padrao, ssl2, ssl3, tls1, tls1_1, tls1_2, tls1_3 };
 // which may have been registered already.
 enum class TReenvio { permitido, proibido };
 
+// The Content-Type header value for `tipo`: "; charset=utf-8" added when `tipo`
+// names no charset, and '; action="<soap_action>"' (SOAP 1.2) when there is an
+// action and `tipo` names none; every parameter once.
+std::string ContentTypeSoap(std::string_view tipo, std::string_view soap_action);
+
 struct TRequisicaoHttps {
   std::string url;
   std::string body;         // POST when not empty, else GET
-  std::string content_type; // sent with "; charset=utf-8" appended
+  std::string content_type; // sent through ContentTypeSoap
   std::string soap_action;  // "SOAPAction" in double quotes, when not empty
   std::string authorization;
   // Client certificate and key; null sends none.

@@ -3,8 +3,10 @@
 #include "dfe/ws/leitura.hpp"
 #include "dfe/ws/messages.hpp"
 #include "dfe/ws/xml_texto.hpp"
+#include "dfe/xml/leitor.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -13,6 +15,15 @@ namespace dfe::ws {
 namespace {
 // Host of the authority whose NF-e status answers may come an hour ahead.
 constexpr std::string_view k_host_svrs = "svrs.rs.gov.br";
+
+// How far the date-time `texto` (read as `valor`) lies from now: as an instant
+// when it carries its UTC offset, else as a wall clock of the computer's zone.
+std::chrono::system_clock::duration distancia_de_agora(std::string_view texto, util::TDateTime valor) {
+  const util::TDataHora lido = xml::TLeitor::ParaDataHoraFuso(texto);
+  const auto instante =
+      lido.fuso && lido.valor != 0 ? util::Instante(lido.valor, *lido.fuso) : util::InstanteLocal(valor);
+  return instante - std::chrono::system_clock::now();
+}
 } // namespace
 
 TStatusServico::TStatusServico(IEngineWebService& engine, const TModeloWS& modelo,
@@ -74,9 +85,11 @@ bool TStatusServico::TratarResposta() {
 
   // SVRS answered NF-e status in daylight-saving time for states that did
   // not observe it; no state observes it any longer, so a receipt time more
-  // than 50 minutes away from now is taken one hour earlier.
-  if (m_descricao.CorrigirHorarioSVRS && URL.find(k_host_svrs) != std::string::npos &&
-      dhRecbto != 0 && std::fabs(dhRecbto - util::Now()) > 50.0 / (24 * 60)) {
+  // than 50 minutes away from now is taken one hour earlier. The two are
+  // compared as instants (the answer's offset applied), so a computer in
+  // another zone never shifts a right answer.
+  if (m_descricao.CorrigirHorarioSVRS && URL.find(k_host_svrs) != std::string::npos && dhRecbto != 0 &&
+      std::chrono::abs(distancia_de_agora(ValorXml(r, "dhRecbto"), dhRecbto)) > std::chrono::minutes(50)) {
     dhRecbto -= 1.0 / 24;
   }
   return std::find(m_descricao.Sucesso.begin(), m_descricao.Sucesso.end(), cStat) !=

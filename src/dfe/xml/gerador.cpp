@@ -6,6 +6,7 @@
 #include "util/text.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -343,6 +344,18 @@ void TGerador::wCampo(const TCampo& c, double valor) {
   }
 }
 
+void TGerador::wCampo(const TCampo& c, const util::TDataHora& valor) {
+  if (c.Tipo != TTipoCampo::tcDatHorUTC || !valor.fuso || valor.valor == 0) {
+    wCampo(c, valor.valor);
+    return;
+  }
+  const util::DateTimeParts d = util::DecodeDateTime(valor.valor);
+  Campo(c,
+        four(d.year) + "-" + two(d.month) + "-" + two(d.day) + "T" + two(d.hour) + ":" + two(d.minute) + ":" +
+            two(d.second) + util::FormatarFuso(*valor.fuso),
+        false);
+}
+
 void TGerador::wCampoCNPJCPF(std::string_view idCNPJ, std::string_view idCPF, std::string_view valor,
                              int ocorrencias) {
   const std::string d = util::digits_of(valor);
@@ -409,22 +422,46 @@ void GerarSignature(TGerador& g, const TSignature& s) {
 
 // --- Time zone ---------------------------------------------------------------
 
+std::string_view ZonaLegalUF(int cUF) {
+  // From the Brazilian rows of the IANA zone.tab (the zone of the state's
+  // capital where a state spans two).
+  // clang-format off
+  static constexpr std::pair<int, std::string_view> k_zonas[] = {
+    {11, "America/Porto_Velho"}, {12, "America/Rio_Branco"}, {13, "America/Manaus"},
+    {14, "America/Boa_Vista"},   {15, "America/Belem"},      {16, "America/Belem"},
+    {17, "America/Araguaina"},   {21, "America/Fortaleza"},  {22, "America/Fortaleza"},
+    {23, "America/Fortaleza"},   {24, "America/Fortaleza"},  {25, "America/Fortaleza"},
+    {26, "America/Recife"},      {27, "America/Maceio"},     {28, "America/Maceio"},
+    {29, "America/Bahia"},       {50, "America/Campo_Grande"}, {51, "America/Cuiaba"},
+  };
+  // clang-format on
+  for (const auto& [uf, zona] : k_zonas)
+    if (uf == cUF) return zona;
+  return "America/Sao_Paulo"; // MG ES RJ SP PR SC RS GO DF, and the national bodies
+}
+
+namespace {
+int fuso_do_computador(std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  return static_cast<int>(local.tm_gmtoff / 60);
+}
+} // namespace
+
 std::string FusoHorario(const TTimeZoneConf& conf, int cUF) {
   if (conf.ModoDeteccao == TModoFuso::tzManual) return util::trim(conf.TimeZoneStr);
-  if (conf.ModoDeteccao == TModoFuso::tzPorUF) {
-    switch (cUF) {
-    case 12: return "-05:00";                                     // AC
-    case 13: case 14: case 11: case 51: case 50: return "-04:00"; // AM RR RO MT MS
-    default: return "-03:00";
-    }
+  if (conf.ModoDeteccao == TModoFuso::tzPorUF) return util::FormatarFuso(*util::AgoraNaZona(ZonaLegalUF(cUF)).fuso);
+  return util::FormatarFuso(fuso_do_computador(std::time(nullptr)));
+}
+
+util::TDataHora DataHoraGerada(util::TDateTime local, const TTimeZoneConf& conf, int cUF) {
+  if (local == 0) return {};
+  switch (conf.ModoDeteccao) {
+  case TModoFuso::tzPorUF: return util::NaZona(util::InstanteLocal(local), ZonaLegalUF(cUF));
+  case TModoFuso::tzManual: return local; // the caller's wall clock, followed by the text set
+  case TModoFuso::tzSistema: break;
   }
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  long off = local.tm_gmtoff / 60;
-  const char sign = off < 0 ? '-' : '+';
-  if (off < 0) off = -off;
-  return std::string(1, sign) + two(static_cast<int>(off / 60)) + ":" + two(static_cast<int>(off % 60));
+  return util::TDataHora(local, fuso_do_computador(std::chrono::system_clock::to_time_t(util::InstanteLocal(local))));
 }
 
 void Limitar(std::string& valor, const TCampo& campo) {

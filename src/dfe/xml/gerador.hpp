@@ -89,6 +89,9 @@ public:
   void wCampo(const TCampo& c, long long valor);
   // Decimals, dates, date-times and times (by the field's kind).
   void wCampo(const TCampo& c, double valor);
+  // A date-time with the offset it was read with: tcDatHorUTC writes that
+  // offset (FusoHorario only when it has none); other kinds as a TDateTime.
+  void wCampo(const TCampo& c, const util::TDataHora& valor);
   void wCampo(const TCampo& c, bool valor);
 
   // Writes `CNPJ` when the digits of `valor` are empty or longer than 11,
@@ -137,16 +140,30 @@ struct TSignature {
 // missing value raises the alerts XS17, XS18, XS21.
 void GerarSignature(TGerador& g, const TSignature& s);
 
-// Time-zone setting of the writers: the computer's own offset, per state, or
-// a fixed text.
+// Time-zone setting of the writers: the computer's own offset, the legal time
+// of the state (the default, whatever zone the computer is in), or a fixed
+// text.
 enum class TModoFuso { tzSistema, tzPorUF, tzManual };
 struct TTimeZoneConf {
-  TModoFuso ModoDeteccao = TModoFuso::tzSistema;
+  TModoFuso ModoDeteccao = TModoFuso::tzPorUF;
   std::string TimeZoneStr;
 };
 
-// UTC offset text ("-03:00") for a document of state `cUF`.
+// The IANA zone of the legal time of state `cUF` (IBGE code), e.g.
+// "America/Manaus" for 13; Brasília time ("America/Sao_Paulo") for a code of
+// no state.
+std::string_view ZonaLegalUF(int cUF);
+
+// UTC offset text ("-03:00") for a document of state `cUF` now: the
+// computer's, the state's legal time (system time-zone data) or the text set.
 std::string FusoHorario(const TTimeZoneConf& conf, int cUF);
+
+// A date-time the program creates for state `cUF`; `local` is a wall-clock
+// value of the computer's own zone (util::Now()). tzPorUF: the same instant
+// as the wall clock and offset of the state's legal time; tzSistema: `local`
+// with the computer's offset; tzManual: `local` without offset (the writer
+// appends the text set), as these modes always did.
+util::TDataHora DataHoraGerada(util::TDateTime local, const TTimeZoneConf& conf, int cUF);
 
 // Remove accents from Latin-1 letters of a UTF-8 text ("ção" -> "cao").
 std::string RemoverAcentos(std::string_view utf8);

@@ -1,10 +1,13 @@
 #include "dfe/xml/leitor.hpp"
 
 #include "dfe/xml/interpretar.hpp"
+#include "dfe/dfe_exception.hpp"
 #include "dfe/xml/messages_gerador.hpp"
 #include "dfe/xml/xml_ptr.hpp"
 #include "util/codepage.hpp"
 #include "util/text.hpp"
+
+#include <fmt/format.h>
 
 #include <charconv>
 #include <climits>
@@ -225,6 +228,25 @@ util::TDateTime TLeitor::ParaDataHora(std::string_view s) {
   if (s.size() > 10 && (s[10] == 'T' || s[10] == ' ')) time_at(s, time_pos, p);
   return util::EncodeDateTime(p);
 }
+
+util::TDataHora TLeitor::ParaDataHoraFuso(std::string_view s) {
+  s = util::trim_view(s);
+  util::TDataHora out(ParaDataHora(s));
+  // The offset follows the seconds (and their fraction, when written).
+  if (out.valor == 0 || s.size() <= 19 || s[10] != 'T') return out;
+  std::size_t at = 19;
+  if (s[at] == '.')
+    for (++at; at < s.size() && s[at] >= '0' && s[at] <= '9';) ++at;
+  int minutos = 0;
+  if (util::LerFuso(s.substr(at), minutos)) out.fuso = minutos;
+  return out;
+}
+
+void CodigoInvalido(std::string_view tag, std::string_view valor) {
+  throw EDFeException(fmt::format(msg::k_codigo_invalido, tag, valor));
+}
+
+void CodigoAusente(std::string_view tag) { throw EDFeException(fmt::format(msg::k_codigo_ausente, tag)); }
 
 util::TDateTime TLeitor::ParaHora(std::string_view s) {
   util::DateTimeParts p;

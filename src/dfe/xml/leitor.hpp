@@ -3,7 +3,7 @@
 // without network access or external entities and finds elements by local
 // name without regard to letter case or namespace; a missing element reads
 // as empty text, 0 or the zero date. Date-times keep the local time written
-// and ignore any UTC offset.
+// (LerDataHoraFuso keeps its UTC offset too).
 
 #include "util/datetime.hpp"
 
@@ -47,12 +47,14 @@ public:
   util::TDateTime LerData(TNo pai, std::string_view tag) const { return LerData(Filho(pai, tag)); }
   util::TDateTime LerDataHora(TNo pai, std::string_view tag) const { return LerDataHora(Filho(pai, tag)); }
   util::TDateTime LerHora(TNo pai, std::string_view tag) const { return LerHora(Filho(pai, tag)); }
+  util::TDataHora LerDataHoraFuso(TNo pai, std::string_view tag) const { return LerDataHoraFuso(Filho(pai, tag)); }
   std::string LerStr(TNo no) const { return Texto(no); }
   int LerInt(TNo no) const { return ParaInt(Texto(no)); }
   double LerDec(TNo no) const { return ParaDec(Texto(no)); }
   util::TDateTime LerData(TNo no) const { return ParaDataHora(Texto(no)); }
   util::TDateTime LerDataHora(TNo no) const { return ParaDataHora(Texto(no)); }
   util::TDateTime LerHora(TNo no) const { return ParaHora(Texto(no)); }
+  util::TDataHora LerDataHoraFuso(TNo no) const { return ParaDataHoraFuso(Texto(no)); }
 
   // Conversions of the reader: digits only (empty -> 0); "." decimals;
   // "yyyy-mm-dd[Thh:nn:ss[offset]]" or "dd/mm/yyyy[ hh:nn:ss]"; "hh:nn:ss".
@@ -60,11 +62,30 @@ public:
   static double ParaDec(std::string_view texto);
   static util::TDateTime ParaDataHora(std::string_view texto);
   static util::TDateTime ParaHora(std::string_view texto);
+  // As ParaDataHora, with the UTC offset written after the time ("Z",
+  // "+hh:mm", "-hh:mm"); no offset when the text has none.
+  static util::TDataHora ParaDataHoraFuso(std::string_view texto);
 
 private:
   struct Doc;
   std::unique_ptr<Doc> m_doc;
 };
+
+// Raises EDFeException "Valor inválido para <tag>: "<valor>" ..." for a
+// coded element whose value is not in its enumeration.
+[[noreturn]] void CodigoInvalido(std::string_view tag, std::string_view valor);
+// Raises EDFeException "Campo obrigatório <tag> não informado ..." for a coded
+// element the schema requires and the document lacks.
+[[noreturn]] void CodigoAusente(std::string_view tag);
+
+// Reads the coded element `no` into `out` through the enumeration's
+// DeCodigo. A value outside the enumeration is an error (CodigoInvalido), never
+// another value: the document is not loaded.
+template <class E>
+void LerCodigo(const TLeitor& l, TNo no, E& out) {
+  const std::string texto = l.Texto(no);
+  if (!DeCodigo(texto, out)) CodigoInvalido(l.Nome(no), texto);
+}
 
 // The text as UTF-8 beginning with an XML declaration: a text whose first 50
 // characters declare UTF-8 ("encoding" followed by "utf-8", any case) is kept;

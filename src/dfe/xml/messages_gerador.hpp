@@ -10,6 +10,10 @@ inline constexpr const char* k_conteudo_invalido = "Conteúdo inválido";
 inline constexpr const char* k_formato_alerta_padrao = "TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.";
 inline constexpr const char* k_sem_atributo_id = "Não encontrei o atributo: Id";
 inline constexpr const char* k_sem_atributo_versao = "Não encontrei o atributo: versao";
+inline constexpr const char* k_codigo_invalido =
+    "Valor inválido para o campo {}: \"{}\" não está entre os valores permitidos pelo leiaute";
+inline constexpr const char* k_codigo_ausente =
+    "Campo obrigatório {} não informado: o leiaute exige um dos valores permitidos";
 inline constexpr const char* k_xml_invalido = "Não foi possível interpretar o XML";
 
 } // namespace dfe::xml::msg

@@ -72,7 +72,9 @@ TEST_F(Https, PostComCertificadoDoClienteECabecalhos) {
   std::string r = servidor.ultima_requisicao();
   EXPECT_EQ(r.rfind("POST /ws HTTP/1.1\r\n", 0), 0u) << r;
   for (const char* header :
-       {"\r\nHost: 127.0.0.1:", "\r\nContent-Type: application/soap+xml; charset=utf-8; charset=utf-8\r\n",
+       {"\r\nHost: 127.0.0.1:",
+        "\r\nContent-Type: application/soap+xml; charset=utf-8; "
+        "action=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico/mdfeStatusServicoMDF\"\r\n",
         "\r\nAccept-Charset: utf-8\r\n", "\r\nUser-Agent: Varnel DFe/1.0\r\n",
         "\r\nSOAPAction: \"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico/mdfeStatusServicoMDF\"\r\n"})
     EXPECT_NE(r.find(header), std::string::npos) << header;
@@ -86,6 +88,25 @@ TEST_F(Https, PostComCertificadoDoClienteECabecalhos) {
   EXPECT_EQ(t.Enviar(req), "<retorno/>");
   EXPECT_EQ(servidor.ultimo_cliente(), req.credencial->impressao_digital());
   EXPECT_NE(servidor.ultima_requisicao().find("\r\nAuthorization: Bearer x\r\n"), std::string::npos);
+}
+
+// The charset is said once, whatever the caller's content type already holds;
+// SOAP 1.2 carries the action as a parameter of the media type.
+TEST(ContentTypeSoap, CharsetOnceAndTheAction) {
+  const struct { const char* why; const char* tipo; const char* acao; const char* header; } k_cases[] = {
+      {"the default already names the charset", "application/soap+xml; charset=utf-8", "",
+       "application/soap+xml; charset=utf-8"},
+      {"a bare media type gets it", "application/soap+xml", "", "application/soap+xml; charset=utf-8"},
+      {"any spelling of it counts", "application/soap+xml;Charset=UTF-8", "", "application/soap+xml;Charset=UTF-8"},
+      {"the action follows", "application/soap+xml; charset=utf-8", "http://x/a",
+       "application/soap+xml; charset=utf-8; action=\"http://x/a\""},
+      {"an action given is kept once", "application/soap+xml; action=\"http://x/a\"", "http://x/a",
+       "application/soap+xml; action=\"http://x/a\"; charset=utf-8"},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(ContentTypeSoap(c.tipo, c.acao), c.header);
+  }
 }
 
 TEST_F(Https, Status500ComCorpo) {

@@ -85,9 +85,12 @@ TEST(CTeR, ReadingFailuresAndTolerance) {
   } catch (const ECTeException& e) {
     EXPECT_STREQ(e.what(), xml::msg::k_sem_atributo_versao);
   }
-  // Upper-case element names, an offset, missing groups.
-  cte::TCTeR(cte).LerXml("<CTE><INFCTE Id=\"CTe35\" versao=\"3.00\"><IDE><NCT>7</NCT>"
-                         "<DHEMI>2024-01-02T03:04:05-05:00</DHEMI></IDE><EMIT><XNOME>X</XNOME></EMIT></INFCTE></CTE>");
+  // Upper-case element names, an offset, missing groups and plain fields (the
+  // coded fields the schema requires must be there: see below).
+  cte::TCTeR(cte).LerXml("<CTE><INFCTE Id=\"CTe35\" versao=\"3.00\"><IDE><MOD>57</MOD><NCT>7</NCT>"
+                         "<DHEMI>2024-01-02T03:04:05-05:00</DHEMI><TPIMP>1</TPIMP><TPEMIS>1</TPEMIS><TPAMB>2</TPAMB>"
+                         "<TPCTE>0</TPCTE><PROCEMI>0</PROCEMI><MODAL>01</MODAL><TPSERV>0</TPSERV><RETIRA>0</RETIRA>"
+                         "<INDIETOMA>1</INDIETOMA></IDE><EMIT><XNOME>X</XNOME></EMIT></INFCTE></CTE>");
   EXPECT_EQ(cte.ide.nCT, 7);
   EXPECT_EQ(cte.ide.dhEmi, util::EncodeDateTime({2024, 1, 2, 3, 4, 5}));
   EXPECT_EQ(cte.emit.xNome, "X");
@@ -105,4 +108,48 @@ TEST(MDFeW, ProtocolKeepsItsIdAndOffset) {
   EXPECT_EQ(w.Xml().rfind("<mdfeProc versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\">", 0), 0u);
   EXPECT_NE(w.Xml().find("-03:00</dhRecbto>"), std::string::npos);
   EXPECT_EQ(mdfe.infDoc.infMunDescarga.front().cMunDescarga > 0, true);
+}
+
+// A date-time read from a document keeps its instant and its offset through
+// the writer, whatever the time-zone setting or the computer's zone.
+TEST(CTeW, DateTimesKeepTheOffsetTheyWereReadWith) {
+  const cte::TCTe lido = load("cte-rodoviario-nao-assinado.xml");
+  ASSERT_TRUE(lido.ide.dhEmi.fuso.has_value());
+  EXPECT_EQ(*lido.ide.dhEmi.fuso, -120);
+  for (const auto modo : {xml::TModoFuso::tzPorUF, xml::TModoFuso::tzSistema, xml::TModoFuso::tzManual}) {
+    cte::TCTe cte = lido;
+    cte::TCTeW w(cte);
+    w.TimeZoneConf.ModoDeteccao = modo;
+    w.TimeZoneConf.TimeZoneStr = "+09:00";
+    w.GerarXml();
+    EXPECT_EQ(count(w.Xml(), "<dhEmi>2012-01-06T17:25:56-02:00</dhEmi>"), 1u) << static_cast<int>(modo);
+  }
+}
+
+// A value outside the enumeration of its element, or a required coded element
+// left out, fails loading naming the element; it never becomes a value of the
+// list.
+TEST(CTeR, CodedValueOutsideItsEnumerationIsAnError) {
+  const std::string amostra = test::read_file(test::shared_dir() / "samples" / "cte-multimodal-nao-assinado.xml");
+  const struct { const char* why; const char* from; const char* to; const char* message; } k_cases[] = {
+      {"tpServ 9", "<tpServ>0</tpServ>", "<tpServ>9</tpServ>", "tpServ: \"9\""},
+      {"an empty modal", "<modal>06</modal>", "<modal></modal>", "modal: \"\""},
+      {"a required code left out is no value of the list", "<tpServ>0</tpServ>", "",
+       "Campo obrigatório tpServ não informado"},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    std::string xml = amostra;
+    ASSERT_NE(xml.find(c.from), std::string::npos);
+    xml.replace(xml.find(c.from), std::string(c.from).size(), c.to);
+    cte::TCTe cte;
+    try {
+      cte::TCTeR(cte).LerXml(xml);
+      ADD_FAILURE() << "loaded";
+    } catch (const EDFeException& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  cte::TCTe cte;
+  EXPECT_TRUE(cte::TCTeR(cte).LerXml(amostra));
 }

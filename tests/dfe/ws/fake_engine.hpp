@@ -6,6 +6,7 @@
 #include "dfe/services/tabelas_servicos.hpp"
 #include "dfe/ws/dfe_web_service.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -73,6 +74,12 @@ public:
   void SalvarArquivoXml(const std::string& nome, const std::string& texto, const std::string& pasta,
                         bool) override {
     Arquivos[pasta + nome] = texto;
+  }
+  int SalvarArquivoTroca(const std::string& nome, const std::string& texto, bool, int primeiro) override {
+    for (int n = std::max(primeiro, 1);; ++n) {
+      const std::string nome_n = n == 1 ? nome : nome.substr(0, nome.size() - 4) + "-" + std::to_string(n) + ".xml";
+      if (Arquivos.emplace(nome_n, texto).second) return n;
+    }
   }
   bool SalvarArquivos() const override { return true; }
   bool ValidarDigest() const override { return Digest; }

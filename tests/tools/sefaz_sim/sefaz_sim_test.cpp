@@ -184,6 +184,28 @@ TEST_F(SefazSim, ChecksEveryRequestBeforeAnswering) {
   }
 }
 
+// SOAP 1.2 over HTTP (RFC 3902): the media type application/soap+xml, each
+// parameter once, charset utf-8, the action a quoted URI. Anything else is
+// refused 415 before a service reads the message.
+TEST_F(SefazSim, RefusesAMalformedSoapContentType) {
+  SimProcess sim(pki(), state());
+  const struct { const char* why; std::string type; long http; } cases[] = {
+      {"charset once", "application/soap+xml; charset=utf-8", 200},
+      {"the action as a parameter", "application/soap+xml; charset=utf-8; action=\"" + k_cte_status_wsdl + "\"", 200},
+      {"charset twice", "application/soap+xml; charset=utf-8; charset=utf-8", 415},
+      {"the SOAP 1.1 media type", "text/xml; charset=utf-8", 415},
+      {"another charset", "application/soap+xml; charset=iso-8859-1", 415},
+      {"an action not quoted", "application/soap+xml; action=" + k_cte_status_wsdl, 415},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto r = post(pki(), sim.url("/cte/CTeStatusServico"), cte_status_request(), ClientCert::ca, 30000, c.type);
+    EXPECT_EQ(r.status, c.http) << r.body;
+    if (c.http == 200) EXPECT_EQ(element_text(r.body, "cStat"), "107") << r.body;
+    else EXPECT_FALSE(element_xml(r.body, "Fault").empty()) << r.body;
+  }
+}
+
 TEST_F(SefazSim, SituationOfSeededAndUnknownDocuments) {
   SimProcess sim(pki(), state(),
                  {"--seed", sample("derived/cte-rodoviario-procCTe-homologacao-normalizado-reassinado.xml").string(),

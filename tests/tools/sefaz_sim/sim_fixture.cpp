@@ -144,10 +144,11 @@ std::string SimProcess::url(const std::string& path) const {
   return "https://127.0.0.1:" + std::to_string(m_port) + path;
 }
 
-HttpResult post(const Pki& pki, const std::string& url, const std::string& body, ClientCert cert, long timeout_ms) {
+HttpResult post(const Pki& pki, const std::string& url, const std::string& body, ClientCert cert, long timeout_ms,
+                const std::string& content_type) {
   HttpResult result;
   std::unique_ptr<CURL, FreeWith<curl_easy_cleanup>> curl{curl_easy_init()};
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/soap+xml; charset=utf-8");
+  curl_slist* headers = curl_slist_append(nullptr, ("Content-Type: " + content_type).c_str());
   curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl.get(), CURLOPT_CAINFO, pki.ca.c_str());
   if (cert != ClientCert::none) {

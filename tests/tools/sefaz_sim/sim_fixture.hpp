@@ -50,7 +50,7 @@ struct HttpResult {
 };
 
 HttpResult post(const Pki& pki, const std::string& url, const std::string& body, ClientCert cert = ClientCert::ca,
-                long timeout_ms = 30000);
+                long timeout_ms = 30000, const std::string& content_type = "application/soap+xml; charset=utf-8");
 
 // The request envelope the program sends: header element (omitted when
 // empty) with cUF and versaoDados, body element holding `payload`.

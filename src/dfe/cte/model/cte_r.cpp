@@ -55,7 +55,7 @@ bool TCTeR::LerXml(std::string_view xml) {
     DeCodigo(l.LerStr(ip, "tpAmb"), p.tpAmb);
     p.verAplic = l.LerStr(ip, "verAplic");
     p.chCTe = l.LerStr(ip, "chCTe");
-    p.dhRecbto = l.LerDataHora(ip, "dhRecbto");
+    p.dhRecbto = l.LerDataHoraFuso(ip, "dhRecbto");
     p.nProt = l.LerStr(ip, "nProt");
     p.digVal = l.LerStr(ip, "digVal");
     p.cStat = l.LerInt(ip, "cStat");

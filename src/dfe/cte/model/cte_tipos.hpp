@@ -32,7 +32,7 @@ struct TProcCTe {
   dfe::TTipoAmbiente tpAmb = dfe::TTipoAmbiente::taProducao;
   std::string verAplic;
   std::string chCTe;
-  util::TDateTime dhRecbto = 0;
+  util::TDataHora dhRecbto; // with the offset SEFAZ wrote
   std::string nProt;
   std::string digVal;
   int cStat = 0;

@@ -116,7 +116,10 @@ bool TCTeW::GerarXml() {
     b += "<tpAmb>" + std::string(Codigo(p.tpAmb)) + "</tpAmb>";
     b += "<verAplic>" + esc(p.verAplic) + "</verAplic>";
     b += "<chCTe>" + esc(p.chCTe) + "</chCTe>";
-    b += "<dhRecbto>" + data_hora(p.dhRecbto) + dfe::xml::FusoHorario(TimeZoneConf, m_cte.ide.cUF) + "</dhRecbto>";
+    b += "<dhRecbto>" + data_hora(p.dhRecbto) +
+         (p.dhRecbto.fuso ? util::FormatarFuso(*p.dhRecbto.fuso)
+                          : dfe::xml::FusoHorario(TimeZoneConf, m_cte.ide.cUF)) +
+         "</dhRecbto>";
     b += "<nProt>" + esc(p.nProt) + "</nProt>";
     b += "<digVal>" + esc(p.digVal) + "</digVal>";
     b += "<cStat>" + std::to_string(p.cStat) + "</cStat>";

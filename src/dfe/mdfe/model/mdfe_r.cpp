@@ -50,7 +50,7 @@ bool TMDFeR::LerXml(std::string_view xml) {
     DeCodigo(l.LerStr(ip, "tpAmb"), p.tpAmb);
     p.verAplic = l.LerStr(ip, "verAplic");
     p.chMDFe = l.LerStr(ip, "chMDFe");
-    p.dhRecbto = l.LerDataHora(ip, "dhRecbto");
+    p.dhRecbto = l.LerDataHoraFuso(ip, "dhRecbto");
     p.nProt = l.LerStr(ip, "nProt");
     p.digVal = l.LerStr(ip, "digVal");
     p.cStat = l.LerInt(ip, "cStat");

@@ -31,7 +31,7 @@ struct TProcMDFe {
   dfe::TTipoAmbiente tpAmb = dfe::TTipoAmbiente::taProducao;
   std::string verAplic;
   std::string chMDFe;
-  util::TDateTime dhRecbto = 0;
+  util::TDataHora dhRecbto; // with the offset SEFAZ wrote
   std::string nProt;
   std::string digVal;
   int cStat = 0;

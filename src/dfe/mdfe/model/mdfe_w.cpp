@@ -110,7 +110,10 @@ bool TMDFeW::GerarXml() {
     b += "<verAplic>" + esc(p.verAplic) + "</verAplic>";
     b += "<chMDFe>" + esc(p.chMDFe) + "</chMDFe>";
     // The protocol schema demands the UTC offset here too.
-    b += "<dhRecbto>" + data_hora(p.dhRecbto) + dfe::xml::FusoHorario(TimeZoneConf, m_mdfe.ide.cUF) + "</dhRecbto>";
+    b += "<dhRecbto>" + data_hora(p.dhRecbto) +
+         (p.dhRecbto.fuso ? util::FormatarFuso(*p.dhRecbto.fuso)
+                          : dfe::xml::FusoHorario(TimeZoneConf, m_mdfe.ide.cUF)) +
+         "</dhRecbto>";
     b += "<nProt>" + esc(p.nProt) + "</nProt>";
     b += "<digVal>" + esc(p.digVal) + "</digVal>";
     b += "<cStat>" + std::to_string(p.cStat) + "</cStat>";

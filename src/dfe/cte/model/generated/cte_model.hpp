@@ -351,7 +351,7 @@ struct TIde {
   dfe::TModeloCTe mod{};  // Modelo do documento fiscal
   int serie = 0;  // Série do CT-e
   int nCT = 0;  // Número do CT-e
-  util::TDateTime dhEmi = 0;  // Data e hora de emissão do CT-e
+  util::TDataHora dhEmi;  // Data e hora de emissão do CT-e
   TTipoImpressao tpImp{};  // Formato de impressão do DACTE
   dfe::TTipoEmissao tpEmis{};  // Forma de emissão do CT-e
   int cDV = 0;  // Digito Verificador da chave de acesso do CT-e
@@ -376,7 +376,7 @@ struct TIde {
   TIndIEToma indIEToma{};  // Indicador do papel do tomador na prestação do serviço: 1 – Contribuinte ICMS; 2 – Contribuinte isent
   std::optional<TToma3> toma3;  // Indicador do "papel" do tomador do serviço no CT-e
   std::optional<TToma4> toma4;  // Indicador do "papel" do tomador do serviço no CT-e
-  util::TDateTime dhCont = 0;  // Data e Hora da entrada em contingência
+  util::TDataHora dhCont;  // Data e Hora da entrada em contingência
   std::string xJust;  // Justificativa da entrada em contingência
   std::vector<TInfPercurso> infPercurso;  // Informações do Percurso do CT-e Outros Serviços
 };
@@ -823,7 +823,7 @@ struct TVeic {
 
 struct TInfFretamento {
   TTpFretamento tpFretamento{};  // Tipo Fretamento
-  util::TDateTime dhViagem = 0;  // Data e hora da viagem (Apenas para fretamento eventual)
+  util::TDataHora dhViagem;  // Data e hora da viagem (Apenas para fretamento eventual)
 };
 
 struct TRodoOS {

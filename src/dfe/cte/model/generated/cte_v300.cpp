@@ -783,35 +783,45 @@ void read_TIde(const TLeitor& l, TNo n, TIde& v) {
   v.cCT = l.LerInt(n, "cCT");
   v.CFOP = l.LerInt(n, "CFOP");
   v.natOp = l.LerStr(n, "natOp");
-  DeCodigo(l.LerStr(n, "mod"), v.mod);
+  if (TNo c = l.Filho(n, "mod")) LerCodigo(l, c, v.mod);
+  else dfe::xml::CodigoAusente("mod");
   v.serie = l.LerInt(n, "serie");
   v.nCT = l.LerInt(n, "nCT");
-  v.dhEmi = l.LerDataHora(n, "dhEmi");
-  DeCodigo(l.LerStr(n, "tpImp"), v.tpImp);
-  DeCodigo(l.LerStr(n, "tpEmis"), v.tpEmis);
+  v.dhEmi = l.LerDataHoraFuso(n, "dhEmi");
+  if (TNo c = l.Filho(n, "tpImp")) LerCodigo(l, c, v.tpImp);
+  else dfe::xml::CodigoAusente("tpImp");
+  if (TNo c = l.Filho(n, "tpEmis")) LerCodigo(l, c, v.tpEmis);
+  else dfe::xml::CodigoAusente("tpEmis");
   v.cDV = l.LerInt(n, "cDV");
-  DeCodigo(l.LerStr(n, "tpAmb"), v.tpAmb);
-  DeCodigo(l.LerStr(n, "tpCTe"), v.tpCTe);
-  DeCodigo(l.LerStr(n, "procEmi"), v.procEmi);
+  if (TNo c = l.Filho(n, "tpAmb")) LerCodigo(l, c, v.tpAmb);
+  else dfe::xml::CodigoAusente("tpAmb");
+  if (TNo c = l.Filho(n, "tpCTe")) LerCodigo(l, c, v.tpCTe);
+  else dfe::xml::CodigoAusente("tpCTe");
+  if (TNo c = l.Filho(n, "procEmi")) LerCodigo(l, c, v.procEmi);
+  else dfe::xml::CodigoAusente("procEmi");
   v.verProc = l.LerStr(n, "verProc");
   v.indGlobalizado = l.LerStr(n, "indGlobalizado");
   v.cMunEnv = l.LerInt(n, "cMunEnv");
   v.xMunEnv = l.LerStr(n, "xMunEnv");
   v.UFEnv = l.LerStr(n, "UFEnv");
-  DeCodigo(l.LerStr(n, "modal"), v.modal);
-  DeCodigo(l.LerStr(n, "tpServ"), v.tpServ);
+  if (TNo c = l.Filho(n, "modal")) LerCodigo(l, c, v.modal);
+  else dfe::xml::CodigoAusente("modal");
+  if (TNo c = l.Filho(n, "tpServ")) LerCodigo(l, c, v.tpServ);
+  else dfe::xml::CodigoAusente("tpServ");
   v.cMunIni = l.LerInt(n, "cMunIni");
   v.xMunIni = l.LerStr(n, "xMunIni");
   v.UFIni = l.LerStr(n, "UFIni");
   v.cMunFim = l.LerInt(n, "cMunFim");
   v.xMunFim = l.LerStr(n, "xMunFim");
   v.UFFim = l.LerStr(n, "UFFim");
-  DeCodigo(l.LerStr(n, "retira"), v.retira);
+  if (TNo c = l.Filho(n, "retira")) LerCodigo(l, c, v.retira);
+  else dfe::xml::CodigoAusente("retira");
   v.xDetRetira = l.LerStr(n, "xDetRetira");
-  DeCodigo(l.LerStr(n, "indIEToma"), v.indIEToma);
+  if (TNo c = l.Filho(n, "indIEToma")) LerCodigo(l, c, v.indIEToma);
+  else dfe::xml::CodigoAusente("indIEToma");
     if (TNo c = l.Filho(n, "toma3")) read_TToma3(l, c, v.toma3.emplace());
     if (TNo c = l.Filho(n, "toma4")) read_TToma4(l, c, v.toma4.emplace());
-    v.dhCont = l.LerDataHora(n, "dhCont");
+    v.dhCont = l.LerDataHoraFuso(n, "dhCont");
     v.xJust = l.LerStr(n, "xJust");
 }
 
@@ -836,7 +846,8 @@ void write_TToma3(TGerador& g, const TToma3& v) {
 }
 
 void read_TToma3(const TLeitor& l, TNo n, TToma3& v) {
-  DeCodigo(l.LerStr(n, "toma"), v.toma);
+  if (TNo c = l.Filho(n, "toma")) LerCodigo(l, c, v.toma);
+  else dfe::xml::CodigoAusente("toma");
 }
 
 void limitar_TToma3(TToma3& /*v*/) {
@@ -1111,7 +1122,8 @@ void write_TComData(TGerador& g, const TComData& v) {
 }
 
 void read_TComData(const TLeitor& l, TNo n, TComData& v) {
-  DeCodigo(l.LerStr(n, "tpPer"), v.tpPer);
+  if (TNo c = l.Filho(n, "tpPer")) LerCodigo(l, c, v.tpPer);
+  else dfe::xml::CodigoAusente("tpPer");
   v.dProg = l.LerData(n, "dProg");
 }
 
@@ -1152,7 +1164,8 @@ void write_TComHora(TGerador& g, const TComHora& v) {
 }
 
 void read_TComHora(const TLeitor& l, TNo n, TComHora& v) {
-  DeCodigo(l.LerStr(n, "tpHor"), v.tpHor);
+  if (TNo c = l.Filho(n, "tpHor")) LerCodigo(l, c, v.tpHor);
+  else dfe::xml::CodigoAusente("tpHor");
   v.hProg = l.LerHora(n, "hProg");
 }
 
@@ -1618,7 +1631,8 @@ void write_TICMS45(TGerador& g, const TICMS45& v) {
 }
 
 void read_TICMS45(const TLeitor& l, TNo n, TICMS45& v) {
-  DeCodigo(l.LerStr(n, "CST"), v.CST);
+  if (TNo c = l.Filho(n, "CST")) LerCodigo(l, c, v.CST);
+  else dfe::xml::CodigoAusente("CST");
 }
 
 void limitar_TICMS45(TICMS45& /*v*/) {
@@ -1828,7 +1842,8 @@ void write_TInfQ(TGerador& g, const TInfQ& v) {
 }
 
 void read_TInfQ(const TLeitor& l, TNo n, TInfQ& v) {
-  DeCodigo(l.LerStr(n, "cUnid"), v.cUnid);
+  if (TNo c = l.Filho(n, "cUnid")) LerCodigo(l, c, v.cUnid);
+  else dfe::xml::CodigoAusente("cUnid");
   v.tpMed = l.LerStr(n, "tpMed");
   v.qCarga = l.LerDec(n, "qCarga");
 }
@@ -2104,7 +2119,8 @@ void write_TInfOutros(TGerador& g, const TInfOutros& v) {
 }
 
 void read_TInfOutros(const TLeitor& l, TNo n, TInfOutros& v) {
-  DeCodigo(l.LerStr(n, "tpDoc"), v.tpDoc);
+  if (TNo c = l.Filho(n, "tpDoc")) LerCodigo(l, c, v.tpDoc);
+  else dfe::xml::CodigoAusente("tpDoc");
   v.descOutros = l.LerStr(n, "descOutros");
   v.nDoc = l.LerStr(n, "nDoc");
   v.dEmi = l.LerData(n, "dEmi");
@@ -2402,7 +2418,7 @@ void write_TNatCarga(TGerador& g, const TNatCarga& v) {
 
 void read_TNatCarga(const TLeitor& l, TNo n, TNatCarga& v) {
   v.xDime = l.LerStr(n, "xDime");
-  for (TNo c : l.Filhos(n, "cInfManu")) DeCodigo(l.Texto(c), v.cInfManu.emplace_back());
+  for (TNo c : l.Filhos(n, "cInfManu")) LerCodigo(l, c, v.cInfManu.emplace_back());
 }
 
 void limitar_TNatCarga(TNatCarga& v) {
@@ -2453,7 +2469,8 @@ void write_TInfTotAP(TGerador& g, const TInfTotAP& v) {
 
 void read_TInfTotAP(const TLeitor& l, TNo n, TInfTotAP& v) {
   v.qTotProd = l.LerDec(n, "qTotProd");
-  DeCodigo(l.LerStr(n, "uniAP"), v.uniAP);
+  if (TNo c = l.Filho(n, "uniAP")) LerCodigo(l, c, v.uniAP);
+  else dfe::xml::CodigoAusente("uniAP");
 }
 
 void limitar_TInfTotAP(TInfTotAP& /*v*/) {
@@ -2488,7 +2505,7 @@ void read_TAquav(const TLeitor& l, TNo n, TAquav& v) {
   v.direc = l.LerStr(n, "direc");
   v.irin = l.LerStr(n, "irin");
   for (TNo c : l.Filhos(n, "detCont")) read_TDetCont(l, c, v.detCont.emplace_back());
-  if (TNo c = l.Filho(n, "tpNav")) DeCodigo(l.Texto(c), v.tpNav.emplace());
+  if (TNo c = l.Filho(n, "tpNav")) LerCodigo(l, c, v.tpNav.emplace());
 }
 
 void limitar_TAquav(TAquav& v) {
@@ -2625,7 +2642,8 @@ void write_TFerrov(TGerador& g, const TFerrov& v) {
 }
 
 void read_TFerrov(const TLeitor& l, TNo n, TFerrov& v) {
-  DeCodigo(l.LerStr(n, "tpTraf"), v.tpTraf);
+  if (TNo c = l.Filho(n, "tpTraf")) LerCodigo(l, c, v.tpTraf);
+  else dfe::xml::CodigoAusente("tpTraf");
   if (TNo c = l.Filho(n, "trafMut")) read_TTrafMut(l, c, v.trafMut.emplace());
   v.fluxo = l.LerStr(n, "fluxo");
 }
@@ -2648,8 +2666,10 @@ void write_TTrafMut(TGerador& g, const TTrafMut& v) {
 }
 
 void read_TTrafMut(const TLeitor& l, TNo n, TTrafMut& v) {
-  DeCodigo(l.LerStr(n, "respFat"), v.respFat);
-  DeCodigo(l.LerStr(n, "ferrEmi"), v.ferrEmi);
+  if (TNo c = l.Filho(n, "respFat")) LerCodigo(l, c, v.respFat);
+  else dfe::xml::CodigoAusente("respFat");
+  if (TNo c = l.Filho(n, "ferrEmi")) LerCodigo(l, c, v.ferrEmi);
+  else dfe::xml::CodigoAusente("ferrEmi");
   v.vFrete = l.LerDec(n, "vFrete");
   v.chCTeFerroOrigem = l.LerStr(n, "chCTeFerroOrigem");
   for (TNo c : l.Filhos(n, "ferroEnv")) read_TFerroEnv(l, c, v.ferroEnv.emplace_back());
@@ -2744,7 +2764,8 @@ void write_TMultimodal(TGerador& g, const TMultimodal& v) {
 
 void read_TMultimodal(const TLeitor& l, TNo n, TMultimodal& v) {
   v.COTM = l.LerStr(n, "COTM");
-  DeCodigo(l.LerStr(n, "indNegociavel"), v.indNegociavel);
+  if (TNo c = l.Filho(n, "indNegociavel")) LerCodigo(l, c, v.indNegociavel);
+  else dfe::xml::CodigoAusente("indNegociavel");
   if (TNo c = l.Filho(n, "seg")) read_TSeg(l, c, v.seg.emplace());
 }
 

@@ -456,23 +456,32 @@ void read_TIde(const TLeitor& l, TNo n, TIde& v) {
   v.cCT = l.LerInt(n, "cCT");
   v.CFOP = l.LerInt(n, "CFOP");
   v.natOp = l.LerStr(n, "natOp");
-  DeCodigo(l.LerStr(n, "mod"), v.mod);
+  if (TNo c = l.Filho(n, "mod")) LerCodigo(l, c, v.mod);
+  else dfe::xml::CodigoAusente("mod");
   v.serie = l.LerInt(n, "serie");
   v.nCT = l.LerInt(n, "nCT");
-  v.dhEmi = l.LerDataHora(n, "dhEmi");
-  DeCodigo(l.LerStr(n, "tpImp"), v.tpImp);
-  DeCodigo(l.LerStr(n, "tpEmis"), v.tpEmis);
+  v.dhEmi = l.LerDataHoraFuso(n, "dhEmi");
+  if (TNo c = l.Filho(n, "tpImp")) LerCodigo(l, c, v.tpImp);
+  else dfe::xml::CodigoAusente("tpImp");
+  if (TNo c = l.Filho(n, "tpEmis")) LerCodigo(l, c, v.tpEmis);
+  else dfe::xml::CodigoAusente("tpEmis");
   v.cDV = l.LerInt(n, "cDV");
-  DeCodigo(l.LerStr(n, "tpAmb"), v.tpAmb);
-  DeCodigo(l.LerStr(n, "tpCTe"), v.tpCTe);
-  DeCodigo(l.LerStr(n, "procEmi"), v.procEmi);
+  if (TNo c = l.Filho(n, "tpAmb")) LerCodigo(l, c, v.tpAmb);
+  else dfe::xml::CodigoAusente("tpAmb");
+  if (TNo c = l.Filho(n, "tpCTe")) LerCodigo(l, c, v.tpCTe);
+  else dfe::xml::CodigoAusente("tpCTe");
+  if (TNo c = l.Filho(n, "procEmi")) LerCodigo(l, c, v.procEmi);
+  else dfe::xml::CodigoAusente("procEmi");
   v.verProc = l.LerStr(n, "verProc");
   v.cMunEnv = l.LerInt(n, "cMunEnv");
   v.xMunEnv = l.LerStr(n, "xMunEnv");
   v.UFEnv = l.LerStr(n, "UFEnv");
-  DeCodigo(l.LerStr(n, "modal"), v.modal);
-  DeCodigo(l.LerStr(n, "tpServ"), v.tpServ);
-  DeCodigo(l.LerStr(n, "indIEToma"), v.indIEToma);
+  if (TNo c = l.Filho(n, "modal")) LerCodigo(l, c, v.modal);
+  else dfe::xml::CodigoAusente("modal");
+  if (TNo c = l.Filho(n, "tpServ")) LerCodigo(l, c, v.tpServ);
+  else dfe::xml::CodigoAusente("tpServ");
+  if (TNo c = l.Filho(n, "indIEToma")) LerCodigo(l, c, v.indIEToma);
+  else dfe::xml::CodigoAusente("indIEToma");
   v.cMunIni = l.LerInt(n, "cMunIni");
   v.xMunIni = l.LerStr(n, "xMunIni");
   v.UFIni = l.LerStr(n, "UFIni");
@@ -480,7 +489,7 @@ void read_TIde(const TLeitor& l, TNo n, TIde& v) {
   v.xMunFim = l.LerStr(n, "xMunFim");
   v.UFFim = l.LerStr(n, "UFFim");
   for (TNo c : l.Filhos(n, "infPercurso")) read_TInfPercurso(l, c, v.infPercurso.emplace_back());
-    v.dhCont = l.LerDataHora(n, "dhCont");
+    v.dhCont = l.LerDataHoraFuso(n, "dhCont");
     v.xJust = l.LerStr(n, "xJust");
 }
 
@@ -892,7 +901,8 @@ void write_TICMS45(TGerador& g, const TICMS45& v) {
 }
 
 void read_TICMS45(const TLeitor& l, TNo n, TICMS45& v) {
-  DeCodigo(l.LerStr(n, "CST"), v.CST);
+  if (TNo c = l.Filho(n, "CST")) LerCodigo(l, c, v.CST);
+  else dfe::xml::CodigoAusente("CST");
 }
 
 void limitar_TICMS45(TICMS45& /*v*/) {
@@ -1129,7 +1139,8 @@ void write_TInfCTeNormSeg(TGerador& g, const TInfCTeNormSeg& v) {
 }
 
 void read_TInfCTeNormSeg(const TLeitor& l, TNo n, TInfCTeNormSeg& v) {
-  DeCodigo(l.LerStr(n, "respSeg"), v.respSeg);
+  if (TNo c = l.Filho(n, "respSeg")) LerCodigo(l, c, v.respSeg);
+  else dfe::xml::CodigoAusente("respSeg");
   v.xSeg = l.LerStr(n, "xSeg");
   v.nApol = l.LerStr(n, "nApol");
 }
@@ -1252,7 +1263,8 @@ void read_TProp(const TLeitor& l, TNo n, TProp& v) {
   v.xNome = l.LerStr(n, "xNome");
     v.IE = l.LerStr(n, "IE");
     v.UF = l.LerStr(n, "UF");
-  DeCodigo(l.LerStr(n, "tpProp"), v.tpProp);
+  if (TNo c = l.Filho(n, "tpProp")) LerCodigo(l, c, v.tpProp);
+  else dfe::xml::CodigoAusente("tpProp");
 }
 
 void limitar_TProp(TProp& v) {
@@ -1271,8 +1283,9 @@ void write_TInfFretamento(TGerador& g, const TInfFretamento& v) {
 }
 
 void read_TInfFretamento(const TLeitor& l, TNo n, TInfFretamento& v) {
-  DeCodigo(l.LerStr(n, "tpFretamento"), v.tpFretamento);
-  v.dhViagem = l.LerDataHora(n, "dhViagem");
+  if (TNo c = l.Filho(n, "tpFretamento")) LerCodigo(l, c, v.tpFretamento);
+  else dfe::xml::CodigoAusente("tpFretamento");
+  v.dhViagem = l.LerDataHoraFuso(n, "dhViagem");
 }
 
 void limitar_TInfFretamento(TInfFretamento& /*v*/) {
@@ -1457,7 +1470,8 @@ void write_TInfGTVeComp(TGerador& g, const TInfGTVeComp& v) {
 }
 
 void read_TInfGTVeComp(const TLeitor& l, TNo n, TInfGTVeComp& v) {
-  DeCodigo(l.LerStr(n, "tpComp"), v.tpComp);
+  if (TNo c = l.Filho(n, "tpComp")) LerCodigo(l, c, v.tpComp);
+  else dfe::xml::CodigoAusente("tpComp");
   v.vComp = l.LerDec(n, "vComp");
   v.xComp = l.LerStr(n, "xComp");
 }

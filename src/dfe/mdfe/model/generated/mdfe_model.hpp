@@ -297,7 +297,7 @@ struct TEmit {
 
 struct TTrem {
   std::string xPref;  // Prefixo do Trem
-  util::TDateTime dhTrem = 0;  // Data e hora de liberação do trem na origem
+  util::TDataHora dhTrem;  // Data e hora de liberação do trem na origem
   std::string xOri;  // Origem do Trem
   std::string xDest;  // Destino do Trem
   int qVag = 0;  // Quantidade de vagões carregados
@@ -338,7 +338,7 @@ struct TIde {
   int cMDF = 0;  // Código numérico que compõe a Chave de Acesso.
   int cDV = 0;  // Digito verificador da chave de acesso do Manifesto
   TModalMDFe modal{};  // Modalidade de transporte
-  util::TDateTime dhEmi = 0;  // Data e hora de emissão do Manifesto
+  util::TDataHora dhEmi;  // Data e hora de emissão do Manifesto
   dfe::TTipoEmissao tpEmis{};  // Forma de emissão do Manifesto
   TProcessoEmissao procEmi{};  // Identificação do processo de emissão do Manifesto
   std::string verProc;  // Versão do processo de emissão
@@ -346,7 +346,7 @@ struct TIde {
   std::string UFFim;  // Sigla da UF do Descarregamento
   std::vector<TInfMunCarrega> infMunCarrega;  // Informações dos Municípios de Carregamento
   std::vector<TInfPercurso> infPercurso;  // Informações do Percurso do MDF-e
-  util::TDateTime dhIniViagem = 0;  // Data e hora previstos de inicio da viagem
+  util::TDataHora dhIniViagem;  // Data e hora previstos de inicio da viagem
   std::string indCanalVerde;  // Indicador de participação do Canal Verde
   std::string indCarregaPosterior;  // Indicador de MDF-e com inclusão da Carga posterior a emissão por evento de inclusão de DF-e
 };

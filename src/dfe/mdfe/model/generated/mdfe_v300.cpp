@@ -562,24 +562,29 @@ void write_TIde(TGerador& g, const TIde& v) {
 
 void read_TIde(const TLeitor& l, TNo n, TIde& v) {
   v.cUF = l.LerInt(n, "cUF");
-  DeCodigo(l.LerStr(n, "tpAmb"), v.tpAmb);
-  DeCodigo(l.LerStr(n, "tpEmit"), v.tpEmit);
-  if (TNo c = l.Filho(n, "tpTransp")) DeCodigo(l.Texto(c), v.tpTransp.emplace());
+  if (TNo c = l.Filho(n, "tpAmb")) LerCodigo(l, c, v.tpAmb);
+  else dfe::xml::CodigoAusente("tpAmb");
+  if (TNo c = l.Filho(n, "tpEmit")) LerCodigo(l, c, v.tpEmit);
+  else dfe::xml::CodigoAusente("tpEmit");
+  if (TNo c = l.Filho(n, "tpTransp")) LerCodigo(l, c, v.tpTransp.emplace());
   v.mod = l.LerStr(n, "mod");
   v.serie = l.LerInt(n, "serie");
   v.nMDF = l.LerInt(n, "nMDF");
   v.cMDF = l.LerInt(n, "cMDF");
   v.cDV = l.LerInt(n, "cDV");
-  DeCodigo(l.LerStr(n, "modal"), v.modal);
-  v.dhEmi = l.LerDataHora(n, "dhEmi");
-  DeCodigo(l.LerStr(n, "tpEmis"), v.tpEmis);
-  DeCodigo(l.LerStr(n, "procEmi"), v.procEmi);
+  if (TNo c = l.Filho(n, "modal")) LerCodigo(l, c, v.modal);
+  else dfe::xml::CodigoAusente("modal");
+  v.dhEmi = l.LerDataHoraFuso(n, "dhEmi");
+  if (TNo c = l.Filho(n, "tpEmis")) LerCodigo(l, c, v.tpEmis);
+  else dfe::xml::CodigoAusente("tpEmis");
+  if (TNo c = l.Filho(n, "procEmi")) LerCodigo(l, c, v.procEmi);
+  else dfe::xml::CodigoAusente("procEmi");
   v.verProc = l.LerStr(n, "verProc");
   v.UFIni = l.LerStr(n, "UFIni");
   v.UFFim = l.LerStr(n, "UFFim");
   for (TNo c : l.Filhos(n, "infMunCarrega")) read_TInfMunCarrega(l, c, v.infMunCarrega.emplace_back());
   for (TNo c : l.Filhos(n, "infPercurso")) read_TInfPercurso(l, c, v.infPercurso.emplace_back());
-  v.dhIniViagem = l.LerDataHora(n, "dhIniViagem");
+  v.dhIniViagem = l.LerDataHoraFuso(n, "dhIniViagem");
   v.indCanalVerde = l.LerStr(n, "indCanalVerde");
   v.indCarregaPosterior = l.LerStr(n, "indCarregaPosterior");
 }
@@ -846,7 +851,7 @@ void write_TValePed(TGerador& g, const TValePed& v) {
 
 void read_TValePed(const TLeitor& l, TNo n, TValePed& v) {
   for (TNo c : l.Filhos(n, "disp")) read_TDisp(l, c, v.disp.emplace_back());
-  if (TNo c = l.Filho(n, "categCombVeic")) DeCodigo(l.Texto(c), v.categCombVeic.emplace());
+  if (TNo c = l.Filho(n, "categCombVeic")) LerCodigo(l, c, v.categCombVeic.emplace());
 }
 
 void limitar_TValePed(TValePed& v) {
@@ -872,7 +877,7 @@ void read_TDisp(const TLeitor& l, TNo n, TDisp& v) {
     v.CPFPg = l.LerStr(n, "CPFPg");
   v.nCompra = l.LerStr(n, "nCompra");
   v.vValePed = l.LerDec(n, "vValePed");
-  if (TNo c = l.Filho(n, "tpValePed")) DeCodigo(l.Texto(c), v.tpValePed.emplace());
+  if (TNo c = l.Filho(n, "tpValePed")) LerCodigo(l, c, v.tpValePed.emplace());
 }
 
 void limitar_TDisp(TDisp& v) {
@@ -976,11 +981,12 @@ void read_TInfPag(const TLeitor& l, TNo n, TInfPag& v) {
   for (TNo c : l.Filhos(n, "Comp")) read_TComp(l, c, v.Comp.emplace_back());
   v.vContrato = l.LerDec(n, "vContrato");
   v.indAltoDesemp = l.LerStr(n, "indAltoDesemp");
-  DeCodigo(l.LerStr(n, "indPag"), v.indPag);
+  if (TNo c = l.Filho(n, "indPag")) LerCodigo(l, c, v.indPag);
+  else dfe::xml::CodigoAusente("indPag");
   v.vAdiant = l.LerDec(n, "vAdiant");
   v.indAntecipaAdiant = l.LerStr(n, "indAntecipaAdiant");
   for (TNo c : l.Filhos(n, "infPrazo")) read_TInfPrazo(l, c, v.infPrazo.emplace_back());
-  if (TNo c = l.Filho(n, "tpAntecip")) DeCodigo(l.Texto(c), v.tpAntecip.emplace());
+  if (TNo c = l.Filho(n, "tpAntecip")) LerCodigo(l, c, v.tpAntecip.emplace());
   if (TNo c = l.Filho(n, "infBanc")) read_TInfBanc(l, c, v.infBanc);
 }
 
@@ -1003,7 +1009,8 @@ void write_TComp(TGerador& g, const TComp& v) {
 }
 
 void read_TComp(const TLeitor& l, TNo n, TComp& v) {
-  DeCodigo(l.LerStr(n, "tpComp"), v.tpComp);
+  if (TNo c = l.Filho(n, "tpComp")) LerCodigo(l, c, v.tpComp);
+  else dfe::xml::CodigoAusente("tpComp");
   v.vComp = l.LerDec(n, "vComp");
   v.xComp = l.LerStr(n, "xComp");
 }
@@ -1089,8 +1096,10 @@ void read_TVeicTracao(const TLeitor& l, TNo n, TVeicTracao& v) {
   v.capM3 = l.LerInt(n, "capM3");
   if (TNo c = l.Filho(n, "prop")) read_TProp(l, c, v.prop.emplace());
   for (TNo c : l.Filhos(n, "condutor")) read_TCondutor(l, c, v.condutor.emplace_back());
-  DeCodigo(l.LerStr(n, "tpRod"), v.tpRod);
-  DeCodigo(l.LerStr(n, "tpCar"), v.tpCar);
+  if (TNo c = l.Filho(n, "tpRod")) LerCodigo(l, c, v.tpRod);
+  else dfe::xml::CodigoAusente("tpRod");
+  if (TNo c = l.Filho(n, "tpCar")) LerCodigo(l, c, v.tpCar);
+  else dfe::xml::CodigoAusente("tpCar");
   v.UF = l.LerStr(n, "UF");
 }
 
@@ -1129,7 +1138,8 @@ void read_TProp(const TLeitor& l, TNo n, TProp& v) {
   v.xNome = l.LerStr(n, "xNome");
     v.IE = l.LerStr(n, "IE");
     v.UF = l.LerStr(n, "UF");
-  DeCodigo(l.LerStr(n, "tpProp"), v.tpProp);
+  if (TNo c = l.Filho(n, "tpProp")) LerCodigo(l, c, v.tpProp);
+  else dfe::xml::CodigoAusente("tpProp");
 }
 
 void limitar_TProp(TProp& v) {
@@ -1180,7 +1190,8 @@ void read_TVeicReboque(const TLeitor& l, TNo n, TVeicReboque& v) {
   v.capKG = l.LerInt(n, "capKG");
   v.capM3 = l.LerInt(n, "capM3");
   if (TNo c = l.Filho(n, "prop")) read_TVeicReboqueProp(l, c, v.prop.emplace());
-  DeCodigo(l.LerStr(n, "tpCar"), v.tpCar);
+  if (TNo c = l.Filho(n, "tpCar")) LerCodigo(l, c, v.tpCar);
+  else dfe::xml::CodigoAusente("tpCar");
   v.UF = l.LerStr(n, "UF");
 }
 
@@ -1218,7 +1229,8 @@ void read_TVeicReboqueProp(const TLeitor& l, TNo n, TVeicReboqueProp& v) {
   v.xNome = l.LerStr(n, "xNome");
     v.IE = l.LerStr(n, "IE");
     v.UF = l.LerStr(n, "UF");
-  DeCodigo(l.LerStr(n, "tpProp"), v.tpProp);
+  if (TNo c = l.Filho(n, "tpProp")) LerCodigo(l, c, v.tpProp);
+  else dfe::xml::CodigoAusente("tpProp");
 }
 
 void limitar_TVeicReboqueProp(TVeicReboqueProp& v) {
@@ -1315,7 +1327,7 @@ void read_TAquav(const TLeitor& l, TNo n, TAquav& v) {
   v.cPrtEmb = l.LerStr(n, "cPrtEmb");
   v.cPrtDest = l.LerStr(n, "cPrtDest");
   v.prtTrans = l.LerStr(n, "prtTrans");
-  if (TNo c = l.Filho(n, "tpNav")) DeCodigo(l.Texto(c), v.tpNav.emplace());
+  if (TNo c = l.Filho(n, "tpNav")) LerCodigo(l, c, v.tpNav.emplace());
   for (TNo c : l.Filhos(n, "infTermCarreg")) read_TInfTermCarreg(l, c, v.infTermCarreg.emplace_back());
   for (TNo c : l.Filhos(n, "infTermDescarreg")) read_TInfTermDescarreg(l, c, v.infTermDescarreg.emplace_back());
   for (TNo c : l.Filhos(n, "infEmbComb")) read_TInfEmbComb(l, c, v.infEmbComb.emplace_back());
@@ -1390,7 +1402,8 @@ void write_TInfUnidCargaVazia(TGerador& g, const TInfUnidCargaVazia& v) {
 
 void read_TInfUnidCargaVazia(const TLeitor& l, TNo n, TInfUnidCargaVazia& v) {
   v.idUnidCargaVazia = l.LerStr(n, "idUnidCargaVazia");
-  DeCodigo(l.LerStr(n, "tpUnidCargaVazia"), v.tpUnidCargaVazia);
+  if (TNo c = l.Filho(n, "tpUnidCargaVazia")) LerCodigo(l, c, v.tpUnidCargaVazia);
+  else dfe::xml::CodigoAusente("tpUnidCargaVazia");
 }
 
 void limitar_TInfUnidCargaVazia(TInfUnidCargaVazia& v) {
@@ -1404,7 +1417,8 @@ void write_TInfUnidTranspVazia(TGerador& g, const TInfUnidTranspVazia& v) {
 
 void read_TInfUnidTranspVazia(const TLeitor& l, TNo n, TInfUnidTranspVazia& v) {
   v.idUnidTranspVazia = l.LerStr(n, "idUnidTranspVazia");
-  DeCodigo(l.LerStr(n, "tpUnidTranspVazia"), v.tpUnidTranspVazia);
+  if (TNo c = l.Filho(n, "tpUnidTranspVazia")) LerCodigo(l, c, v.tpUnidTranspVazia);
+  else dfe::xml::CodigoAusente("tpUnidTranspVazia");
 }
 
 void limitar_TInfUnidTranspVazia(TInfUnidTranspVazia& v) {
@@ -1442,7 +1456,7 @@ void write_TTrem(TGerador& g, const TTrem& v) {
 
 void read_TTrem(const TLeitor& l, TNo n, TTrem& v) {
   v.xPref = l.LerStr(n, "xPref");
-  v.dhTrem = l.LerDataHora(n, "dhTrem");
+  v.dhTrem = l.LerDataHoraFuso(n, "dhTrem");
   v.xOri = l.LerStr(n, "xOri");
   v.xDest = l.LerStr(n, "xDest");
   v.qVag = l.LerInt(n, "qVag");
@@ -1865,7 +1879,8 @@ void write_TInfResp(TGerador& g, const TInfResp& v) {
 }
 
 void read_TInfResp(const TLeitor& l, TNo n, TInfResp& v) {
-  DeCodigo(l.LerStr(n, "respSeg"), v.respSeg);
+  if (TNo c = l.Filho(n, "respSeg")) LerCodigo(l, c, v.respSeg);
+  else dfe::xml::CodigoAusente("respSeg");
     v.CNPJ = l.LerStr(n, "CNPJ");
     v.CPF = l.LerStr(n, "CPF");
 }
@@ -1903,7 +1918,8 @@ void write_TProdPred(TGerador& g, const TProdPred& v) {
 }
 
 void read_TProdPred(const TLeitor& l, TNo n, TProdPred& v) {
-  DeCodigo(l.LerStr(n, "tpCarga"), v.tpCarga);
+  if (TNo c = l.Filho(n, "tpCarga")) LerCodigo(l, c, v.tpCarga);
+  else dfe::xml::CodigoAusente("tpCarga");
   v.xProd = l.LerStr(n, "xProd");
   v.cEAN = l.LerStr(n, "cEAN");
   v.NCM = l.LerStr(n, "NCM");
@@ -1998,7 +2014,8 @@ void read_TTot(const TLeitor& l, TNo n, TTot& v) {
   v.qNFe = l.LerStr(n, "qNFe");
   v.qMDFe = l.LerStr(n, "qMDFe");
   v.vCarga = l.LerDec(n, "vCarga");
-  DeCodigo(l.LerStr(n, "cUnid"), v.cUnid);
+  if (TNo c = l.Filho(n, "cUnid")) LerCodigo(l, c, v.cUnid);
+  else dfe::xml::CodigoAusente("cUnid");
   v.qCarga = l.LerDec(n, "qCarga");
 }
 
