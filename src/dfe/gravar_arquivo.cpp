@@ -188,6 +188,7 @@ TTemporariosRecuperados RecuperarTemporarios(const std::filesystem::path& pasta)
       ++r.removidos;
   }
   return r;
+}
 
 std::filesystem::path NomeNumerado(const std::filesystem::path& destino, int numero) {
   if (numero <= 1)
