@@ -1,5 +1,6 @@
 #include "dfe/chave_acesso.hpp"
 
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include <algorithm>
@@ -135,21 +136,7 @@ bool ChaveAcessoValida(std::string_view AChave) {
   return CNPJValido(doc) || (doc.substr(0, 3) == "000" && CPFValido(doc.substr(3)));
 }
 
-bool CNPJValido(std::string_view ADocumento) {
-  const std::string d = util::digits_of(ADocumento);
-  if (d.size() != 14 || all_same(d)) return false;
-  auto digit = [&](std::size_t len) {
-    int sum = 0;
-    int weight = 2;
-    for (std::size_t i = len; i-- > 0;) {
-      sum += (d[i] - '0') * weight;
-      weight = weight == 9 ? 2 : weight + 1;
-    }
-    const int r = sum % 11;
-    return r < 2 ? 0 : 11 - r;
-  };
-  return digit(12) == d[12] - '0' && digit(13) == d[13] - '0';
-}
+bool CNPJValido(std::string_view ADocumento) { return util::cnpj_valido(util::alfanumericos(ADocumento)); }
 
 bool CPFValido(std::string_view ADocumento) {
   const std::string d = util::digits_of(ADocumento);
