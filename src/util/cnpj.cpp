@@ -58,4 +58,20 @@ std::string alfanumericos_maiusculos(std::string_view text) {
   return out;
 }
 
+std::string caracteres_chave(std::string_view texto) {
+  const std::size_t inicio = texto.find_first_of("0123456789");
+  if (inicio == std::string_view::npos) return {};
+  return alfanumericos_maiusculos(texto.substr(inicio));
+}
+
+bool formato_chave(std::string_view chave) {
+  if (chave.size() != 44) return false;
+  for (std::size_t i = 0; i < chave.size(); ++i) {
+    const char c = chave[i];
+    const bool digito = c >= '0' && c <= '9';
+    if (!digito && !(i >= 6 && i < 20 && c >= 'A' && c <= 'Z')) return false;
+  }
+  return true;
+}
+
 } // namespace util

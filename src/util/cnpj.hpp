@@ -29,4 +29,14 @@ std::string alfanumericos(std::string_view text);
 // access key as typed by a user ("12.abc.345/01de-35" -> "12ABC34501DE35").
 std::string alfanumericos_maiusculos(std::string_view text);
 
+// An access key, an `Id` ("CTe...", "MDFe...", "NFe...", "ID110111...") or a
+// key as typed, reduced to its key characters: what comes before the first
+// digit is dropped, then letters and digits are kept, letters in upper case
+// (the CNPJ positions of a key may hold letters).
+std::string caracteres_chave(std::string_view texto);
+
+// Whether `chave` has the shape of a 44-character access key: digits in every
+// position but 7-20 (the emitter's CNPJ/CPF), which hold 0-9 or A-Z.
+bool formato_chave(std::string_view chave);
+
 } // namespace util
