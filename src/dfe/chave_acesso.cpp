@@ -1,5 +1,6 @@
 #include "dfe/chave_acesso.hpp"
 
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ std::string GerarChaveAcesso(int AUF, util::TDateTime ADataEmissao, std::string_
   key += fixed_digits(AUF, 2);
   key += fixed_digits(d.year % 100, 2);
   key += fixed_digits(d.month, 2);
-  key += fixed_digits(util::digits_of(ACNPJ), 14);
+  key += fixed_digits(util::alfanumericos_maiusculos(ACNPJ), 14);
   key += fixed_digits(AModelo, 2);
   key += fixed_digits(ASerie, 3);
   key += fixed_digits(ANumero, 9);
@@ -93,8 +94,9 @@ int DigitoModulo11(std::string_view ADigitos) {
   int sum = 0;
   int weight = 2;
   for (auto it = ADigitos.rbegin(); it != ADigitos.rend(); ++it) {
-    if (*it < '0' || *it > '9') continue;
-    sum += (*it - '0') * weight;
+    const int value = util::valor_caractere_cnpj(*it);
+    if (value < 0) continue;
+    sum += value * weight;
     weight = weight == 9 ? 2 : weight + 1;
   }
   const int r = sum % 11;
@@ -102,19 +104,19 @@ int DigitoModulo11(std::string_view ADigitos) {
 }
 
 std::string ExtrairModeloChaveAcesso(std::string_view AChave) {
-  const std::string d = util::digits_of(AChave);
+  const std::string d = util::caracteres_chave(AChave);
   return d.size() >= 22 ? d.substr(20, 2) : std::string{};
 }
 
-int ExtrairUFChaveAcesso(std::string_view AChave) { return int_of(util::digits_of(AChave), 0, 2); }
-int ExtrairCodigoChaveAcesso(std::string_view AChave) { return int_of(util::digits_of(AChave), 35, 8); }
-int ExtrairDigitoChaveAcesso(std::string_view AChave) { return int_of(util::digits_of(AChave), 43, 1); }
-int ExtrairTipoEmissaoChaveAcesso(std::string_view AChave) { return int_of(util::digits_of(AChave), 34, 1); }
-int ExtrairNumeroChaveAcesso(std::string_view AChave) { return int_of(util::digits_of(AChave), 25, 9); }
-int ExtrairSerieChaveAcesso(std::string_view AChave) { return int_of(util::digits_of(AChave), 22, 3); }
+int ExtrairUFChaveAcesso(std::string_view AChave) { return int_of(util::caracteres_chave(AChave), 0, 2); }
+int ExtrairCodigoChaveAcesso(std::string_view AChave) { return int_of(util::caracteres_chave(AChave), 35, 8); }
+int ExtrairDigitoChaveAcesso(std::string_view AChave) { return int_of(util::caracteres_chave(AChave), 43, 1); }
+int ExtrairTipoEmissaoChaveAcesso(std::string_view AChave) { return int_of(util::caracteres_chave(AChave), 34, 1); }
+int ExtrairNumeroChaveAcesso(std::string_view AChave) { return int_of(util::caracteres_chave(AChave), 25, 9); }
+int ExtrairSerieChaveAcesso(std::string_view AChave) { return int_of(util::caracteres_chave(AChave), 22, 3); }
 
 std::string ExtrairCNPJChaveAcesso(std::string_view AChave) {
-  const std::string d = util::digits_of(AChave);
+  const std::string d = util::caracteres_chave(AChave);
   return d.size() >= 20 ? d.substr(6, 14) : std::string{};
 }
 
@@ -126,7 +128,7 @@ bool ChaveAcessoValida(std::string_view AChave) {
       break;
     }
   }
-  if (key.size() != 44 || !util::only_digits(key)) return false;
+  if (!util::formato_chave(key)) return false;
   if (DigitoModulo11(key.substr(0, 43)) != key[43] - '0') return false;
   if (!CodigoUFValido(int_of(key, 0, 2))) return false;
   const int month = int_of(key, 4, 2);
@@ -135,21 +137,7 @@ bool ChaveAcessoValida(std::string_view AChave) {
   return CNPJValido(doc) || (doc.substr(0, 3) == "000" && CPFValido(doc.substr(3)));
 }
 
-bool CNPJValido(std::string_view ADocumento) {
-  const std::string d = util::digits_of(ADocumento);
-  if (d.size() != 14 || all_same(d)) return false;
-  auto digit = [&](std::size_t len) {
-    int sum = 0;
-    int weight = 2;
-    for (std::size_t i = len; i-- > 0;) {
-      sum += (d[i] - '0') * weight;
-      weight = weight == 9 ? 2 : weight + 1;
-    }
-    const int r = sum % 11;
-    return r < 2 ? 0 : 11 - r;
-  };
-  return digit(12) == d[12] - '0' && digit(13) == d[13] - '0';
-}
+bool CNPJValido(std::string_view ADocumento) { return util::cnpj_valido(util::alfanumericos(ADocumento)); }
 
 bool CPFValido(std::string_view ADocumento) {
   const std::string d = util::digits_of(ADocumento);

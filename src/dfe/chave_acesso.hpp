@@ -1,8 +1,10 @@
 #pragma once
-// The 44-digit access key ("chave de acesso") of CT-e, MDF-e and NF-e:
+// The 44-character access key ("chave de acesso") of CT-e, MDF-e and NF-e:
 //   cUF(2) AAMM(4) CNPJ(14) mod(2) serie(3) numero(9) tpEmis(1) codigo(8) cDV(1)
-// Operations that take a key reduce it to its digits first, so an `Id`
-// ("CTe...", "MDFe...", "NFe...") can be passed directly.
+// All digits but the CNPJ, which may be alphanumeric (0-9, A-Z). Operations
+// that take a key reduce it to its key characters first
+// (util::caracteres_chave), so an `Id` ("CTe...", "MDFe...", "NFe...") can be
+// passed directly.
 
 #include "util/datetime.hpp"
 
@@ -14,7 +16,7 @@ namespace dfe {
 // Builds the 44-digit key from its fields. `ACodigo` 0 draws a numeric code
 // with GerarCodigoNumerico(`ANumero`). Numeric fields are left-padded with
 // zeros and cut to their leftmost digits when wider than their slot; the CNPJ
-// (or CPF) is reduced to its digits. Never throws.
+// (or CPF) is reduced to its letters and digits, in upper case. Never throws.
 std::string GerarChaveAcesso(int AUF, util::TDateTime ADataEmissao, std::string_view ACNPJ, int ASerie,
                              int ANumero, int ATipoEmissao, int ACodigo, int AModelo);
 
@@ -27,7 +29,8 @@ int GerarCodigoNumerico(int ANumero);
 bool CodigoNumericoValido(int ACodigo, int ANumero);
 
 // Modulo-11 check digit of `ADigitos` (weights 2..9 from the right, repeated);
-// remainders 0 and 1 give 0. Non-digit characters are ignored.
+// remainders 0 and 1 give 0. Each character counts as its ASCII code minus 48
+// (digits 0-9, "A" 17 ... "Z" 42); other characters are ignored.
 int DigitoModulo11(std::string_view ADigitos);
 
 // Field extractors; each reduces the key to its digits first.
@@ -40,14 +43,15 @@ std::string ExtrairCNPJChaveAcesso(std::string_view AChave);     // digits 7-20
 int ExtrairNumeroChaveAcesso(std::string_view AChave);           // digits 26-34
 int ExtrairSerieChaveAcesso(std::string_view AChave);            // digits 23-25
 
-// Whether `AChave` is a well-formed key: exactly 44 digits once a known
-// prefix ("CTe", "MDFe", "NFe") is removed, a right check digit, a known
+// Whether `AChave` is a well-formed key: exactly 44 characters once a known
+// prefix ("CTe", "MDFe", "NFe") is removed, digits but in the CNPJ positions
+// (0-9, A-Z; lower case refused), a right check digit, a known
 // state code, a plausible year/month (month 01-12) and a valid CNPJ (or a
 // valid CPF left-padded with zeros). Never throws.
 bool ChaveAcessoValida(std::string_view AChave);
 
-// Check digits of a CNPJ (14 digits) or CPF (11 digits); `ADocumento` may
-// carry punctuation. Repeated-digit numbers are invalid.
+// Check digits of a CNPJ (14 characters, numeric or alphanumeric) or CPF (11
+// digits); `ADocumento` may carry punctuation. Repeated-digit numbers are invalid.
 bool CNPJValido(std::string_view ADocumento);
 bool CPFValido(std::string_view ADocumento);
 

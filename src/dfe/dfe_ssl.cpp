@@ -10,6 +10,7 @@
 #include "dfe/ws/https_transport.hpp"
 #include "dfe/xml/libxml_init.hpp"
 #include "util/datetime.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include <fmt/printf.h>
@@ -362,7 +363,7 @@ bool TDFeSSL::ValidarHash(const std::string& data, TSSLDgst dgst, const std::str
 }
 
 void TDFeSSL::ConferirCNPJCertificado(const std::string& cnpj) {
-  std::string documento = util::digits_of(cnpj);
+  std::string documento = util::alfanumericos(cnpj);
   if (documento.size() != 14) return;
   std::string certificado = CertCNPJ();
   if (certificado.size() != 14) return;

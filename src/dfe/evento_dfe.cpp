@@ -2,6 +2,7 @@
 
 #include "dfe/chave_acesso.hpp"
 #include "dfe/messages_evento.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ TTipoEvento tipo_de(std::string_view codigo, const TTipoEvento (&conhecidos)[N])
 }
 
 int dois_primeiros(std::string_view chave) {
-  const std::string d = util::digits_of(chave);
+  const std::string d = util::caracteres_chave(chave);
   long long v = 0;
   return d.size() >= 2 && util::parse_int(d.substr(0, 2), v) ? static_cast<int>(v) : 0;
 }
@@ -134,7 +135,7 @@ int COrgaoEvento(int cOrgao, std::string_view chave, TTipoEvento tipo) {
 }
 
 std::string IdEvento(TTipoEvento tipo, std::string_view chave, int nSeqEvento) {
-  return "ID" + std::string(CodigoTipoEvento(tipo)) + util::digits_of(chave) +
+  return "ID" + std::string(CodigoTipoEvento(tipo)) + util::caracteres_chave(chave) +
          util::pad_left(std::to_string(nSeqEvento), 2);
 }
 

@@ -6,6 +6,7 @@
 #include "dfe/ws/leitura.hpp"
 #include "dfe/ws/messages.hpp"
 #include "dfe/ws/xml_texto.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include <algorithm>
@@ -196,7 +197,7 @@ void TRetRecepcaoDFe::Limpar() {
   // Undo what the previous answer wrote into the loaded documents.
   for (const TProtDFe& p : RetornoConsulta.ProtDFe)
     for (std::size_t i = 0; i < m_documentos.Quantidade(); ++i)
-      if (m_documentos.Chave(i) == util::digits_of(p.chDFe))
+      if (m_documentos.Chave(i) == util::caracteres_chave(p.chDFe))
         m_documentos.LimparProtocolo(i);
   RetornoConsulta = TRetConsReciDFe{};
   RetornoConsulta.Modelo = std::string(m_descricao.Modelo);
@@ -267,7 +268,7 @@ bool TRetRecepcaoDFe::AplicarProtocolos() {
     Mensagem = protocolos.front().xMotivo;
   std::map<std::string, TProtDFe> recuperados; // by key
   for (const TProtDFe& p : protocolos) {
-    const std::string chave = util::digits_of(p.chDFe);
+    const std::string chave = util::caracteres_chave(p.chDFe);
     for (std::size_t i = 0; i < m_documentos.Quantidade(); ++i) {
       if (m_documentos.Chave(i) != chave)
         continue;
@@ -306,7 +307,7 @@ bool TRetRecepcaoDFe::AplicarProtocolos() {
     cStat = protocolos.front().cStat;
     xMotivo = protocolos.front().xMotivo;
     // A recovered protocol answers in place of the duplicate rejection.
-    if (const auto r = recuperados.find(util::digits_of(ChaveDFe)); r != recuperados.end()) {
+    if (const auto r = recuperados.find(util::caracteres_chave(ChaveDFe)); r != recuperados.end()) {
       Protocolo = r->second.nProt;
       cStat = r->second.cStat;
       xMotivo = r->second.xMotivo;
@@ -333,7 +334,7 @@ std::optional<TProtDFe> TRetRecepcaoDFe::RecuperarDuplicidade(std::size_t i,
   }
   const auto& codigos = m_descricao.CodigosProc;
   if (!registrado || registrado->nProt != nProt ||
-      util::digits_of(registrado->chDFe) != m_documentos.Chave(i) ||
+      util::caracteres_chave(registrado->chDFe) != m_documentos.Chave(i) ||
       std::find(codigos.begin(), codigos.end(), registrado->cStat) == codigos.end() ||
       registrado->digVal.empty() || !util::iequals(registrado->digVal, m_documentos.DigestValue(i)))
     return std::nullopt;

@@ -13,6 +13,7 @@
 #include "dispatcher/commands.hpp"
 #include "dispatcher/documento_fiscal.hpp"
 #include "dispatcher/messages_consultas.hpp"
+#include "util/cnpj.hpp"
 #include "util/base64.hpp"
 #include "dispatcher/messages_transmissao.hpp"
 #include "dispatcher/messages.hpp"
@@ -126,7 +127,7 @@ void ConsultaNFe(TDispatcher& d, const TEntradaComando& e) {
   auto& ws = d.NFe().WebServices();
   if (IsChaveAcesso(argumento)) {
     spdlog::info(msg::k_consultando_nfe + argumento);
-    ws.ConsultarDocumentos(util::trim(argumento));
+    ws.ConsultarDocumentos(util::caracteres_chave(argumento));
   } else {
     const auto documento = CarregarDocumento(e, 1);
     ws.NotasFiscais.Clear();

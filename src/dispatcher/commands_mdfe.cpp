@@ -13,6 +13,7 @@
 #include "dispatcher/commands.hpp"
 #include "dispatcher/json_corpo.hpp"
 #include "dispatcher/messages_transmissao.hpp"
+#include "util/cnpj.hpp"
 #include "util/base64.hpp"
 #include "util/codepage.hpp"
 #include "util/text.hpp"
@@ -69,7 +70,7 @@ std::string texto_log(const std::string& s) { return util::to_utf8(s); }
 // The first unloading municipality of the manifest saved under `chave` in
 // the emitter's folder; 0 when there is none.
 int municipio_descarga_salvo(TDispatcher& d, const std::string& chave) {
-  const std::string digitos = util::digits_of(chave);
+  const std::string digitos = util::caracteres_chave(chave);
   if (digitos.size() != 44) return 0;
   const std::filesystem::path arquivo = std::filesystem::path(d.PastaBase()) / (digitos + "-mdfe.xml");
   std::ifstream in(arquivo, std::ios::binary);

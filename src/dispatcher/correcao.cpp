@@ -5,6 +5,7 @@
 #include "dfe/xml/gerador.hpp"
 #include "dispatcher/json_corpo.hpp"
 #include "dispatcher/messages_transmissao.hpp"
+#include "util/cnpj.hpp"
 #include "util/base64.hpp"
 #include "util/codepage.hpp"
 #include "util/text.hpp"
@@ -53,7 +54,7 @@ dfe::cte::TInfEventoCollectionItem& AdicionarEventoCCe(dfe::cte::TEventoCTe& eve
                                                        const dfe::cte::TCTe& cte, int nSeqEvento) {
   dfe::cte::TInfEventoCollectionItem& item = eventos.Add();
   dfe::cte::TInfEvento& e = item.InfEvento;
-  e.chCTe = util::digits_of(cte.infCte.Id);
+  e.chCTe = util::caracteres_chave(cte.infCte.Id);
   e.CNPJ = cte.emit.CNPJ.empty() ? cte.emit.CPF : cte.emit.CNPJ;
   e.dhEvento = util::Now();
   e.tpEvento = dfe::TTipoEvento::teCCe;

@@ -1,6 +1,7 @@
 #include "dispatcher/documento_fiscal.hpp"
 
 #include "dispatcher/messages.hpp"
+#include "util/cnpj.hpp"
 #include "util/arquivo_sem_links.hpp"
 #include "util/text.hpp"
 
@@ -154,7 +155,7 @@ std::string NomeModelo(TModeloDFe modelo) {
 
 bool IsChaveAcesso(std::string_view texto) {
   const std::string_view t = util::trim_view(texto);
-  return t.size() == 44 && util::only_digits(t);
+  return util::formato_chave(util::alfanumericos_maiusculos(t)) && util::alfanumericos(t) == t;
 }
 
 IDocumentoFiscalPtr CarregarDocumento(const std::string& arquivo) {

@@ -174,7 +174,7 @@ double TCanvas::TextWidth(std::string_view text, const TFont& font) {
 }
 
 void TCanvas::Barcode(const TRect& r, std::string_view digits) {
-  const TBarcode code = Code128C(digits);
+  const TBarcode code = Code128(digits);
   cairo_t* cr = m->cr.get();
   cairo_set_source_rgb(cr, 0, 0, 0);
   for (const TBar& bar : code.bars) cairo_rectangle(cr, r.x + bar.x * r.w, r.y, bar.width * r.w, r.h);

@@ -9,13 +9,15 @@
 
 namespace reports {
 
-TBarcode Code128C(std::string_view digits) {
-  if (digits.empty() || digits.size() % 2 != 0 ||
-      digits.find_first_not_of("0123456789") != std::string_view::npos)
+TBarcode Code128(std::string_view digits) {
+  const bool so_digitos = digits.find_first_not_of("0123456789") == std::string_view::npos;
+  if (digits.empty() || (so_digitos && digits.size() % 2 != 0) ||
+      digits.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string_view::npos)
     throw std::runtime_error(msg::k_codigo_barras_invalido + std::string(digits));
   ZintSymbolPtr symbol{ZBarcode_Create()};
   if (!symbol) throw std::runtime_error("ZBarcode_Create");
-  // Digits only, even count: zint's Code 128 encoder starts in set C and stays there.
+  // Digits only, even count: zint's Code 128 encoder starts in set C and stays
+  // there. With letters it switches between sets B and C as the text needs.
   symbol->symbology = BARCODE_CODE128;
   symbol->input_mode = DATA_MODE;
   symbol->show_hrt = 0;

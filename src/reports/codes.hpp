@@ -1,5 +1,5 @@
 #pragma once
-// Geometry of the printed codes: Code 128 (set C) bars through zint and QR
+// Geometry of the printed codes: Code 128 bars through zint and QR
 // Code modules through libqrencode. The canvas draws them as rectangles.
 
 #include <string>
@@ -18,10 +18,12 @@ struct TBarcode {
   std::vector<TBar> bars;
 };
 
-// Encodes `digits` (an even count of decimal digits, such as the 44-digit
-// access key) as Code 128 in set C, without quiet zones or human-readable
-// text. Throws std::runtime_error for other input or when zint refuses it.
-TBarcode Code128C(std::string_view digits);
+// Encodes `chave` as Code 128, without quiet zones or human-readable text:
+// an even count of decimal digits (a numeric access key) in set C alone; a
+// text of digits and upper-case letters (a key whose CNPJ has letters) in
+// the sets zint chooses for it. Throws std::runtime_error for other input or
+// when zint refuses it.
+TBarcode Code128(std::string_view chave);
 
 // A QR Code symbol with its quiet zone of one module included.
 struct TQrCode {

@@ -5,6 +5,7 @@
 #include "reports/format.hpp"
 #include "reports/limites.hpp"
 #include "reports/messages.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include <array>
@@ -342,7 +343,7 @@ std::string pad_chars(const std::string& s, std::size_t width) {
 void anulacao(const TCTe& c, TDacteView& v) {
   const std::string doc = is_os(c) ? msg::k_cte_os : msg::k_cte;
   auto numero = [](const std::string& chave) {
-    const std::string d = util::digits_of(chave);
+    const std::string d = util::caracteres_chave(chave);
     long long n = 0;
     if (d.size() == 44) util::parse_int(d.substr(25, 9), n);
     return d.size() == 44 ? FormatarNumero(n) : "";
@@ -515,7 +516,7 @@ std::string DadosContingencia(const TCTe& c) {
 TDacteView MontarDacteView(const TCTe& documento, const TDacteOpcoes& o) {
   const TCTe c = CTeParaImpressao(documento);
   TDacteView v;
-  v.chave = util::digits_of(c.infCte.Id);
+  v.chave = util::caracteres_chave(c.infCte.Id);
   v.os = is_os(c);
   const std::string numero = FormatarNumero(c.ide.nCT);
   v.titulo_pdf = msg::k_dacte_titulo_pdf + numero;

@@ -5,6 +5,7 @@
 #include "reports/evento_layout.hpp"
 #include "reports/messages.hpp"
 #include "reports/report.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include <filesystem>
@@ -83,11 +84,11 @@ void TDACTeReport::ImprimirEVENTOPDF(const std::vector<TEventoCTeImpressao>& eve
   std::string arquivos;
   for (const TEventoCTeImpressao& e : eventos) {
     const dfe::cte::TCTe* par = forcado;
-    const std::string chave = util::digits_of(e.chCTe);
+    const std::string chave = util::caracteres_chave(e.chCTe);
     for (const dfe::cte::TCTe* c : ctes)
-      if (!par && util::digits_of(c->infCte.Id) == chave) par = c;
+      if (!par && util::caracteres_chave(c->infCte.Id) == chave) par = c;
     const TEventoView view = MontarEventoView(e, par, Sistema);
-    const std::string path = PastaPDF() + NomeArquivo(util::digits_of(e.Id) + "-procEventoCTe.pdf");
+    const std::string path = PastaPDF() + NomeArquivo(util::caracteres_chave(e.Id) + "-procEventoCTe.pdf");
     std::string bytes = DesenharEvento(view).bytes;
     SalvarArquivo(path, bytes);
     m_bytes = std::move(bytes);

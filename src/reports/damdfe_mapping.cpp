@@ -3,6 +3,7 @@
 #include "reports/format.hpp"
 #include "reports/limites.hpp"
 #include "reports/messages.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include <cstdio>
@@ -153,7 +154,7 @@ void rodape(const TMDFe& m, const TDamdfeOpcoes& o, TDamdfeView& v) {
 TDamdfeView MontarDamdfeView(const TMDFe& documento, const TDamdfeOpcoes& o) {
   const TMDFe m = MDFeParaImpressao(documento);
   TDamdfeView v;
-  v.chave = util::digits_of(m.infMDFe.Id);
+  v.chave = util::caracteres_chave(m.infMDFe.Id);
   const std::string numero = FormatarNumero(m.ide.nMDF);
   v.titulo_pdf = msg::k_damdfe_titulo_pdf + numero;
   v.palavras_chave = std::string(msg::k_kw_numero) + numero + msg::k_kw_emissao + FormatarData(m.ide.dhEmi) +

@@ -5,6 +5,7 @@
 #include "reports/format.hpp"
 #include "reports/limites.hpp"
 #include "reports/messages.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 namespace reports {
@@ -69,7 +70,7 @@ TEventoCTeImpressao ler_evento(const TLeitor& l, TNo evento, TNo retorno) {
     }
   }
   if (util::digits_of(e.Id).empty())
-    e.Id = "ID" + std::to_string(e.tpEvento) + util::digits_of(e.chCTe) + util::pad_left(std::to_string(e.nSeqEvento), 2);
+    e.Id = "ID" + std::to_string(e.tpEvento) + util::caracteres_chave(e.chCTe) + util::pad_left(std::to_string(e.nSeqEvento), 2);
   return e;
 }
 
@@ -181,7 +182,7 @@ TEventoView MontarEventoView(const TEventoCTeImpressao& e, const dfe::cte::TCTe*
     v.tomador.bairro = dash == std::string::npos ? d.toma.endereco2 : d.toma.endereco2.substr(dash + 3);
   } else {
     v.titulo_pdf = msg::k_evento_titulo_pdf + FormatarNumero(e.nSeqEvento);
-    v.chave = util::digits_of(e.chCTe);
+    v.chave = util::caracteres_chave(e.chCTe);
     if (v.chave.size() == 44) v.modelo = v.chave.substr(20, 2);
   }
   v.chave_formatada = FormatarChave(v.chave);

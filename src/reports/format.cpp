@@ -1,5 +1,6 @@
 #include "reports/format.hpp"
 
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include <cctype>
@@ -72,7 +73,7 @@ std::string FormatarCEP(std::string_view cep) {
 }
 
 std::string FormatarChave(std::string_view chave) {
-  const std::string d = util::digits_of(chave);
+  const std::string d = util::caracteres_chave(chave);
   std::string out;
   for (std::size_t i = 0; i < d.size(); i += 4) {
     if (!out.empty()) out += ' ';

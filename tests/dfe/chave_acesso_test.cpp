@@ -103,6 +103,12 @@ TEST(ChaveAcesso, ChaveAcessoValida) {
       {"unknown state", "99210231626841000132570010000007811746401250", false},
       {"month 13", "24211331626841000132570010000007811746401255", false},
       {"invalid CNPJ", "24210231626841000133570010000007811746401250", false},
+      {"alphanumeric CNPJ", "43261212ABC34501DE35570010000012341123456784", true},
+      {"alphanumeric CNPJ in an Id", "CTe43261212ABC34501DE35570010000012341123456784", true},
+      {"alphanumeric key, wrong check digit", "43261212ABC34501DE35570010000012341123456785", false},
+      {"alphanumeric CNPJ, wrong CNPJ digits", "43261212ABC34501DE36570010000012341123456786", false},
+      {"letter outside the CNPJ, right digit", "43261212ABC34501DE355A0010000012341123456780", false},
+      {"lower case in a document key", "43261212abc34501de35570010000012341123456784", false},
   };
   for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);
@@ -110,8 +116,25 @@ TEST(ChaveAcesso, ChaveAcessoValida) {
   }
 }
 
+TEST(ChaveAcesso, AlphanumericKeyGeneratedAndRead) {
+  const std::string key = GerarChaveAcesso(43, util::EncodeDateTime({2026, 12, 1}), "12.abc.345/01de-35", 1, 1234, 1,
+                                           12345678, 57);
+  EXPECT_EQ(key, "43261212ABC34501DE35570010000012341123456784");
+  EXPECT_TRUE(ChaveAcessoValida(key));
+  EXPECT_EQ(DigitoModulo11(key.substr(0, 43)), 4);
+  const std::string id = "CTe" + key;
+  EXPECT_EQ(ExtrairCNPJChaveAcesso(id), "12ABC34501DE35");
+  EXPECT_EQ(ExtrairModeloChaveAcesso(id), "57");
+  EXPECT_EQ(ExtrairNumeroChaveAcesso(id), 1234);
+  EXPECT_EQ(ExtrairCodigoChaveAcesso(id), 12345678);
+  EXPECT_EQ(ExtrairDigitoChaveAcesso(id), 4);
+  EXPECT_EQ(ExtrairCNPJChaveAcesso("43261212abc34501de35570010000012341123456784"), "12ABC34501DE35");
+}
+
 TEST(ChaveAcesso, CNPJAndCPF) {
   EXPECT_TRUE(CNPJValido("11.222.333/0001-81"));
+  EXPECT_TRUE(CNPJValido("12.ABC.345/01DE-35"));
+  EXPECT_FALSE(CNPJValido("12.ABC.345/01DE-36"));
   EXPECT_FALSE(CNPJValido("11222333000182"));
   EXPECT_FALSE(CNPJValido("00000000000000"));
   EXPECT_TRUE(CPFValido("529.982.247-25"));

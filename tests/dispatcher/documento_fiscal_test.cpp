@@ -46,6 +46,10 @@ TEST(DocumentoFiscal, IsChaveAcessoWantsExactly44Digits) {
       {"45 digits", std::string(45, '1'), false},
       {"with separators", k44.substr(0, 4) + " " + k44.substr(4), false},
       {"with a prefix", "CTe" + k44, false},
+      {"letters in the CNPJ positions", "43261212ABC34501DE35570010000012341123456784", true},
+      {"lower-case letters there, as typed", "43261212abc34501de35570010000012341123456784", true},
+      {"a letter outside the CNPJ", "43261212ABC34501DE355A0010000012341123456780", false},
+      {"a letter in the state code", "4A261212ABC34501DE35570010000012341123456784", false},
       {"empty", "", false},
   };
   for (const auto& c : k_cases) {

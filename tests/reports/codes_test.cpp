@@ -6,17 +6,25 @@
 namespace reports {
 
 TEST(Codes, Code128SetCHasOneSymbolPerDigitPair) {
-  const TBarcode code = Code128C("41181028796029000140570260000000081486169211");
+  const TBarcode code = Code128("41181028796029000140570260000000081486169211");
   // Start C + 22 pairs + check symbol = 24 symbols of 3 bars, stop of 4 bars.
   // Set B would need 46 symbols.
   EXPECT_EQ(code.bars.size(), 24u * 3 + 4);
   EXPECT_NEAR(code.bars.front().x, 0.0, 1e-9);
 }
 
-TEST(Codes, Code128RefusesWhatSetCCannotHold) {
-  EXPECT_THROW(Code128C("123"), std::runtime_error);
-  EXPECT_THROW(Code128C("12a4"), std::runtime_error);
-  EXPECT_THROW(Code128C(""), std::runtime_error);
+TEST(Codes, Code128KeyWithLettersNeedsMoreSymbolsThanSetC) {
+  const TBarcode numerica = Code128("41181028796029000140570260000000081486169211");
+  const TBarcode alfanumerica = Code128("43261212ABC34501DE35570010000012341123456784");
+  EXPECT_GT(alfanumerica.bars.size(), numerica.bars.size());
+  EXPECT_NEAR(alfanumerica.bars.front().x, 0.0, 1e-9);
+}
+
+TEST(Codes, Code128RefusesWhatAKeyCannotHold) {
+  EXPECT_THROW(Code128("123"), std::runtime_error);
+  EXPECT_THROW(Code128("12a4"), std::runtime_error);
+  EXPECT_THROW(Code128("12-4"), std::runtime_error);
+  EXPECT_THROW(Code128(""), std::runtime_error);
 }
 
 TEST(Codes, QrCodeHasQuietZoneOfOneModule) {

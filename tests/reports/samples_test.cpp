@@ -185,6 +185,19 @@ TEST(SamplesDacte, ContingencyWithoutAuthorisationPrintsTheDataBarcode) {
   EXPECT_THAT(test_pdf::Codes(path), ::testing::Contains("CODE-128:" + dados));
 }
 
+TEST(SamplesDacte, KeyWithLettersPrintsABarcodeThatDecodesToIt) {
+  dfe::cte::TCTe cte = ler_cte("derived/cte-rodoviario-procCTe-homologacao-normalizado-reassinado.xml");
+  const std::string chave = "43261212ABC34501DE35570010000012341123456784";
+  cte.infCte.Id = "CTe" + chave;
+  ::test::TempDir dir;
+  TDACTeReport dacte;
+  dacte.PathPDF = pasta(dir);
+  const std::string path = dacte.ImprimirDACTEPDF(cte);
+  EXPECT_EQ(std::filesystem::path(path).filename().string(), chave + "-cte.pdf");
+  EXPECT_THAT(test_pdf::Text(path), HasSubstr("4326 1212 ABC3 4501 DE35 5700 1000 0012 3411 2345 6784"));
+  EXPECT_THAT(test_pdf::Codes(path), ::testing::Contains("CODE-128:" + chave));
+}
+
 TEST(SamplesDacte, TakerPrecedence) {
   dfe::cte::TCTe cte = ler_cte("derived/cte-rodoviario-procCTe-homologacao-normalizado-reassinado.xml");
   cte.rem->xNome = "O REMETENTE";

@@ -20,7 +20,18 @@ bool all_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Value of a key or CNPJ character: ASCII code minus 48 ("A" is 17).
 int digit(char c) { return c - '0'; }
+
+bool cnpj_char(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
+
+// Digits everywhere but positions 7-20 (the emitter), which may hold A-Z.
+bool key_shape(std::string_view key) {
+  if (key.size() != 44) return false;
+  for (size_t i = 0; i < key.size(); ++i)
+    if (!(i >= 6 && i < 20 ? cnpj_char(key[i]) : key[i] >= '0' && key[i] <= '9')) return false;
+  return true;
+}
 
 bool all_same(std::string_view s) { return std::all_of(s.begin(), s.end(), [&](char c) { return c == s[0]; }); }
 
@@ -38,7 +49,9 @@ int key_check_digit(std::string_view first43) {
 }
 
 bool is_valid_cnpj(std::string_view d) {
-  if (d.size() != 14 || !all_digits(d) || all_same(d)) return false;
+  if (d.size() != 14 || !std::all_of(d.begin(), d.begin() + 12, cnpj_char) || !all_digits(d.substr(12)) ||
+      all_same(d))
+    return false;
   auto dv = [&](size_t n) {
     int sum = 0;
     int weight = 2;
@@ -78,7 +91,7 @@ int state_code(std::string_view abbreviation) {
 }
 
 KeyFault check_access_key(std::string_view key, std::string_view models) {
-  if (key.size() != 44 || !all_digits(key)) return KeyFault::check_digit;
+  if (!key_shape(key)) return KeyFault::check_digit;
   if (key_check_digit(key.substr(0, 43)) != digit(key[43])) return KeyFault::check_digit;
   if (!is_state_code(std::stoi(std::string(key.substr(0, 2))))) return KeyFault::state;
   const int month = std::stoi(std::string(key.substr(4, 2)));

@@ -2,6 +2,7 @@
 
 #include "dfe/crypto/openssl_ptr.hpp"
 #include "util/base64.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include <openssl/asn1.h>
@@ -203,7 +204,9 @@ std::string cnpj_do_subject(std::string_view subject) {
   if (cn == std::string_view::npos) return {};
   size_t colon = subject.find(':', cn + 3);
   if (colon == std::string_view::npos) return {};
-  std::string digits = util::digits_of(subject.substr(colon + 1, 14));
+  const std::string_view cnpj = subject.substr(colon + 1, 14);
+  if (util::cnpj_valido(cnpj)) return std::string(cnpj);
+  std::string digits = util::digits_of(cnpj);
   return cnpj_valido(digits) || cpf_valido(digits) ? digits : std::string{};
 }
 
@@ -216,11 +219,7 @@ std::string certificadora_do_issuer(std::string_view issuer) {
   return util::trim(rest.substr(0, end));
 }
 
-bool cnpj_valido(std::string_view digits) {
-  if (!so_digitos(digits, 14) || digitos_repetidos(digits)) return false;
-  return digito_verificador(digits.substr(0, 12), 5, 9) == digits[12] - '0' &&
-         digito_verificador(digits.substr(0, 13), 6, 9) == digits[13] - '0';
-}
+bool cnpj_valido(std::string_view cnpj) { return util::cnpj_valido(cnpj); }
 
 bool cpf_valido(std::string_view digits) {
   if (!so_digitos(digits, 11) || digitos_repetidos(digits)) return false;

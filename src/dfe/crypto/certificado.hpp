@@ -29,9 +29,10 @@ std::string cnpj_do_subject(std::string_view subject);
 // next ",", else to the end, trimmed.
 std::string certificadora_do_issuer(std::string_view issuer);
 
-// Check digits of a 14-digit CNPJ / 11-digit CPF (texts of digits only);
-// sequences of one repeated digit are refused.
-bool cnpj_valido(std::string_view digits);
+// Check digits of a CNPJ (14 characters, numeric or alphanumeric, see
+// util::cnpj_valido) / 11-digit CPF (digits only); sequences of one repeated
+// character are refused.
+bool cnpj_valido(std::string_view cnpj);
 bool cpf_valido(std::string_view digits);
 
 // Upper-case hexadecimal of `bytes`.

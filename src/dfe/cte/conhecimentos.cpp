@@ -4,6 +4,7 @@
 #include "dfe/cte/messages_conhecimentos.hpp"
 #include "dfe/documento_assinado.hpp"
 #include "dfe/xml/leitor.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 #include "util/text_search.hpp"
 
@@ -205,7 +206,7 @@ bool Conhecimento::GravarXml(const std::string& nome, const std::string& pasta) 
 }
 
 std::string Conhecimento::Chave() const {
-  return util::trim(util::digits_of(CTe.infCte.Id));
+  return util::trim(util::caracteres_chave(CTe.infCte.Id));
 }
 
 bool Conhecimento::Confirmado() const {

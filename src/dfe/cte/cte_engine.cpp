@@ -4,6 +4,7 @@
 #include "dfe/cte/cte_ws_servicos.hpp"
 #include "dfe/documento_assinado.hpp"
 #include "dfe/uf.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 namespace dfe::cte {
@@ -67,7 +68,7 @@ std::string TCTeEngine::UrlQRCode(int cUF, TTipoAmbiente tpAmb, const std::strin
       uf = std::move(contingencia);
   }
   std::string base = WebServices().Adaptador().EnderecoQRCode("CTe", uf, tpAmb);
-  const std::string chave = util::digits_of(id);
+  const std::string chave = util::caracteres_chave(id);
   std::string assinatura;
   if (tpEmis == TTipoEmissao::teDPEC || tpEmis == TTipoEmissao::teFSDA)
     assinatura = SSL().CalcHash(chave, TSSLDgst::dgstSHA1, 1, true);

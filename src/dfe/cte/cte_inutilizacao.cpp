@@ -6,6 +6,7 @@
 #include "dfe/ws/leitura.hpp"
 #include "dfe/ws/soap.hpp"
 #include "dfe/ws/xml_texto.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include <fmt/format.h>
@@ -125,7 +126,7 @@ bool TCTeInutilizacao::TratarResposta() {
     XML_ProcInutCTe = std::string(ws::k_declaracao_utf8) + "<procInutCTe versao=\"" + VersaoDados +
                       "\" xmlns=\"" + k_namespace_cte + "\">" + sem_declaracao(DadosMsg) +
                       sem_declaracao(RespostaServico) + "</procInutCTe>";
-    const std::string base = m_caminho(util::digits_of(CNPJ)) + util::digits_of(ID);
+    const std::string base = m_caminho(util::alfanumericos_maiusculos(CNPJ)) + util::digits_of(ID);
     NomeArquivo = base + "-procInutCTe.xml";
     // A refusal never replaces the record of the range's homologation (102):
     // it is kept under a name of its own.
@@ -150,7 +151,7 @@ std::string TCTeInutilizacao::MensagemDeErro() {
 }
 
 std::string TCTeInutilizacao::PrefixoArquivo() {
-  return util::digits_of(ID);
+  return util::caracteres_chave(ID);
 }
 
 } // namespace dfe::cte

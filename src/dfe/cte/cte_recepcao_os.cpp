@@ -8,6 +8,7 @@
 #include "dfe/ws/messages.hpp"
 #include "dfe/ws/xml_texto.hpp"
 #include "dfe/xml/leitor.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include <algorithm>
@@ -146,7 +147,7 @@ bool TCTeRecepcaoOS::TratarResposta() {
   Mensagem = xMotivo;
   if (!com_protocolo)
     return false;
-  const std::string chave = util::digits_of(p.chDFe);
+  const std::string chave = util::caracteres_chave(p.chDFe);
   for (std::size_t i = 0; i < m_documentos.Quantidade(); ++i) {
     if (m_documentos.Chave(i) != chave)
       continue;

@@ -4,6 +4,7 @@
 #include "dfe/cte/model/cte_tipos.hpp"
 #include "dfe/messages_evento.hpp"
 #include "dfe/xml/leitor.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include <exception>
@@ -34,7 +35,7 @@ std::string pad(long long v, std::size_t n) {
 } // namespace
 
 std::string TinutCTe::Id() const {
-  return "ID" + pad(cUF, 2) + util::digits_of(CNPJ) + pad(mod, 2) + pad(serie, 3) + pad(nCTIni, 9) +
+  return "ID" + pad(cUF, 2) + util::alfanumericos_maiusculos(CNPJ) + pad(mod, 2) + pad(serie, 3) + pad(nCTIni, 9) +
          pad(nCTFin, 9);
 }
 
@@ -52,7 +53,7 @@ bool TinutCTe::GerarXML() {
   if (!CodigoUFValido(cUF))
     g.wAlerta(k_cUF.ID, k_cUF.Tag, k_cUF.Descricao, msg::k_conteudo_invalido_evento);
   g.wCampo(k_ano, ano > 2000 ? ano - 2000 : ano);
-  g.wCampo(k_CNPJ, util::digits_of(CNPJ));
+  g.wCampo(k_CNPJ, util::alfanumericos_maiusculos(CNPJ));
   g.wCampo(k_mod, mod);
   g.wCampo(k_serie, serie);
   g.wCampo(k_nCTIni, nCTIni);

@@ -3,6 +3,7 @@
 #include "dfe/documento_assinado.hpp"
 #include "dfe/mdfe/messages_manifestos.hpp"
 #include "dfe/xml/leitor.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 #include "util/text_search.hpp"
 
@@ -166,7 +167,7 @@ bool Manifesto::GravarXml(const std::string& nome, const std::string& pasta) {
 }
 
 std::string Manifesto::Chave() const {
-  return util::trim(util::digits_of(MDFe.infMDFe.Id));
+  return util::trim(util::caracteres_chave(MDFe.infMDFe.Id));
 }
 
 bool Manifesto::Confirmado() const {

@@ -4,6 +4,7 @@
 #include "dfe/mdfe/manifestos.hpp"
 #include "dfe/mdfe/mdfe_ws_servicos.hpp"
 #include "dfe/uf.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 namespace dfe::mdfe {
@@ -31,7 +32,7 @@ std::string TMDFeEngine::CaminhoMDFe(util::TDateTime data, const std::string& cn
 std::string TMDFeEngine::UrlQRCode(int cUF, TTipoAmbiente tpAmb, const std::string& id,
                                    TTipoEmissao tpEmis) {
   std::string base = WebServices().Adaptador().EnderecoQRCode("MDFe", SiglaUF(cUF), tpAmb);
-  const std::string chave = util::digits_of(id);
+  const std::string chave = util::caracteres_chave(id);
   std::string assinatura;
   if (tpEmis == TTipoEmissao::teContingencia)
     assinatura = SSL().CalcHash(chave, TSSLDgst::dgstSHA1, 1, true);

@@ -4,6 +4,7 @@
 #include "dfe/ws/leitura.hpp"
 #include "dfe/ws/soap.hpp"
 #include "dfe/ws/xml_texto.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 namespace dfe::nfe {
@@ -18,7 +19,7 @@ void TNotasFiscais::CarregarXml(const std::string& xml) {
   const auto nfe = ws::ProcurarElemento(xml, "NFe");
   const auto inf = nfe ? ws::ProcurarElemento(nfe->conteudo, "infNFe") : std::nullopt;
   const std::string id = inf ? ws::AtributoXml(*inf, "Id") : std::string();
-  n.Chave = util::digits_of(id);
+  n.Chave = util::caracteres_chave(id);
   if (!nfe || n.Chave.empty())
     throw ENFeException("Não encontrei o atributo: Id");
   n.XmlNFe = std::string(nfe->completo);

@@ -5,6 +5,7 @@
 #include "dfe/ws/messages.hpp"
 #include "dfe/ws/soap.hpp"
 #include "dfe/ws/xml_texto.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ TConsultaSituacao::TConsultaSituacao(IEngineWebService& engine, const TModeloWS&
 }
 
 void TConsultaSituacao::SetChave(std::string_view chave) {
-  const std::string digitos = util::digits_of(chave);
+  const std::string digitos = util::caracteres_chave(chave);
   if (digitos == m_chave)
     return;
   if (!m_engine.ChaveAcessoValida(digitos)) {

@@ -2,6 +2,7 @@
 #include "dfe/xml/limitar.hpp"
 
 #include "dfe/xml/messages_gerador.hpp"
+#include "util/cnpj.hpp"
 #include "util/codepage.hpp"
 #include "util/text.hpp"
 
@@ -65,6 +66,7 @@ bool mod11_ok(const std::string& d, std::size_t len, bool cpf) {
 }
 
 bool documento_valido(std::string_view valor, bool cpf) {
+  if (!cpf) return util::cnpj_valido(valor);
   const std::string d = util::digits_of(valor);
   const std::size_t size = cpf ? 11 : 14;
   if (d.size() != size || d != valor) return false;

@@ -3,6 +3,7 @@
 #include "dfe/chave_acesso.hpp"
 #include "dfe/cte/model/generated/cte_v300.hpp"
 #include "dfe/dfe_exception.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include <cstdio>
@@ -104,7 +105,7 @@ bool TCTeW::GerarXml() {
                        (GerarTagAssinatura == TTagAssinatura::taSomenteSeAssinada && sig.Completa()) ||
                        (GerarTagAssinatura == TTagAssinatura::taSomenteParaNaoAssinada && sig.Vazia());
   if (assinar) {
-    m_cte.signature.URI = "#CTe" + util::digits_of(m_cte.infCte.Id);
+    m_cte.signature.URI = "#CTe" + util::caracteres_chave(m_cte.infCte.Id);
     dfe::xml::GerarSignature(g, m_cte.signature);
   }
   g.wGrupo(std::string("/") + raiz);

@@ -2,6 +2,7 @@
 
 #include "dfe/chave_acesso.hpp"
 #include "dfe/mdfe/model/generated/mdfe_v300.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include <cstdio>
@@ -97,7 +98,7 @@ bool TMDFeW::GerarXml() {
                        (GerarTagAssinatura == TTagAssinatura::taSomenteSeAssinada && sig.Completa()) ||
                        (GerarTagAssinatura == TTagAssinatura::taSomenteParaNaoAssinada && sig.Vazia());
   if (assinar) {
-    m_mdfe.signature.URI = "#MDFe" + util::digits_of(m_mdfe.infMDFe.Id);
+    m_mdfe.signature.URI = "#MDFe" + util::caracteres_chave(m_mdfe.infMDFe.Id);
     dfe::xml::GerarSignature(g, m_mdfe.signature);
   }
   g.wGrupo("/MDFe");
