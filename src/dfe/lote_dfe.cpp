@@ -72,28 +72,31 @@ bool TRetConsReciDFe::LerXml(const std::string& texto) {
     const std::string tag_prot = "prot" + Modelo;
     const auto textos = ElementosXml(texto, tag_prot);
     const auto protocolos = l.Filhos(r, tag_prot);
-    for (std::size_t i = 0; i < protocolos.size(); ++i) {
-      TProtDFe p;
-      if (i < textos.size())
-        p.XMLprotDFe = std::string(textos[i]);
-      const xml::TNo inf = l.Filho(protocolos[i], "infProt");
-      p.Id = l.Atributo(inf, "Id");
-      DeCodigo(l.LerStr(inf, "tpAmb"), p.tpAmb);
-      p.verAplic = l.LerStr(inf, "verAplic");
-      p.chDFe = l.LerStr(inf, "ch" + Modelo);
-      p.dhRecbto = l.LerDataHoraFuso(inf, "dhRecbto");
-      p.nProt = l.LerStr(inf, "nProt");
-      p.digVal = l.LerStr(inf, "digVal");
-      p.cStat = l.LerInt(inf, "cStat");
-      p.xMotivo = l.LerStr(inf, "xMotivo");
-      p.cMsg = l.LerInt(inf, "cMsg");
-      p.xMsg = l.LerStr(inf, "xMsg");
-      ProtDFe.push_back(std::move(p));
-    }
+    for (std::size_t i = 0; i < protocolos.size(); ++i)
+      ProtDFe.push_back(
+          LerProtocolo(l, protocolos[i], Modelo, i < textos.size() ? std::string(textos[i]) : std::string()));
     return true;
   } catch (const std::exception&) {
     return false;
   }
+}
+
+TProtDFe LerProtocolo(const xml::TLeitor& l, xml::TNo prot, std::string_view modelo, std::string texto) {
+  TProtDFe p;
+  p.XMLprotDFe = std::move(texto);
+  const xml::TNo inf = l.Filho(prot, "infProt");
+  p.Id = l.Atributo(inf, "Id");
+  DeCodigo(l.LerStr(inf, "tpAmb"), p.tpAmb);
+  p.verAplic = l.LerStr(inf, "verAplic");
+  p.chDFe = l.LerStr(inf, "ch" + std::string(modelo));
+  p.dhRecbto = l.LerDataHoraFuso(inf, "dhRecbto");
+  p.nProt = l.LerStr(inf, "nProt");
+  p.digVal = l.LerStr(inf, "digVal");
+  p.cStat = l.LerInt(inf, "cStat");
+  p.xMotivo = l.LerStr(inf, "xMotivo");
+  p.cMsg = l.LerInt(inf, "cMsg");
+  p.xMsg = l.LerStr(inf, "xMsg");
+  return p;
 }
 
 } // namespace dfe

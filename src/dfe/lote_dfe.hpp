@@ -59,6 +59,15 @@ struct TProtDFe {
   std::string xMsg;
 };
 
+namespace xml {
+class TLeitor;
+struct TNo;
+} // namespace xml
+
+// The protocol element `prot` (protCTe / protMDFe) read with `l`: its infProt,
+// the key element "ch" + `modelo`, and `texto`, the element as received.
+TProtDFe LerProtocolo(const xml::TLeitor& l, xml::TNo prot, std::string_view modelo, std::string texto);
+
 // retConsReciCTe / retConsReciMDFe.
 struct TRetConsReciDFe {
   std::string Modelo = "CTe";

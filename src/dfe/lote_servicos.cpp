@@ -22,11 +22,7 @@ TParametrosConsulta ParametrosConsulta(const TWebServicesConf& conf) {
           static_cast<int>(conf.AguardarConsultaRet()), {}};
 }
 
-namespace {
-
-// The document element of a signed document, without any declaration;
-// empty when the text holds no such element.
-std::string so_elemento(const std::string& xml, std::string_view nome) {
+std::string ElementoDoDocumento(const std::string& xml, std::string_view nome) {
   const std::string abre = "<" + std::string(nome), fecha = "</" + std::string(nome) + ">";
   std::size_t ini = 0;
   while ((ini = xml.find(abre, ini)) != std::string::npos) {
@@ -40,6 +36,8 @@ std::string so_elemento(const std::string& xml, std::string_view nome) {
     return {};
   return xml.substr(ini, fim + fecha.size() - ini);
 }
+
+namespace {
 
 ws::AmbienteTabela ambiente_de(int tpAmb) {
   return tpAmb == 1 ? ws::AmbienteTabela::producao : ws::AmbienteTabela::homologacao;
@@ -147,7 +145,7 @@ void TRecepcaoDFe::DefinirDadosMsg() {
   for (std::size_t i = 0; i < m_documentos.Quantidade(); ++i) {
     // A document whose element the batch does not take is never sent.
     const std::string documento =
-        so_elemento(m_documentos.XmlAssinado(i), m_descricao.ElementoDocumento);
+        ElementoDoDocumento(m_documentos.XmlAssinado(i), m_descricao.ElementoDocumento);
     if (documento.empty())
       GerarErro(std::string(dfe::msg::k_elemento_fora_do_lote) +
                 std::string(m_descricao.ElementoDocumento));

@@ -96,6 +96,10 @@ std::optional<TProtDFe> ProtocoloDaSituacao(std::string_view resposta, std::stri
 // carries in its xMotivo ("[nProt:999999999999999]"); empty when there is none.
 std::string ProtocoloDaDuplicidade(int cStat, std::string_view xMotivo);
 
+// The document element `nome` of a signed document, without any declaration;
+// empty when the text holds no such element.
+std::string ElementoDoDocumento(const std::string& xml, std::string_view nome);
+
 class TRecepcaoDFe : public ws::TDFeWebService {
 public:
   TRecepcaoDFe(ws::IEngineWebService& engine, const ws::TModeloWS& modelo,

@@ -20,36 +20,16 @@ namespace {
 
 constexpr std::string_view k_elemento = "CTeOS";
 
-// The CTeOS element of a signed document, without any declaration; empty
-// when the text holds none.
-std::string elemento_cteos(const std::string& xml) {
-  const std::string abre = "<" + std::string(k_elemento);
-  const std::string fecha = "</" + std::string(k_elemento) + ">";
-  std::size_t ini = 0;
-  while ((ini = xml.find(abre, ini)) != std::string::npos) {
-    const char c = ini + abre.size() < xml.size() ? xml[ini + abre.size()] : '\0';
-    if (c == ' ' || c == '>')
-      break;
-    ++ini;
-  }
-  const auto fim = xml.rfind(fecha);
-  if (ini == std::string::npos || fim == std::string::npos || fim < ini)
-    return {};
-  return xml.substr(ini, fim + fecha.size() - ini);
-}
-
 } // namespace
 
 TCTeRecepcaoOS::TCTeRecepcaoOS(ws::IEngineWebService& engine, const TDescricaoLote& descricao,
                                IDocumentosLote& documentos)
-    : TDFeWebService(engine, ws::k_modelo_cte), m_descricao(descricao), m_documentos(documentos) {
+    : TRecepcaoDFe(engine, ws::k_modelo_cte, descricao, documentos) {
   Layout = "CTeRecepcaoOS";
 }
 
 void TCTeRecepcaoOS::Limpar() {
-  TDFeWebService::Limpar();
-  SufixoEnvio = "env-lot";
-  SufixoResposta = "rec";
+  TRecepcaoDFe::Limpar();
   versao.clear();
   tpAmb = 0;
   cUF = 0;
@@ -61,32 +41,6 @@ void TCTeRecepcaoOS::Limpar() {
   xMotivo.clear();
 }
 
-std::string TCTeRecepcaoOS::ChavesDoPedido() const {
-  std::string chaves;
-  for (std::size_t i = 0; i < m_documentos.Quantidade(); ++i)
-    chaves += (i ? ", " : "") + m_documentos.Chave(i);
-  return chaves;
-}
-
-std::string TCTeRecepcaoOS::UFServico() const {
-  const std::string c = m_engine.UFContingencia();
-  if (c == "SVC-RS" || c == "SVC-SP")
-    return c;
-  const std::string uf = m_documentos.Quantidade() ? SiglaUF(m_documentos.cUF(0)) : std::string();
-  return uf.empty() ? m_engine.UF() : uf;
-}
-
-void TCTeRecepcaoOS::DefinirURL() {
-  const auto ambiente = [](int t) {
-    return t == 1 ? ws::AmbienteTabela::producao : ws::AmbienteTabela::homologacao;
-  };
-  if (m_documentos.Quantidade() && ambiente(m_documentos.tpAmb(0)) != m_engine.Ambiente())
-    m_engine.ErroDoModelo(std::string(m_descricao.MensagemAmbiente));
-  if (m_documentos.Quantidade())
-    m_uf_cabecalho = std::to_string(m_documentos.cUF(0));
-  TDFeWebService::DefinirURL();
-}
-
 void TCTeRecepcaoOS::DefinirServicoEAction() {
   Servico = NamespaceWsdl() + "CteRecepcaoOS";
   SoapAction = Servico + "/cteRecepcaoOS";
@@ -95,7 +49,7 @@ void TCTeRecepcaoOS::DefinirServicoEAction() {
 void TCTeRecepcaoOS::DefinirDadosMsg() {
   if (m_documentos.Quantidade() != 1)
     GerarErro(std::string(msg::k_max_documentos_os) + std::to_string(m_documentos.Quantidade()));
-  std::string dados = elemento_cteos(m_documentos.XmlAssinado(0));
+  std::string dados = ElementoDoDocumento(m_documentos.XmlAssinado(0), k_elemento);
   if (dados.empty())
     GerarErro(std::string(msg::k_documento_sem_servico) + std::string(k_elemento));
   if (dados.size() > m_descricao.LimiteTamanho)
@@ -118,22 +72,8 @@ void TCTeRecepcaoOS::LerRetorno() {
   const xml::TNo prot = l.Filho(r, "protCTe");
   if (!prot)
     return;
-  TProtDFe& p = Protocolo;
   const auto textos = ElementosXml(RespostaServico, "protCTe");
-  if (!textos.empty())
-    p.XMLprotDFe = std::string(textos.front());
-  const xml::TNo inf = l.Filho(prot, "infProt");
-  p.Id = l.Atributo(inf, "Id");
-  DeCodigo(l.LerStr(inf, "tpAmb"), p.tpAmb);
-  p.verAplic = l.LerStr(inf, "verAplic");
-  p.chDFe = l.LerStr(inf, "chCTe");
-  p.dhRecbto = l.LerDataHora(inf, "dhRecbto");
-  p.nProt = l.LerStr(inf, "nProt");
-  p.digVal = l.LerStr(inf, "digVal");
-  p.cStat = l.LerInt(inf, "cStat");
-  p.xMotivo = l.LerStr(inf, "xMotivo");
-  p.cMsg = l.LerInt(inf, "cMsg");
-  p.xMsg = l.LerStr(inf, "xMsg");
+  Protocolo = LerProtocolo(l, prot, "CTe", textos.empty() ? std::string() : std::string(textos.front()));
 }
 
 bool TCTeRecepcaoOS::TratarResposta() {

@@ -8,13 +8,13 @@
 
 namespace dfe::cte {
 
-class TCTeRecepcaoOS : public ws::TDFeWebService {
+// The state, address, single sending and save-failure rules are those of the
+// batch reception it derives from; what differs is the message and the answer.
+class TCTeRecepcaoOS : public TRecepcaoDFe {
 public:
   TCTeRecepcaoOS(ws::IEngineWebService& engine, const TDescricaoLote& descricao,
                  IDocumentosLote& documentos);
   std::string NomeClasse() const override { return "TCTeRecepcaoOS"; }
-
-  std::string Lote; // input: names the exchange files
 
   // The answer (retCTeOS).
   std::string versao;
@@ -32,9 +32,7 @@ public:
 
 protected:
   void Limpar() override;
-  void DefinirURL() override;
   std::string ModeloServico() const override { return "CTeOS"; }
-  std::string UFServico() const override;
   void DefinirServicoEAction() override;
   void DefinirDadosMsg() override;
   // Reads retCTeOS and applies its protocol; true when the document was
@@ -42,18 +40,9 @@ protected:
   bool TratarResposta() override;
   std::string MensagemDeLog() override;
   std::string MensagemDeErro() override;
-  std::string PrefixoArquivo() override { return Lote; }
-  bool AdiaFalhaGravacao() const override { return true; }
-  // A reception changes state at the authority: sent once, and a lost
-  // answer names the key to query.
-  bool RequisicaoIdempotente() const override { return false; }
-  std::string ChavesDoPedido() const override;
 
 private:
   void LerRetorno();
-
-  const TDescricaoLote& m_descricao;
-  IDocumentosLote& m_documentos;
 };
 
 } // namespace dfe::cte
