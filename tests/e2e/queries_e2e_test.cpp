@@ -17,6 +17,8 @@ namespace {
 using e2e::CliRun;
 using e2e::HttpRun;
 using e2e::Workspace;
+using e2e::replace_all;
+using e2e::sample;
 
 constexpr const char* k_absent = "<absent>";
 constexpr const char* k_banner = "Emissor: E2E Ambiente: Homologacao";
@@ -55,14 +57,6 @@ public:
 bool is_br_datetime(const std::string& s) {
   static const std::regex k_dt(R"(\d\d/\d\d/\d{4}( \d\d:\d\d:\d\d)?)");
   return std::regex_match(s, k_dt);
-}
-
-std::string sample(const std::string& name) { return test::read_file(test::shared_dir() / "samples" / name); }
-
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
 }
 
 // --- Service status and taxpayer registry ------------------------------------------

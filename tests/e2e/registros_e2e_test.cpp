@@ -20,31 +20,15 @@ namespace {
 using e2e::CliRun;
 using e2e::HttpRun;
 using e2e::Workspace;
+using e2e::replace_all;
+using e2e::digits9;
+using e2e::decoded;
+using e2e::sample;
 
 constexpr const char* k_absent = "<absent>";
 constexpr const char* k_cnpj = "11222333000181"; // the test PKI's client certificate
 const std::vector<std::string> k_documento = {"X-Versao-Protocolo: 2"};
 
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
-std::string digits9(int n) {
-  std::string s = std::to_string(n);
-  return std::string(9 - s.size(), '0') + s;
-}
-
-std::string decoded(const std::string& field) {
-  try {
-    return util::base64_decode(field);
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
-std::string sample(const std::string& name) { return test::read_file(test::shared_dir() / "samples" / name); }
 fs::path schema(const std::string& relative) { return test::shared_dir() / "schemas" / relative; }
 
 std::string cte_xml(int n) {

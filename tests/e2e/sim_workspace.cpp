@@ -1,5 +1,7 @@
 #include "e2e/sim_workspace.hpp"
 
+#include "util/base64.hpp"
+
 #include <curl/curl.h>
 
 #include <cctype>
@@ -19,6 +21,27 @@
 namespace fs = std::filesystem;
 
 namespace e2e {
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string digits9(int n) {
+  std::string s = std::to_string(n);
+  return std::string(9 - s.size(), '0') + s;
+}
+
+std::string decoded(const std::string& field) {
+  try {
+    return util::base64_decode(field);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+std::string sample(const std::string& name) { return test::read_file(test::shared_dir() / "samples" / name); }
 
 namespace {
 

@@ -20,6 +20,15 @@ namespace e2e {
 
 inline constexpr const char* k_token = "E2E";
 
+// `text` with every `from` replaced by `to`.
+std::string replace_all(std::string text, const std::string& from, const std::string& to);
+// `n` as nine digits (a document number).
+std::string digits9(int n);
+// A Base64 field decoded; "" when it is absent or not Base64.
+std::string decoded(const std::string& field);
+// A shared sample document's text.
+std::string sample(const std::string& name);
+
 // One command line run: its exit code and its result lines with the
 // "dd/mm hh:nn:ss " stamps removed (a message spanning several lines stays one
 // entry, its lines joined by "\n" without CR).
