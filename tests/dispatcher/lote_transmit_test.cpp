@@ -1,8 +1,8 @@
 #include "dispatcher/transmissao_documento.hpp"
-#include "util/datetime.hpp"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <set>
 #include <string>
 #include <thread>
@@ -10,18 +10,40 @@
 
 namespace {
 
+// The local date-time written in the first fourteen digits.
+std::time_t instante_do_lote(const std::string& lote) {
+  std::tm tm{};
+  tm.tm_year = std::stoi(lote.substr(0, 4)) - 1900;
+  tm.tm_mon = std::stoi(lote.substr(4, 2)) - 1;
+  tm.tm_mday = std::stoi(lote.substr(6, 2));
+  tm.tm_hour = std::stoi(lote.substr(8, 2));
+  tm.tm_min = std::stoi(lote.substr(10, 2));
+  tm.tm_sec = std::stoi(lote.substr(12, 2));
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
 TEST(NovoNumeroLote, QuinzeDigitosDataPrimeiroUltimoDeZeroAOito) {
-  const auto antes = util::DecodeDateTime(util::Now());
+  const std::time_t antes = std::time(nullptr);
   std::set<char> ultimos;
   std::set<std::string> lotes;
+  std::vector<std::string> emitidos;
   // More than nine in one second: the later ones take the following seconds.
   for (int i = 0; i < 30; ++i) {
     const std::string lote = dispatcher::NovoNumeroLote();
     EXPECT_TRUE(lotes.insert(lote).second) << "repeated: " << lote;
     ASSERT_EQ(lote.size(), 15u);
     ASSERT_EQ(lote.find_first_not_of("0123456789"), std::string::npos) << lote;
-    EXPECT_EQ(std::stoi(lote.substr(0, 4)), antes.year) << "year first";
+    emitidos.push_back(lote);
     ultimos.insert(lote.back());
+  }
+  // The date-time of the call, or of a following second when more than nine
+  // were given out in one (thirty calls reach at most four seconds ahead),
+  // whatever the day or year the run falls on.
+  const std::time_t depois = std::time(nullptr);
+  for (const std::string& lote : emitidos) {
+    EXPECT_GE(instante_do_lote(lote), antes) << lote;
+    EXPECT_LE(instante_do_lote(lote), depois + 4) << lote;
   }
   EXPECT_EQ(ultimos.count('9'), 0u);
   EXPECT_GT(ultimos.size(), 1u) << "the last digit is drawn";
