@@ -115,8 +115,10 @@ TEST(MemoriaE2E, HostilePrintsStayBoundedAndTheServerKeepsAnswering) {
   if (!k_sanitizer) {
     const long long corpo_kib = static_cast<long long>(enorme.size() / 1024);
     // The body, the document kept as read, its parsed tree and model: a few
-    // copies, never the gigabytes of an expansion or of an unbounded layout.
-    EXPECT_LE(depois - antes, 8 * corpo_kib) << "peak grew " << (depois - antes) << " KiB for a body of "
+    // copies, never the gigabytes of an expansion or of an unbounded layout
+    // (the parser reads the text in place, the document is not copied on
+    // its way in).
+    EXPECT_LE(depois - antes, 4 * corpo_kib) << "peak grew " << (depois - antes) << " KiB for a body of "
                                              << corpo_kib << " KiB";
   }
   EXPECT_EQ(test::get(port, "/stop").body, "stopping\r\n");

@@ -53,7 +53,7 @@ void Conhecimento::SetXmlOriginal(std::string_view xml) { SetXmlOriginal(xml::Co
 
 void Conhecimento::SetXmlOriginal(std::string&& utf8) {
   m_xmlOriginal = std::move(utf8);
-  m_xmlAssinado = util::contains_ci(m_xmlOriginal, "<signature") ? m_xmlOriginal : "";
+  m_assinado = util::contains_ci(m_xmlOriginal, "<signature");
 }
 
 bool Conhecimento::LerXml(std::string_view xml) {
@@ -62,8 +62,7 @@ bool Conhecimento::LerXml(std::string_view xml) {
 }
 
 bool Conhecimento::LerXml(std::string&& xml) {
-  if (xml::DeclaraUtf8Xml(xml)) SetXmlOriginal(std::move(xml));
-  else SetXmlOriginal(xml::ConverterParaUtf8(xml));
+  SetXmlOriginal(xml::ConverterParaUtf8(std::move(xml)));
   return Reader.LerXml(m_xmlOriginal);
 }
 
@@ -91,10 +90,15 @@ std::string Conhecimento::GerarXml() {
   return m_xmlOriginal;
 }
 
+const std::string& Conhecimento::XmlAssinadoAtual() const {
+  static const std::string vazio;
+  return m_assinado ? m_xmlOriginal : vazio;
+}
+
 const std::string& Conhecimento::XmlAssinado() {
-  if (m_xmlAssinado.empty())
+  if (!m_assinado)
     Assinar();
-  return m_xmlAssinado;
+  return XmlAssinadoAtual();
 }
 
 void Conhecimento::Assinar() {
@@ -102,9 +106,8 @@ void Conhecimento::Assinar() {
   ssl.ConferirCNPJCertificado(CTe.emit.CNPJ);
   // What is signed is always the writer's output for the current model.
   const std::string xml = xml::ConverterParaUtf8(GerarXml());
-  m_xmlAssinado = ssl.Assinar(xml, NomeModeloCTe(CTe.ide.mod), "infCte");
-  m_xmlOriginal = m_xmlAssinado;
-  LerAssinatura(m_xmlAssinado, CTe.signature);
+  SetXmlOriginal(ssl.Assinar(xml, NomeModeloCTe(CTe.ide.mod), "infCte"));
+  LerAssinatura(m_xmlOriginal, CTe.signature);
   CTe.infCTeSupl.qrCodCTe =
       m_engine.UrlQRCode(CTe.ide.cUF, CTe.ide.tpAmb, CTe.infCte.Id, CTe.ide.tpEmis);
   // The writer now adds infCTeSupl and rebuilds the signature from the values
@@ -114,12 +117,12 @@ void Conhecimento::Assinar() {
   if (conf.Arquivos().Salvar() && !conf.Arquivos().SalvarApenasCTeProcessados()) {
     const std::string destino = NomeArquivo.empty() ? NomeArquivoCompleto() : NomeArquivo;
     if (!ArquivoProcessado(destino, CTe.ide.mod == TModeloCTe::moCTeOS ? "cteOSProc" : "cteProc"))
-      m_engine.SalvarArquivoXml(destino, m_xmlAssinado, {}, ConteudoUtf8::sim);
+      m_engine.SalvarArquivoXml(destino, m_xmlOriginal, {}, ConteudoUtf8::sim);
   }
 }
 
 void Conhecimento::Validar() {
-  const std::string& texto = m_xmlAssinado.empty() ? m_xmlOriginal : m_xmlAssinado;
+  const std::string& texto = m_xmlOriginal;
   const std::string ns = m_engine.NamespaceDFe();
   const std::string raiz = NomeModeloCTe(CTe.ide.mod);
   const std::string documento = ExtrairDocumento(texto, raiz, ns);

@@ -49,7 +49,7 @@ public:
   // The signed text; signs the document first (Assinar) while it is unsigned.
   const std::string& XmlAssinado();
   // The signed text as held (empty while unsigned).
-  const std::string& XmlAssinadoAtual() const { return m_xmlAssinado; }
+  const std::string& XmlAssinadoAtual() const;
 
   // Sets XmlOriginal, then fills the model from `xml`. See TCTeR::LerXml.
   bool LerXml(std::string_view xml);
@@ -96,7 +96,7 @@ private:
   TCTeEngine& m_engine;
   IDACTE* const& m_dacte;
   std::string m_xmlOriginal;
-  std::string m_xmlAssinado;
+  bool m_assinado = false; // XmlOriginal holds a signature
 };
 
 class TConhecimentos {

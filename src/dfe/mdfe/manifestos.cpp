@@ -43,7 +43,7 @@ void Manifesto::SetXmlOriginal(std::string_view xml) { SetXmlOriginal(xml::Conve
 
 void Manifesto::SetXmlOriginal(std::string&& utf8) {
   m_xmlOriginal = std::move(utf8);
-  m_xmlAssinado = util::contains_ci(m_xmlOriginal, "<signature") ? m_xmlOriginal : "";
+  m_assinado = util::contains_ci(m_xmlOriginal, "<signature");
 }
 
 bool Manifesto::LerXml(std::string_view xml) {
@@ -52,8 +52,7 @@ bool Manifesto::LerXml(std::string_view xml) {
 }
 
 bool Manifesto::LerXml(std::string&& xml) {
-  if (xml::DeclaraUtf8Xml(xml)) SetXmlOriginal(std::move(xml));
-  else SetXmlOriginal(xml::ConverterParaUtf8(xml));
+  SetXmlOriginal(xml::ConverterParaUtf8(std::move(xml)));
   return Reader.LerXml(m_xmlOriginal);
 }
 
@@ -81,10 +80,15 @@ std::string Manifesto::GerarXml() {
   return m_xmlOriginal;
 }
 
+const std::string& Manifesto::XmlAssinadoAtual() const {
+  static const std::string vazio;
+  return m_assinado ? m_xmlOriginal : vazio;
+}
+
 const std::string& Manifesto::XmlAssinado() {
-  if (m_xmlAssinado.empty())
+  if (!m_assinado)
     Assinar();
-  return m_xmlAssinado;
+  return XmlAssinadoAtual();
 }
 
 void Manifesto::Assinar() {
@@ -92,9 +96,8 @@ void Manifesto::Assinar() {
   ssl.ConferirCNPJCertificado(MDFe.emit.CNPJ);
   // What is signed is always the writer's output for the current model.
   const std::string xml = xml::ConverterParaUtf8(GerarXml());
-  m_xmlAssinado = ssl.Assinar(xml, "MDFe", "infMDFe");
-  m_xmlOriginal = m_xmlAssinado;
-  LerAssinatura(m_xmlAssinado, MDFe.signature);
+  SetXmlOriginal(ssl.Assinar(xml, "MDFe", "infMDFe"));
+  LerAssinatura(m_xmlOriginal, MDFe.signature);
   MDFe.infMDFeSupl.qrCodMDFe =
       m_engine.UrlQRCode(MDFe.ide.cUF, MDFe.ide.tpAmb, MDFe.infMDFe.Id, MDFe.ide.tpEmis);
   // The writer now adds infMDFeSupl and rebuilds the signature from the values
@@ -104,12 +107,12 @@ void Manifesto::Assinar() {
   if (conf.Arquivos().Salvar() && !conf.Arquivos().SalvarApenasMDFeProcessados()) {
     const std::string destino = NomeArquivo.empty() ? NomeArquivoCompleto() : NomeArquivo;
     if (!ArquivoProcessado(destino, "mdfeProc"))
-      m_engine.SalvarArquivoXml(destino, m_xmlAssinado, {}, ConteudoUtf8::sim);
+      m_engine.SalvarArquivoXml(destino, m_xmlOriginal, {}, ConteudoUtf8::sim);
   }
 }
 
 void Manifesto::Validar() {
-  const std::string& texto = m_xmlAssinado.empty() ? m_xmlOriginal : m_xmlAssinado;
+  const std::string& texto = m_xmlOriginal;
   const std::string ns = m_engine.NamespaceDFe();
   const std::string documento = ExtrairDocumento(texto, "MDFe", ns);
   if (documento.empty())

@@ -48,7 +48,7 @@ public:
   // The signed text; signs the document first (Assinar) while it is unsigned.
   const std::string& XmlAssinado();
   // The signed text as held (empty while unsigned).
-  const std::string& XmlAssinadoAtual() const { return m_xmlAssinado; }
+  const std::string& XmlAssinadoAtual() const;
 
   // Sets XmlOriginal, then fills the model from `xml`. See TMDFeR::LerXml.
   bool LerXml(std::string_view xml);
@@ -91,7 +91,7 @@ private:
   TMDFeEngine& m_engine;
   IDAMDFE* const& m_damdfe;
   std::string m_xmlOriginal;
-  std::string m_xmlAssinado;
+  bool m_assinado = false; // XmlOriginal holds a signature
 };
 
 class TManifestos {

@@ -1,27 +1,53 @@
 #include "dfe/xml/interpretar.hpp"
 
 #include "dfe/xml/libxml_init.hpp"
+#include "util/codepage.hpp"
 
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace dfe::xml {
 namespace {
 
 // SAX start of a DOCTYPE: stop at once, before its internal subset (entity
 // declarations) is read, and mark the parse as refused.
+// What the parse met besides the document, kept in the context's _private.
+struct TOcorrencias {
+  bool dtd = false;
+  bool limite = false; // a limit of the parser (a text over 10 MB, memory)
+};
+
 void recusar_dtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
   auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
-  if (ctxt->_private) *static_cast<bool*>(ctxt->_private) = true;
+  if (ctxt->_private) static_cast<TOcorrencias*>(ctxt->_private)->dtd = true;
   xmlStopParser(ctxt);
+}
+
+// Structured error handler of the parse: notes the limits, whose error a
+// later one may replace as the context's last error.
+void anotar_erro(void* ctx, xmlErrorPtr e) {
+  auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+  if (e && e->code == XML_ERR_NO_MEMORY && ctxt && ctxt->_private)
+    static_cast<TOcorrencias*>(ctxt->_private)->limite = true;
 }
 
 std::string sem_quebra_final(const char* texto) {
   std::string s = texto ? texto : "";
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
   return s;
+}
+
+// xmlInputReadCallback over the rest of a text (a std::string_view).
+int ler_trecho(void* contexto, char* destino, int tamanho) {
+  auto* resto = static_cast<std::string_view*>(contexto);
+  const std::size_t n = std::min(resto->size(), static_cast<std::size_t>(tamanho < 0 ? 0 : tamanho));
+  std::memcpy(destino, resto->data(), n);
+  resto->remove_prefix(n);
+  return static_cast<int>(n);
 }
 
 } // namespace
@@ -37,15 +63,29 @@ XmlDocPtr InterpretarSemDTD(std::string_view texto, int opcoes, std::string* err
     if (erro) *erro = "xmlNewParserCtxt failed";
     return nullptr;
   }
-  bool dtd = false;
-  ctxt->_private = &dtd;
+  TOcorrencias ocorrencias;
+  ctxt->_private = &ocorrencias;
   ctxt->sax->internalSubset = recusar_dtd;
+  ctxt->sax->serror = anotar_erro;
   ctxt->sax->externalSubset = nullptr;
   ctxt->sax->entityDecl = nullptr;
   opcoes &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_DTDVALID | XML_PARSE_HUGE);
-  XmlDocPtr doc{xmlCtxtReadMemory(ctxt.get(), texto.data(), static_cast<int>(texto.size()), nullptr, "UTF-8",
-                                  k_safe_parse_options | opcoes)};
-  if (dtd) {
+  // The parser reads the text in chunks from where it lies and lets go of
+  // what it has consumed: a large document is never copied whole into the
+  // parser's own buffer (nor into a second, converted one); it is held once
+  // more only as the tree.
+  // (A byte order mark is dropped here: read in chunks, the text reaches
+  // the UTF-8 decoder after libxml2 has looked for one.)
+  std::string_view resto = util::strip_bom(texto);
+  XmlDocPtr doc{xmlCtxtReadIO(ctxt.get(), ler_trecho, nullptr, &resto, nullptr, "UTF-8",
+                              k_safe_parse_options | opcoes)};
+  // A limit of the parser (a text over its 10 MB, memory) stops it even when
+  // recovering: what it built so far is not the document.
+  if (ocorrencias.limite) {
+    if (erro) *erro = k_texto_grande_demais;
+    return nullptr;
+  }
+  if (ocorrencias.dtd) {
     if (erro) *erro = k_dtd_recusada;
     return nullptr;
   }

@@ -16,9 +16,15 @@ namespace dfe::xml {
 // k_safe_parse_options plus `opcoes` (XML_PARSE_RECOVER, XML_PARSE_NOERROR...;
 // XML_PARSE_NOENT, XML_PARSE_DTDLOAD and XML_PARSE_HUGE are dropped). Returns
 // null when the text is not a document under those options, holds a
-// document type declaration, or is larger than libxml2 takes (2 GiB); then
+// document type declaration, holds a single text over 10 MB (recovering
+// would keep only the part before it), or is larger than libxml2 takes
+// (2 GiB); then
 // `erro`, when given, says why. Never throws.
 XmlDocPtr InterpretarSemDTD(std::string_view texto, int opcoes, std::string* erro = nullptr);
+
+// The text of InterpretarSemDTD's refusal of a document past the parser's
+// limits (a single text over 10 MB).
+inline constexpr const char* k_texto_grande_demais = "document exceeds the parser's limits (a text over 10 MB)";
 
 // The text of InterpretarSemDTD's refusal of a document type declaration.
 inline constexpr const char* k_dtd_recusada = "DOCTYPE not allowed: entities and DTDs are not accepted";

@@ -143,17 +143,33 @@ bool DeclaraUtf8Xml(std::string_view xml) {
   return enc != std::string::npos && head.find("utf-8", enc) != std::string::npos;
 }
 
+namespace {
+
+constexpr std::string_view k_declaracao_utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+// Length of the XML declaration that opens `t` (0 when there is none): a
+// declaration of another encoding no longer holds once converted.
+std::size_t tamanho_declaracao(std::string_view t) {
+  if (t.rfind("<?xml", 0) != 0) return 0;
+  const auto end = t.find("?>");
+  return end == std::string_view::npos ? 0 : end + 2;
+}
+
+} // namespace
+
+std::string ConverterParaUtf8(std::string&& xml) {
+  if (DeclaraUtf8Xml(xml)) return std::move(xml);
+  if (!util::is_valid_utf8(xml)) return ConverterParaUtf8(std::string_view(xml));
+  // Valid UTF-8: only the declaration changes, in the text's own storage
+  // (a large document is never held twice).
+  xml.replace(0, tamanho_declaracao(xml), k_declaracao_utf8);
+  return std::move(xml);
+}
+
 std::string ConverterParaUtf8(std::string_view xml) {
   if (DeclaraUtf8Xml(xml)) return std::string(xml);
-  // A declaration of another encoding no longer holds.
-  const auto sem_declaracao = [](std::string_view t) {
-    if (t.rfind("<?xml", 0) == 0) {
-      const auto end = t.find("?>");
-      if (end != std::string_view::npos) t.remove_prefix(end + 2);
-    }
-    return t;
-  };
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  const auto sem_declaracao = [](std::string_view t) { return t.substr(tamanho_declaracao(t)); };
+  std::string out(k_declaracao_utf8);
   // Valid UTF-8 is copied once, straight into the result.
   if (util::is_valid_utf8(xml)) {
     const std::string_view corpo = sem_declaracao(xml);

@@ -92,6 +92,8 @@ void LerCodigo(const TLeitor& l, TNo no, E& out) {
 // any other is converted (Windows-1252 when not valid UTF-8) and prefixed with
 // <?xml version="1.0" encoding="UTF-8"?>.
 std::string ConverterParaUtf8(std::string_view xml);
+// The same, reusing the text's own storage when it is already UTF-8.
+std::string ConverterParaUtf8(std::string&& xml);
 bool DeclaraUtf8Xml(std::string_view xml);
 
 // Splits a text holding one or more documents whose root element is `raiz`:
