@@ -47,6 +47,14 @@ struct TCanvas::Impl {
 
   // Prepares the shared layout for `text`; `width` <= 0 means no width limit.
   void prepare(std::string_view text, const TFont& f, double width, bool wrap, double height, Align align) {
+    // No box of a page shows more than this; laying out (and ellipsizing)
+    // a longer text costs pango time that grows with its square.
+    constexpr std::size_t k_maximo_texto = 8 * 1024;
+    if (text.size() > k_maximo_texto) {
+      std::size_t fim = k_maximo_texto;
+      while (fim > 0 && (static_cast<unsigned char>(text[fim]) & 0xC0) == 0x80) --fim; // whole characters
+      text = text.substr(0, fim);
+    }
     PangoLayout* l = layout.get();
     pango_layout_set_font_description(l, font(f));
     pango_layout_set_width(l, width > 0 ? static_cast<int>(width * PANGO_SCALE) : -1);

@@ -27,6 +27,7 @@ TEST(LimitesImpressao, TextsAreCutToTheirSchemaLengthOnWholeCharacters) {
   cte.ide.natOp = acentos;
   cte.compl_.emplace().xObs = std::string(5000, 'o');
   cte.compl_->ObsCont.push_back({std::string(50, 'c'), std::string(400, 't')});
+  cte.compl_->ObsCont.resize(20'000, {"campo", "texto"}); // the layout takes 10
   cte.infCTeSupl.qrCodCTe = std::string(3000, 'q');
   cte.infCTeNorm.emplace().infDoc.emplace().infNFe.push_back({});
   cte.infCTeNorm->infDoc->infNFe.back().chave = std::string(44, '1');
@@ -49,6 +50,7 @@ TEST(LimitesImpressao, TextsAreCutToTheirSchemaLengthOnWholeCharacters) {
     SCOPED_TRACE(k.why);
     EXPECT_EQ(caracteres(k.texto), k.maximo);
   }
+  EXPECT_EQ(c.compl_->ObsCont.size(), 10u) << "repeated groups cut to their schema's occurrences";
   EXPECT_EQ(c.ide.natOp.size(), 120u) << "never inside a character";
   EXPECT_EQ(cte.emit.xNome.size(), 30'000'000u) << "the document itself is left as it is";
 }

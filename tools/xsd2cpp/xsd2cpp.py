@@ -603,6 +603,7 @@ class DocEmitter:
         self.limits = saved
         rank = self.field_rank(s, g.name)
         if rank == 2:
+            self.limits.append(occurrence_cap(g))
             self.limits.append("  for (auto& item : v.%s) limitar_%s(item);\n" % (g.name, g.struct.cname))
         elif rank == 1:
             self.limits.append("  if (v.%s) limitar_%s(*v.%s);\n" % (g.name, g.struct.cname, g.name))
@@ -654,6 +655,8 @@ class DocEmitter:
                 r.append("%sif (TNo c = l.Filho(n, \"%s\")) LerCodigo(l, c, v.%s);\n%selse dfe::xml::CodigoAusente(\"%s\");\n" % (
                     indent, leaf.name, leaf.name, indent, leaf.name))
             return
+        if rank == 2:
+            self.limits.append(occurrence_cap(leaf))
         if leaf.kind in ("text", "cnpj", "cpf"):
             self.limits.append(("  for (auto& item : v.%s) Limitar(item, %s);\n" if rank == 2 else
                                 "  Limitar(v.%s, %s);\n") % (leaf.name, spec))
@@ -748,6 +751,14 @@ class DocEmitter:
         del structs
         text = "".join(out)
         return re.sub(r"\bv\.(%s)\b" % "|".join(sorted(CPP_KEYWORDS)), r"v.\1_", text)
+
+
+def occurrence_cap(item):
+    """Limiter line keeping at most the schema's maxOccurs of a repeated element
+    (a print lays out what the layout allows, not what a file piles up)."""
+    if item.hi >= UNBOUNDED or item.hi <= 1:
+        return ""
+    return "  if (v.%s.size() > %d) v.%s.resize(%d);\n" % (item.name, item.hi, item.name, item.hi)
 
 
 def leaf_occ(leaf):

@@ -715,6 +715,7 @@ void limitar_TCTe(TCTe& v) {
   if (v.infCTeNorm) limitar_TInfCTeNorm(*v.infCTeNorm);
   if (v.infCteComp) limitar_TInfCteComp(*v.infCteComp);
   if (v.infCteAnu) limitar_TInfCteAnu(*v.infCteAnu);
+  if (v.autXML.size() > 10) v.autXML.resize(10);
   for (auto& item : v.autXML) limitar_TAutXML(item);
   if (v.infRespTec) limitar_TRespTec(*v.infRespTec);
   if (v.infSolicNFF) limitar_TInfSolicNFF(*v.infSolicNFF);
@@ -986,7 +987,9 @@ void limitar_TCompl(TCompl& v) {
   Limitar(v.origCalc, k_TCompl_origCalc);
   Limitar(v.destCalc, k_TCompl_destCalc);
   Limitar(v.xObs, k_TCompl_xObs);
+  if (v.ObsCont.size() > 10) v.ObsCont.resize(10);
   for (auto& item : v.ObsCont) limitar_TObsCont(item);
+  if (v.ObsFisco.size() > 10) v.ObsFisco.resize(10);
   for (auto& item : v.ObsFisco) limitar_TObsFisco(item);
 }
 
@@ -2190,6 +2193,7 @@ void limitar_TEmiDocAnt(TEmiDocAnt& v) {
   Limitar(v.IE, k_TEmiDocAnt_IE);
   Limitar(v.UF, k_TEmiDocAnt_UF);
   Limitar(v.xNome, k_TEmiDocAnt_xNome);
+  if (v.idDocAnt.size() > 2) v.idDocAnt.resize(2);
   for (auto& item : v.idDocAnt) limitar_TIdDocAnt(item);
 }
 
@@ -2330,6 +2334,7 @@ void read_TRodo(const TLeitor& l, TNo n, TRodo& v) {
 
 void limitar_TRodo(TRodo& v) {
   Limitar(v.RNTRC, k_TRodo_RNTRC);
+  if (v.occ.size() > 10) v.occ.resize(10);
   for (auto& item : v.occ) limitar_TOcc(item);
 }
 
@@ -2510,6 +2515,7 @@ void read_TAquav(const TLeitor& l, TNo n, TAquav& v) {
 
 void limitar_TAquav(TAquav& v) {
   Limitar(v.xNavio, k_TAquav_xNavio);
+  if (v.balsa.size() > 3) v.balsa.resize(3);
   for (auto& item : v.balsa) limitar_TBalsa(item);
   Limitar(v.direc, k_TAquav_direc);
   Limitar(v.irin, k_TAquav_irin);
@@ -2550,6 +2556,7 @@ void read_TDetCont(const TLeitor& l, TNo n, TDetCont& v) {
 
 void limitar_TDetCont(TDetCont& v) {
   Limitar(v.nCont, k_TDetCont_nCont);
+  if (v.lacre.size() > 3) v.lacre.resize(3);
   for (auto& item : v.lacre) limitar_TLacre(item);
   if (v.infDoc) limitar_TDetContInfDoc(*v.infDoc);
 }

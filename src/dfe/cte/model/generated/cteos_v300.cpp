@@ -408,6 +408,7 @@ void limitar_TCTe(TCTe& v) {
   if (v.infCTeNorm) limitar_TInfCTeNorm(*v.infCTeNorm);
   if (v.infCteComp) limitar_TInfCteComp(*v.infCteComp);
   if (v.infCteAnu) limitar_TInfCteAnu(*v.infCteAnu);
+  if (v.autXML.size() > 10) v.autXML.resize(10);
   for (auto& item : v.autXML) limitar_TAutXML(item);
   if (v.infRespTec) limitar_TRespTec(*v.infRespTec);
 }
@@ -502,6 +503,7 @@ void limitar_TIde(TIde& v) {
   Limitar(v.UFIni, k_TIde_UFIni);
   Limitar(v.xMunFim, k_TIde_xMunFim);
   Limitar(v.UFFim, k_TIde_UFFim);
+  if (v.infPercurso.size() > 25) v.infPercurso.resize(25);
   for (auto& item : v.infPercurso) limitar_TInfPercurso(item);
   Limitar(v.xJust, k_TIde_xJust);
 }
@@ -549,7 +551,9 @@ void limitar_TCompl(TCompl& v) {
   Limitar(v.xCaracSer, k_TCompl_xCaracSer);
   Limitar(v.xEmi, k_TCompl_xEmi);
   Limitar(v.xObs, k_TCompl_xObs);
+  if (v.ObsCont.size() > 10) v.ObsCont.resize(10);
   for (auto& item : v.ObsCont) limitar_TObsCont(item);
+  if (v.ObsFisco.size() > 10) v.ObsFisco.resize(10);
   for (auto& item : v.ObsFisco) limitar_TObsFisco(item);
 }
 

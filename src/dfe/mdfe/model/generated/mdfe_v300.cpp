@@ -521,6 +521,7 @@ void limitar_TMDFe(TMDFe& v) {
   if (v.prodPred) limitar_TProdPred(*v.prodPred);
   limitar_TTot(v.tot);
   for (auto& item : v.lacres) limitar_TLacres(item);
+  if (v.autXML.size() > 10) v.autXML.resize(10);
   for (auto& item : v.autXML) limitar_TAutXML(item);
   if (v.infAdic) limitar_TInfAdic(*v.infAdic);
   if (v.infRespTec) limitar_TRespTec(*v.infRespTec);
@@ -594,7 +595,9 @@ void limitar_TIde(TIde& v) {
   Limitar(v.verProc, k_TIde_verProc);
   Limitar(v.UFIni, k_TIde_UFIni);
   Limitar(v.UFFim, k_TIde_UFFim);
+  if (v.infMunCarrega.size() > 50) v.infMunCarrega.resize(50);
   for (auto& item : v.infMunCarrega) limitar_TInfMunCarrega(item);
+  if (v.infPercurso.size() > 25) v.infPercurso.resize(25);
   for (auto& item : v.infPercurso) limitar_TInfPercurso(item);
   Limitar(v.indCanalVerde, k_TIde_indCanalVerde);
   Limitar(v.indCarregaPosterior, k_TIde_indCarregaPosterior);
@@ -770,6 +773,7 @@ void read_TRodo(const TLeitor& l, TNo n, TRodo& v) {
 void limitar_TRodo(TRodo& v) {
   if (v.infANTT) limitar_TInfANTT(*v.infANTT);
   limitar_TVeicTracao(v.veicTracao);
+  if (v.veicReboque.size() > 3) v.veicReboque.resize(3);
   for (auto& item : v.veicReboque) limitar_TVeicReboque(item);
   Limitar(v.codAgPorto, k_TRodo_codAgPorto);
   for (auto& item : v.lacRodo) limitar_TLacRodo(item);
@@ -1108,6 +1112,7 @@ void limitar_TVeicTracao(TVeicTracao& v) {
   Limitar(v.placa, k_TVeicTracao_placa);
   Limitar(v.RENAVAM, k_TVeicTracao_RENAVAM);
   if (v.prop) limitar_TProp(*v.prop);
+  if (v.condutor.size() > 10) v.condutor.resize(10);
   for (auto& item : v.condutor) limitar_TCondutor(item);
   Limitar(v.UF, k_TVeicTracao_UF);
 }
@@ -1343,8 +1348,11 @@ void limitar_TAquav(TAquav& v) {
   Limitar(v.cPrtEmb, k_TAquav_cPrtEmb);
   Limitar(v.cPrtDest, k_TAquav_cPrtDest);
   Limitar(v.prtTrans, k_TAquav_prtTrans);
+  if (v.infTermCarreg.size() > 5) v.infTermCarreg.resize(5);
   for (auto& item : v.infTermCarreg) limitar_TInfTermCarreg(item);
+  if (v.infTermDescarreg.size() > 5) v.infTermDescarreg.resize(5);
   for (auto& item : v.infTermDescarreg) limitar_TInfTermDescarreg(item);
+  if (v.infEmbComb.size() > 30) v.infEmbComb.resize(30);
   for (auto& item : v.infEmbComb) limitar_TInfEmbComb(item);
   for (auto& item : v.infUnidCargaVazia) limitar_TInfUnidCargaVazia(item);
   for (auto& item : v.infUnidTranspVazia) limitar_TInfUnidTranspVazia(item);
@@ -1506,6 +1514,7 @@ void read_TInfDoc(const TLeitor& l, TNo n, TInfDoc& v) {
 }
 
 void limitar_TInfDoc(TInfDoc& v) {
+  if (v.infMunDescarga.size() > 1000) v.infMunDescarga.resize(1000);
   for (auto& item : v.infMunDescarga) limitar_TInfMunDescarga(item);
 }
 
@@ -1539,8 +1548,11 @@ void read_TInfMunDescarga(const TLeitor& l, TNo n, TInfMunDescarga& v) {
 
 void limitar_TInfMunDescarga(TInfMunDescarga& v) {
   Limitar(v.xMunDescarga, k_TInfMunDescarga_xMunDescarga);
+  if (v.infCTe.size() > 20000) v.infCTe.resize(20000);
   for (auto& item : v.infCTe) limitar_TInfCTe(item);
+  if (v.infNFe.size() > 20000) v.infNFe.resize(20000);
   for (auto& item : v.infNFe) limitar_TInfNFe(item);
+  if (v.infMDFeTransp.size() > 20000) v.infMDFeTransp.resize(20000);
   for (auto& item : v.infMDFeTransp) limitar_TInfMDFeTransp(item);
 }
 
