@@ -97,4 +97,13 @@ TAccessPolicy::TVerdict TAccessPolicy::Check(std::string_view host, std::string_
   return {};
 }
 
+TAccessPolicy::TVerdict TAccessPolicy::CheckPreflight(std::string_view host, std::string_view origin,
+                                                      std::string_view local_address) const {
+  if (!util::trim_view(host).empty() && !HostAllowed(host, local_address))
+    return {403, messages::k_host_nao_permitido};
+  if (util::trim_view(origin).empty() || !OriginAllowed(origin))
+    return {403, messages::k_origem_nao_permitida};
+  return {};
+}
+
 } // namespace http

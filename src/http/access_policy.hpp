@@ -42,6 +42,10 @@ public:
   // A request without Host or Origin passes those checks.
   TVerdict Check(std::string_view host, std::string_view origin, std::string_view authorization,
                  std::string_view local_address) const;
+  // Checks a CORS preflight (OPTIONS), which browsers send without
+  // credentials: the Host as Check does, and an Origin present and in the
+  // allow-list, else 403.
+  TVerdict CheckPreflight(std::string_view host, std::string_view origin, std::string_view local_address) const;
   // True when `origin` is in the allow-list (scheme and host in any case, a
   // trailing "/" ignored).
   bool OriginAllowed(std::string_view origin) const;

@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <list>
 #include <condition_variable>
@@ -38,7 +39,9 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-constexpr std::array k_accepted_methods = {"GET", "POST", "HEAD", "PUT", "DELETE"};
+constexpr std::array k_accepted_methods = {"GET", "POST", "HEAD", "PUT", "DELETE", "OPTIONS"};
+// How long a browser may keep a preflight's answer.
+constexpr const char* k_preflight_max_age = "600";
 // How long a connection answered before its request was read whole keeps
 // draining what the client still sends, so that closing does not reset the
 // connection before the client has read the answer.
@@ -223,6 +226,8 @@ private:
     const auto auth = req.find(bhttp::field::authorization);
     if (auth != req.end() && !accepted_authorization(auth->value()))
       return drop(messages::k_erro_autorizacao);
+    if (m_info.method == "OPTIONS") // only a browser's preflight is answered
+      return util::trim_view(req[bhttp::field::origin]).empty() ? drop(m_info.method) : answer_preflight();
     const auto origin = req[bhttp::field::origin];
     const auto verdict = m_core->policy.Check(req[bhttp::field::host], origin,
                                               req[bhttp::field::authorization], m_local_ip);
@@ -390,6 +395,37 @@ private:
     spdlog::info(fmt::format(messages::k_linha_acesso, m_info.remote_ip, m_info.method,
                              printable(m_info.path), verdict.status));
     reply_here(verdict.status, std::string(verdict.text), !m_parser->is_done());
+  }
+
+  // A browser asks, before a request of an allowed page with our X- headers
+  // or a credential, whether it may send it: the methods we take, the
+  // headers it named (when they are plain header names), for ten minutes.
+  // Pages of other origins are refused as their requests would be.
+  void answer_preflight() {
+    auto& req = m_parser->get();
+    const auto origin = req[bhttp::field::origin];
+    const auto verdict = m_core->policy.CheckPreflight(req[bhttp::field::host], origin, m_local_ip);
+    if (verdict.status != 0)
+      return refuse(verdict);
+    m_cors_origin = std::string(util::trim_view(origin));
+    stop_reading();
+    m_phase = Phase::handling;
+    collect_request();
+    spdlog::info(fmt::format(messages::k_linha_acesso, m_info.remote_ip, m_info.method,
+                             printable(m_info.path), 204));
+    THttpResponseInfo out;
+    out.status = 204;
+    out.SetCustomHeader("Access-Control-Allow-Methods", "GET, POST");
+    const std::string pedidos(util::trim_view(req["Access-Control-Request-Headers"]));
+    const bool nomes = std::all_of(pedidos.begin(), pedidos.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ',' || c == ' ';
+    });
+    if (!pedidos.empty() && nomes)
+      out.SetCustomHeader("Access-Control-Allow-Headers", pedidos);
+    out.SetCustomHeader("Access-Control-Max-Age", k_preflight_max_age);
+    m_linger = !m_parser->is_done();
+    prepare(out);
+    write();
   }
 
   void reply_too_large(bhttp::status status) {

@@ -158,6 +158,23 @@ TEST(ServerE2E, AllowedOriginAndCredentialFromTheSettingsFile) {
   EXPECT_EQ(page.status, 200);
   EXPECT_EQ(page.header("Access-Control-Allow-Origin"), "https://erp.example");
 
+  // The browser's preflight for a page's request with our headers: no
+  // credential on it, answered for an allowed origin only.
+  const auto preflight = [&](const std::string& origin, const std::string& headers) {
+    return test::roundtrip(server.port, "OPTIONS /transmite-cte HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: " + origin +
+                                            "\r\nAccess-Control-Request-Method: POST\r\n"
+                                            "Access-Control-Request-Headers: " + headers + "\r\n\r\n");
+  };
+  const auto allowed = preflight("http://localhost:3000", "authorization, x-token, x-versao-protocolo");
+  EXPECT_EQ(allowed.status, 204);
+  EXPECT_EQ(allowed.header("Access-Control-Allow-Origin"), "http://localhost:3000");
+  EXPECT_EQ(allowed.header("Access-Control-Allow-Methods"), "GET, POST");
+  EXPECT_EQ(allowed.header("Access-Control-Allow-Headers"), "authorization, x-token, x-versao-protocolo");
+  const auto foreign = preflight("https://evil.example", "x-token");
+  EXPECT_EQ(foreign.status, 403);
+  EXPECT_EQ(foreign.header_count("Access-Control-Allow-Origin"), 0u);
+  EXPECT_EQ(foreign.header_count("Access-Control-Allow-Methods"), 0u);
+
   const auto proxied = test::roundtrip(
       server.port, "GET /test HTTP/1.1\r\nHost: monitor.interno\r\n" + credential + "\r\n\r\n");
   EXPECT_EQ(proxied.status, 200) << "a name of HostsPermitidos";
