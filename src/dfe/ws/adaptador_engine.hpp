@@ -43,12 +43,15 @@ public:
       engine.SSL().SetUseCertificateHTTP(true);
       return engine.SSL().EnviarRequisicao(envelope, url, {}, tipo, acao, reenvio);
     };
+    Abrir = [&engine] { engine.SSL().AbrirCertificado(); };
     Vencimento = [&engine] { return engine.SSL().CertVencimento(); };
   }
 
   // The exchange used by Transmitir; the engine's certificate facade unless
   // replaced (tests put a fake exchange here).
   TEnviarRequisicao Enviar;
+  // Opens the certificate Enviar presents (a fake exchange presents none).
+  std::function<void()> Abrir;
   // End of validity of the configured certificate.
   std::function<util::TDateTime()> Vencimento;
 
@@ -112,6 +115,9 @@ public:
     const bool configurado =
         !ssl.NumeroSerie().empty() || !ssl.DadosPFX().empty() || !ssl.ArquivoPFX().empty();
     return configurado && m_engine.Configuracoes().Certificados().VerificarValidade();
+  }
+  void AbrirCertificado() override {
+    if (Abrir) Abrir();
   }
   util::TDateTime VencimentoCertificado() override {
     if (!Vencimento)

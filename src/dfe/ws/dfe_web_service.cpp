@@ -37,6 +37,13 @@ bool TDFeWebService::Processar() {
   try {
     DefinirDadosMsg();
     MontarEnvelopeSoap();
+    // A request that cannot leave (no certificate, or not this emitter's)
+    // leaves nothing behind: no exchange file, no emitter folder.
+    try {
+      m_engine.AbrirCertificado();
+    } catch (const std::exception& e) {
+      GerarErro(MensagemDeErro(), e.what());
+    }
     GuardarEnvio();
     bool sucesso = false;
     try {

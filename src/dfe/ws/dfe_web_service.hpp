@@ -40,6 +40,9 @@ public:
 
   // True when a certificate source is configured and VerificarValidade is on.
   virtual bool VerificarValidadeCertificado() const = 0;
+  // Opens the emitter's certificate (the transport's client certificate);
+  // throws with the reason when it cannot be opened.
+  virtual void AbrirCertificado() = 0;
   // End of validity of the configured certificate (loads it). Throws when it cannot be loaded.
   virtual util::TDateTime VencimentoCertificado() = 0;
   // One HTTPS exchange through the certificate facade; the response body.

@@ -70,6 +70,7 @@ TEST(EnginesWS, ReplacementFileReplacesOneModelOnly) {
                     "<retConsStatServCte><cStat>107</cStat></retConsStatServCte>");
   auto& ws = cte.WebServices();
   ws.Adaptador().Enviar = t.funcao();
+  ws.Adaptador().Abrir = {}; // the fake exchange presents no certificate
   EXPECT_TRUE(ws.StatusServico.Processar());
   EXPECT_EQ(t.url, "https://127.0.0.1:8443/cte/status");
 
@@ -77,6 +78,7 @@ TEST(EnginesWS, ReplacementFileReplacesOneModelOnly) {
   m.resposta = soap("mdfeStatusServicoMDFResult",
                     "<retConsStatServMDFe><cStat>107</cStat></retConsStatServMDFe>");
   mdfe.WebServices().Adaptador().Enviar = m.funcao();
+  mdfe.WebServices().Adaptador().Abrir = {}; // the fake exchange presents no certificate
   EXPECT_TRUE(mdfe.WebServices().StatusServico.Processar());
   EXPECT_EQ(m.url,
             "https://mdfe-homologacao.svrs.rs.gov.br/ws/MDFeStatusServico/MDFeStatusServico.asmx");
@@ -93,6 +95,7 @@ TEST(EnginesWS, ContingencyFormAndSchemaFolderChooseSectionAndVersion) {
   t.resposta = soap("cteStatusServicoCTResult", "<cStat>107</cStat>");
   auto& ws = cte.WebServices();
   ws.Adaptador().Enviar = t.funcao();
+  ws.Adaptador().Abrir = {}; // the fake exchange presents no certificate
   ws.StatusServico.Processar();
   EXPECT_EQ(t.url,
             "https://cte-homologacao.svrs.rs.gov.br/ws/ctestatusservico/CteStatusServico.asmx");
@@ -131,6 +134,7 @@ TEST(EnginesWS, NFeFileQueriedAndSavedAsNfeProc) {
            "<chNFe>" +
                chave + "</chNFe>" + prot + "</retConsSitNFe>");
   ws.Adaptador().Enviar = t.funcao();
+  ws.Adaptador().Abrir = {}; // the fake exchange presents no certificate
   EXPECT_TRUE(ws.ConsultarDocumentos({}));
   EXPECT_EQ(t.url, "https://nfe-homologacao.sefazrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx");
   EXPECT_EQ(ws.Consulta.Protocolo, "143180006932433");
@@ -180,6 +184,7 @@ TEST(EnginesWS, CTeTransmissionRefusesWhatNoReceptionTakesBeforeSending) {
     ASSERT_EQ(engine.Conhecimentos().Count(), caso.documentos.size()) << caso.erro;
     Troca t;
     engine.WebServices().Adaptador().Enviar = t.funcao();
+    engine.WebServices().Adaptador().Abrir = {}; // the fake exchange presents no certificate
     try {
       engine.Transmissao().Enviar("1");
       ADD_FAILURE() << "accepted: " << caso.erro;

@@ -33,6 +33,7 @@ public:
   // The answer body, or a failure to raise when not empty.
   std::string Resposta;
   std::string FalhaTransporte;
+  std::string FalhaCertificado; // raised on opening the certificate when not empty
   std::function<double(double)> Refinar;
 
   // What was sent.
@@ -58,6 +59,9 @@ public:
     }
   }
   bool VerificarValidadeCertificado() const override { return VerificarValidade; }
+  void AbrirCertificado() override {
+    if (!FalhaCertificado.empty()) throw dfe::EDFeException(FalhaCertificado);
+  }
   util::TDateTime VencimentoCertificado() override { return Vencimento; }
   std::string EnviarRequisicao(const std::string& envelope, const std::string& url,
                                const std::string&, const std::string& soap_action) override {

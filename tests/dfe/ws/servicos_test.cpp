@@ -160,6 +160,15 @@ TEST(StatusServico, FailuresCarryTheServiceMessage) {
     EXPECT_EQ(engine.Envios, 0);
   }
   {
+    SCOPED_TRACE("no certificate (or another emitter's): the reason, nothing saved or sent");
+    FakeEngine engine;
+    engine.FalhaCertificado = "DadosPFX, ArquivoPFX, URLPFX ou NumeroSerie não especificados !";
+    TStatusServico status(engine, k_modelo_cte, DescricaoStatusCTe());
+    EXPECT_EQ(erro_de(status), k_prefixo + engine.FalhaCertificado);
+    EXPECT_TRUE(engine.Arquivos.empty());
+    EXPECT_EQ(engine.Envios, 0);
+  }
+  {
     SCOPED_TRACE("no address: the table's message, nothing saved");
     FakeEngine engine;
     engine.Uf = "XX";
