@@ -166,6 +166,28 @@ TEST_F(RegistrosE2E, MDFeIsAuthorizedSynchronouslyByDefault) {
   EXPECT_EQ(ws->cli({"consulta-mdfe", mdfe_key(1)}).field("cStat"), "100");
 }
 
+// A synchronous reception whose answer is lost is an unknown outcome (an
+// Error naming the key), never sent again by itself; sent again, the
+// duplicate answers the registered authorization, saved as on a first one.
+TEST_F(RegistrosE2E, MDFeSyncLostAnswerIsUnknownThenRecovered) {
+  start({"--profile", "lost-answer", "--lose", "1"});
+  const CliRun lost = ws->cli({"transmite-mdfe-xml", write("l1.xml", mdfe_xml(1)).string()});
+  EXPECT_EQ(lost.field("cStat"), k_absent) << lost.text();
+  EXPECT_NE(lost.field("Error").find("Resultado desconhecido"), std::string::npos) << lost.text();
+  EXPECT_NE(lost.field("Error").find(mdfe_key(1)), std::string::npos) << lost.text();
+  EXPECT_EQ(requests("/mdfe/MDFeRecepcaoSinc "), 1) << sim->log();
+  EXPECT_EQ(stored(mdfe_key(1), "mdfe").find("<mdfeProc"), std::string::npos);
+
+  const HttpRun again = ws->post("/transmite-mdfe", mdfe_xml(1), k_documento);
+  EXPECT_EQ(again.field("cstat"), "100") << again.body << sim->log();
+  EXPECT_EQ(again.field("recuperado"), "S") << again.body;
+  const std::string proc = stored(mdfe_key(1), "mdfe");
+  EXPECT_EQ(decoded(again.field("xml")), proc);
+  EXPECT_TRUE(valid(proc, "MDFe/procMDFe_v3.00.xsd"));
+  EXPECT_EQ(first(proc, "<nProt>([0-9]+)</nProt>"), again.field("protocolo"));
+  EXPECT_EQ(ws->cli({"consulta-mdfe", mdfe_key(1)}).field("Protocolo"), again.field("protocolo"));
+}
+
 // "Lote" keeps the batch path for peers that still have it; where SEFAZ
 // switched it off (996) the answer is an Error saying to use "Sincrono". An
 // unknown mode is an Error naming it, before anything is sent. The setting
