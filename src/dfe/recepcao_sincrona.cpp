@@ -15,7 +15,8 @@
 
 namespace dfe {
 
-TRecepcaoSincronaDFe::TRecepcaoSincronaDFe(ws::IEngineWebService& engine, const ws::TModeloWS& modelo,
+TRecepcaoSincronaDFe::TRecepcaoSincronaDFe(ws::IEngineWebService& engine,
+                                           const ws::TModeloWS& modelo,
                                            const TDescricaoLote& descricao,
                                            const TDescricaoSincrona& sincrona,
                                            IDocumentosLote& documentos)
@@ -51,9 +52,11 @@ void TRecepcaoSincronaDFe::DefinirServicoEAction() {
 void TRecepcaoSincronaDFe::DefinirDadosMsg() {
   if (m_documentos.Quantidade() != 1)
     GerarErro(std::string(m_sincrona.MensagemLimite) + std::to_string(m_documentos.Quantidade()));
-  std::string dados = ElementoDoDocumento(m_documentos.XmlAssinado(0), m_sincrona.ElementoDocumento);
+  std::string dados =
+      ElementoDoDocumento(m_documentos.XmlAssinado(0), m_sincrona.ElementoDocumento);
   if (dados.empty())
-    GerarErro(std::string(m_sincrona.MensagemSemElemento) + std::string(m_sincrona.ElementoDocumento));
+    GerarErro(std::string(m_sincrona.MensagemSemElemento) +
+              std::string(m_sincrona.ElementoDocumento));
   if (dados.size() > m_descricao.LimiteTamanho)
     GerarErro(std::string(m_descricao.MensagemTamanho) + std::to_string(dados.size() / 1024) +
               " Kbytes");
@@ -115,8 +118,8 @@ bool TRecepcaoSincronaDFe::TratarResposta() {
       m_engine.ErroDoModelo(std::string(ws::msg::k_digest_documento) + chave +
                             std::string(ws::msg::k_nao_confere));
     TProtDFe protocolo = Protocolo;
-    if (auto registrado =
-            RecuperarDuplicidade(ConsultarSituacao, m_engine, m_descricao, m_documentos, i, Protocolo)) {
+    if (auto registrado = RecuperarDuplicidade(ConsultarSituacao, m_engine, m_descricao,
+                                               m_documentos, i, Protocolo)) {
       // The recovered protocol answers in place of the duplicate rejection.
       protocolo = std::move(*registrado);
       Protocolo = protocolo;
@@ -126,7 +129,8 @@ bool TRecepcaoSincronaDFe::TratarResposta() {
       Recuperado = true;
     }
     const auto& codigos = m_descricao.CodigosProc;
-    const bool aplicar = std::find(codigos.begin(), codigos.end(), protocolo.cStat) != codigos.end();
+    const bool aplicar =
+        std::find(codigos.begin(), codigos.end(), protocolo.cStat) != codigos.end();
     m_documentos.AplicarProtocolo(i, protocolo, aplicar, VersaoDados);
     return m_documentos.Confirmado(i);
   }

@@ -14,19 +14,19 @@
 namespace dfe {
 
 struct TDescricaoSincrona {
-  std::string_view Classe;            // "TCTeRecepcaoOS"
-  std::string_view ModeloServico;     // model of the address-table section: "CTeOS", "MDFe"
-  std::string_view Layout;            // service key stem: "CTeRecepcaoOS"
-  std::string_view ElementoDocumento; // "CTeOS", "MDFe"
-  std::string_view Servico;           // WSDL service name: "CteRecepcaoOS"
-  std::string_view Acao;              // SOAP action after the namespace: "/cteRecepcaoOS"
+  std::string_view Classe;                  // "TCTeRecepcaoOS"
+  std::string_view ModeloServico;           // model of the address-table section: "CTeOS", "MDFe"
+  std::string_view Layout;                  // service key stem: "CTeRecepcaoOS"
+  std::string_view ElementoDocumento;       // "CTeOS", "MDFe"
+  std::string_view Servico;                 // WSDL service name: "CteRecepcaoOS"
+  std::string_view Acao;                    // SOAP action after the namespace: "/cteRecepcaoOS"
   std::vector<std::string_view> Resultados; // result elements accepted in the answer
-  std::string_view ElementoRetorno;   // "retCTeOS", "retMDFe"
-  bool Compactado;                    // the message travels as GZip + Base64 text
-  bool SemCabecalho;                  // no SOAP header
-  std::string_view MensagemLimite;    // more than one document; followed by the count
-  std::string_view MensagemSemElemento; // followed by ElementoDocumento
-  std::string_view ErroEnvio;         // MensagemDeErro
+  std::string_view ElementoRetorno;         // "retCTeOS", "retMDFe"
+  bool Compactado;                          // the message travels as GZip + Base64 text
+  bool SemCabecalho;                        // no SOAP header
+  std::string_view MensagemLimite;          // more than one document; followed by the count
+  std::string_view MensagemSemElemento;     // followed by ElementoDocumento
+  std::string_view ErroEnvio;               // MensagemDeErro
 };
 
 // The state, address, single sending and save-failure rules are those of the

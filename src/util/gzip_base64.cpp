@@ -21,13 +21,13 @@ public:
   enum class Modo { compactar, descompactar };
 
   explicit ZStream(Modo modo) : m_modo(modo) {
-    const int r = modo == Modo::compactar
-                      ? deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, k_janela_gzip, 8,
-                                     Z_DEFAULT_STRATEGY)
-                      : inflateInit2(&z, k_janela_gzip);
+    const int r = modo == Modo::compactar ? deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED,
+                                                         k_janela_gzip, 8, Z_DEFAULT_STRATEGY)
+                                          : inflateInit2(&z, k_janela_gzip);
     if (r != Z_OK)
-      throw std::runtime_error(std::string(modo == Modo::compactar ? "deflateInit2" : "inflateInit2") +
-                               ": " + (z.msg ? z.msg : std::to_string(r)));
+      throw std::runtime_error(
+          std::string(modo == Modo::compactar ? "deflateInit2" : "inflateInit2") + ": " +
+          (z.msg ? z.msg : std::to_string(r)));
   }
   ~ZStream() {
     if (m_modo == Modo::compactar)
@@ -100,8 +100,8 @@ std::string gzip_base64_decode(std::string_view text, std::size_t limite) {
     if (r == Z_BUF_ERROR || (r == Z_OK && s.z.avail_in == 0 && s.z.avail_out != 0))
       throw std::invalid_argument("GZip: truncated stream");
     if (saida.size() > limite)
-      throw std::invalid_argument("GZip: content larger than the limit of " + std::to_string(limite) +
-                                  " bytes");
+      throw std::invalid_argument("GZip: content larger than the limit of " +
+                                  std::to_string(limite) + " bytes");
   }
   if (s.z.avail_in != 0)
     throw std::invalid_argument("GZip: data after the end of the stream");

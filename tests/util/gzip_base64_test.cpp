@@ -12,9 +12,13 @@ TEST(GzipBase64, RoundTrip) {
   std::mt19937 gerador(7);
   for (char& c : aleatorio)
     c = static_cast<char>(gerador());
-  const struct { const char* why; std::string bytes; } k_cases[] = {
+  const struct {
+    const char* why;
+    std::string bytes;
+  } k_cases[] = {
       {"empty text is still a complete GZip member", ""},
-      {"a signed document, accents in UTF-8", "<MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><xNome>São Paulo</xNome></MDFe>"},
+      {"a signed document, accents in UTF-8",
+       "<MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><xNome>São Paulo</xNome></MDFe>"},
       {"NUL bytes pass through", std::string("a\0b\0", 4)},
       {"larger than one output block and badly compressible", aleatorio},
       {"a few MiB that compress well", std::string(3 * 1024 * 1024, 'x')},
@@ -41,7 +45,10 @@ TEST(GzipBase64, RefusesMalformedInput) {
   crc_errado[crc_errado.size() - 5] ^= 0x01; // CRC-32 of the trailer
   std::string corpo_errado = bom;
   corpo_errado[12] ^= 0x55;
-  const struct { const char* why; std::string text; } k_cases[] = {
+  const struct {
+    const char* why;
+    std::string text;
+  } k_cases[] = {
       {"empty", ""},
       {"not Base64", "H4sI*AAA"},
       {"Base64 of plain XML, not compressed", base64_encode("<MDFe/>")},
