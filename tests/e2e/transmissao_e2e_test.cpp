@@ -512,9 +512,9 @@ TEST_F(TransmissaoE2E, ReceiptQueryFailureIsAnUnknownOutcomeNeverSuccess) {
   EXPECT_EQ(files_ending(ws->dir() / "xml", receipts.front() + "-ped-rec.xml"), 1);
   EXPECT_EQ(ws->cli({"consulta-cte", cte_key(1)}).field("cStat"), "100");
 
-  // A dropped connection on the receipt query, through HTTP.
+  // A dropped connection on the receipt query of an MDF-e batch, through HTTP.
   start({"--profile", "receipt-drop"});
-  const HttpRun http = ws->post("/transmite-mdfe", mdfe_xml(1), k_documento);
+  const HttpRun http = ws->post("/transmite-mdfe", mdfe_xml(1), {"X-Versao-Protocolo: 2", "X-Modo-Envio-MDFe: Lote"});
   EXPECT_EQ(http.status, 500) << http.body;
   EXPECT_EQ(http.field("cstat"), k_absent) << http.body;
   EXPECT_EQ(http.field("error").rfind(k_sem_resultado, 0), 0u) << http.body;
