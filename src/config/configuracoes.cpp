@@ -28,6 +28,7 @@ void TConfiguracoes::LoadSettings() {
                    ? k_producao
                    : k_homologacao;
   m_uf = ini.ReadString(k_webservice, "UF", "");
+  m_modo_envio_mdfe = ini.ReadString(k_webservice, "ModoEnvioMDFe", k_modo_envio_mdfe_padrao);
 }
 
 std::string TConfiguracoes::GetTipoEmissao() const {

@@ -28,7 +28,12 @@ public:
   virtual std::string GetUrlApi() const = 0;
   // Emitter's state, two letters.
   virtual std::string GetUF() const = 0;
+  // Reception of MDF-e as given: "Sincrono" (the default, also for an
+  // empty value) or "Lote"; any other text is refused where a manifest is sent.
+  virtual std::string GetModoEnvioMDFe() const = 0;
 };
+
+inline constexpr const char* k_modo_envio_mdfe_padrao = "Sincrono";
 
 class IConfiguracoesLog {
 public:
@@ -44,7 +49,7 @@ using IConfiguracoesLogPtr = std::shared_ptr<IConfiguracoesLog>;
 
 // The settings of the console front end, from an INI settings file:
 //   [Certificado] NumSerie, Senha      [Dados] TokenCliente, URL_API
-//   [WebService] Ambiente, UF, TipoEmissao      [Log] GravarEmAquivo
+//   [WebService] Ambiente, UF, TipoEmissao, ModoEnvioMDFe      [Log] GravarEmAquivo
 // Everything but TipoEmissao and GravarEmAquivo is read once, at creation;
 // those two are read from the file at every call. A missing file, section or
 // key gives the default; nothing here fails.
@@ -64,6 +69,7 @@ public:
   std::string GetTokenEmissor() const override { return m_token_emissor; }
   std::string GetUrlApi() const override { return m_url_api; }
   std::string GetUF() const override { return m_uf; }
+  std::string GetModoEnvioMDFe() const override { return m_modo_envio_mdfe; }
 
   bool GetGravarEmArquivo() const override;
   bool GetDebug() const override { return m_debug; }
@@ -83,6 +89,7 @@ private:
   std::uint8_t m_ambiente = k_homologacao;
   std::string m_token_emissor;
   std::string m_uf;
+  std::string m_modo_envio_mdfe = k_modo_envio_mdfe_padrao;
   std::string m_url_api;
   std::string m_arquivo_log;
   bool m_debug = false;

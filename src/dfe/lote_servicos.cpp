@@ -98,6 +98,33 @@ std::string ProtocoloDaDuplicidade(int cStat, std::string_view xMotivo) {
   return !nProt.empty() && util::only_digits(nProt) ? nProt : std::string();
 }
 
+std::optional<TProtDFe> RecuperarDuplicidade(const TConsultarSituacao& consultar,
+                                             ws::IEngineWebService& engine,
+                                             const TDescricaoLote& descricao,
+                                             const IDocumentosLote& documentos, std::size_t i,
+                                             const TProtDFe& protocolo) {
+  // SEFAZ says the key is authorised already and names the protocol: ask
+  // for the registered protocol and take it only when it is that protocol,
+  // an authorisation, of this very document (same digest).
+  const std::string nProt = ProtocoloDaDuplicidade(protocolo.cStat, protocolo.xMotivo);
+  if (nProt.empty() || !consultar)
+    return std::nullopt;
+  std::optional<TProtDFe> registrado;
+  try {
+    registrado = ProtocoloDaSituacao(consultar(documentos.Chave(i)), descricao.Modelo);
+  } catch (const std::exception& e) {
+    engine.EmitirLog(e.what());
+    return std::nullopt;
+  }
+  const auto& codigos = descricao.CodigosProc;
+  if (!registrado || registrado->nProt != nProt ||
+      util::caracteres_chave(registrado->chDFe) != documentos.Chave(i) ||
+      std::find(codigos.begin(), codigos.end(), registrado->cStat) == codigos.end() ||
+      registrado->digVal.empty() || !util::iequals(registrado->digVal, documentos.DigestValue(i)))
+    return std::nullopt;
+  return registrado;
+}
+
 TRecepcaoDFe::TRecepcaoDFe(ws::IEngineWebService& engine, const ws::TModeloWS& modelo,
                            const TDescricaoLote& descricao, IDocumentosLote& documentos)
     : TDFeWebService(engine, modelo), m_descricao(descricao), m_documentos(documentos) {
@@ -275,7 +302,7 @@ bool TRetRecepcaoDFe::AplicarProtocolos() {
                               std::string(ws::msg::k_nao_confere));
       const auto& codigos = m_descricao.CodigosProc;
       TProtDFe protocolo = p;
-      if (auto registrado = RecuperarDuplicidade(i, p)) {
+      if (auto registrado = RecuperarDuplicidade(ConsultarSituacao, m_engine, m_descricao, m_documentos, i, p)) {
         protocolo = std::move(*registrado);
         recuperados[chave] = protocolo;
         Recuperado = true;
@@ -313,30 +340,6 @@ bool TRetRecepcaoDFe::AplicarProtocolos() {
     }
   }
   return algum;
-}
-
-std::optional<TProtDFe> TRetRecepcaoDFe::RecuperarDuplicidade(std::size_t i,
-                                                               const TProtDFe& protocolo) {
-  // SEFAZ says the key is authorised already and names the protocol: ask
-  // for the registered protocol and take it only when it is that protocol,
-  // an authorisation, of this very document (same digest).
-  const std::string nProt = ProtocoloDaDuplicidade(protocolo.cStat, protocolo.xMotivo);
-  if (nProt.empty() || !ConsultarSituacao)
-    return std::nullopt;
-  std::optional<TProtDFe> registrado;
-  try {
-    registrado = ProtocoloDaSituacao(ConsultarSituacao(m_documentos.Chave(i)), m_descricao.Modelo);
-  } catch (const std::exception& e) {
-    m_engine.EmitirLog(e.what());
-    return std::nullopt;
-  }
-  const auto& codigos = m_descricao.CodigosProc;
-  if (!registrado || registrado->nProt != nProt ||
-      util::caracteres_chave(registrado->chDFe) != m_documentos.Chave(i) ||
-      std::find(codigos.begin(), codigos.end(), registrado->cStat) == codigos.end() ||
-      registrado->digVal.empty() || !util::iequals(registrado->digVal, m_documentos.DigestValue(i)))
-    return std::nullopt;
-  return registrado;
 }
 
 std::string TRetRecepcaoDFe::MensagemDeLog() {

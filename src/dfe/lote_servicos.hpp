@@ -82,6 +82,13 @@ public:
   std::string Chaves; // separated by ", "
 };
 
+// The authority switched the batch reception off (it answers 996): the
+// documents were not received and must go to the synchronous reception.
+class ERecepcaoLoteDesativada : public EDFeException {
+public:
+  using EDFeException::EDFeException;
+};
+
 // The situation query of a key at the authority: the answer element
 // (retConsSitCTe / retConsSitMDFe) as text. Throws when no answer came.
 using TConsultarSituacao = std::function<std::string(const std::string& chave)>;
@@ -95,6 +102,16 @@ std::optional<TProtDFe> ProtocoloDaSituacao(std::string_view resposta, std::stri
 // The authorisation protocol number a "duplicate document" rejection (204)
 // carries in its xMotivo ("[nProt:999999999999999]"); empty when there is none.
 std::string ProtocoloDaDuplicidade(int cStat, std::string_view xMotivo);
+
+// The registered protocol of document `i` when `protocolo` says it is a
+// duplicate of itself (204 naming its nProt): asked with `consultar` and
+// taken only when it is that protocol, an authorisation (CodigosProc) of the
+// same key and digest. nullopt otherwise; a failed query is logged.
+std::optional<TProtDFe> RecuperarDuplicidade(const TConsultarSituacao& consultar,
+                                             ws::IEngineWebService& engine,
+                                             const TDescricaoLote& descricao,
+                                             const IDocumentosLote& documentos, std::size_t i,
+                                             const TProtDFe& protocolo);
 
 // The document element `nome` of a signed document, without any declaration;
 // empty when the text holds no such element.
@@ -180,7 +197,6 @@ protected:
 
 private:
   bool AplicarProtocolos();
-  std::optional<TProtDFe> RecuperarDuplicidade(std::size_t i, const TProtDFe& protocolo);
 
   TParametrosConsulta m_parametros;
 };

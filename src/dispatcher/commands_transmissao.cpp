@@ -15,6 +15,7 @@
 #include "dispatcher/messages.hpp"
 #include "dispatcher/messages_transmissao.hpp"
 #include "dispatcher/transmissao_documento.hpp"
+#include "dfe/mdfe/mdfe_configuracoes.hpp"
 #include "util/base64.hpp"
 #include "util/text.hpp"
 
@@ -22,6 +23,8 @@
 #include <spdlog/spdlog.h>
 
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 namespace dispatcher {
 
@@ -35,6 +38,10 @@ void enviar(Engine& engine, IDocumentoFiscal& documento) {
     t.Enviar(NovoNumeroLote());
   } catch (const dfe::EResultadoDesconhecido& falha) {
     // Never a status: the outcome is for a situation query to tell.
+    spdlog::error(falha.what());
+    throw;
+  } catch (const dfe::ERecepcaoLoteDesativada& falha) {
+    // Nothing was received: what to change, not the batch's status.
     spdlog::error(falha.what());
     throw;
   } catch (const dfe::EDFeException& falha) {
@@ -83,6 +90,25 @@ void transmitir(TDispatcher& d, Engine& engine, IDocumentoFiscal& documento, boo
   }
 }
 
+// The values of [WebService] ModoEnvioMDFe / X-Modo-Envio-MDFe (any case;
+// empty is the default).
+// clang-format off
+constexpr std::pair<std::string_view, dfe::mdfe::TModoEnvioMDFe> k_modos_envio_mdfe[] = {
+  {"",         dfe::mdfe::TModoEnvioMDFe::meSincrono},
+  {"Sincrono", dfe::mdfe::TModoEnvioMDFe::meSincrono},
+  {"Síncrono", dfe::mdfe::TModoEnvioMDFe::meSincrono},
+  {"Lote",     dfe::mdfe::TModoEnvioMDFe::meLote},
+};
+// clang-format on
+
+dfe::mdfe::TModoEnvioMDFe modo_envio_mdfe(const config::IConfiguracoes& configuracoes) {
+  const std::string valor = util::trim(configuracoes.GetModoEnvioMDFe());
+  for (const auto& [nome, modo] : k_modos_envio_mdfe)
+    if (util::iequals(valor, nome))
+      return modo;
+  throw EConfiguracaoInvalida(fmt::format(fmt::runtime(msg::k_modo_envio_mdfe_invalido), valor));
+}
+
 } // namespace
 
 void MarcarRecuperado(IResponse& response, const dfe::TEnvEventoDFe& servico) {
@@ -93,10 +119,12 @@ void MarcarRecuperado(IResponse& response, const dfe::TEnvEventoDFe& servico) {
 void TDispatcher::SendDocument(IDocumentoFiscal& documento) {
   spdlog::info(fmt::format(msg::k_enviando_documento, documento.GetNomeModelo(), documento.GetId(),
                            Configuracoes().GetTipoEmissao()));
-  if (documento.GetModelo() == TModeloDFe::mCTe)
+  if (documento.GetModelo() == TModeloDFe::mCTe) {
     enviar(CTe(), documento);
-  else
-    enviar(MDFe(), documento);
+    return;
+  }
+  MDFe().Configuracoes().Geral().SetModoEnvio(modo_envio_mdfe(Configuracoes()));
+  enviar(MDFe(), documento);
 }
 
 void TransmiteCTe(TDispatcher& d, const TEntradaComando& e) {

@@ -37,6 +37,13 @@ public:
   const char* ClassName() const noexcept override { return "ECaminhoInvalido"; }
 };
 
+// A setting holds a value that is none of those it takes.
+class EConfiguracaoInvalida : public dfe::ENamedException {
+public:
+  using dfe::ENamedException::ENamedException;
+  const char* ClassName() const noexcept override { return "EConfiguracaoInvalida"; }
+};
+
 // Reading a position that the argument list does not have:
 // "List index out of bounds (<index>)".
 class EListIndexError : public dfe::ENamedException {

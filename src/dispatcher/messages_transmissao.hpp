@@ -8,6 +8,11 @@ inline constexpr const char* k_assinando = "Assinando {} id={}";
 inline constexpr const char* k_falha_ao_assinar = "Falha ao assinar {} id {} (Erro: {})";
 inline constexpr const char* k_validando = "Validando {} id={}";
 
+// [WebService] ModoEnvioMDFe / X-Modo-Envio-MDFe holds another value (fmt: the value).
+inline constexpr const char* k_modo_envio_mdfe_invalido =
+    "Modo de envio de MDF-e inválido: \"{}\". Use \"Sincrono\" ou \"Lote\" "
+    "([WebService] ModoEnvioMDFe ou cabeçalho X-Modo-Envio-MDFe).";
+
 // Correction-letter request (fmt pattern where marked).
 inline constexpr const char* k_json_nao_objeto = "O corpo da requisição não é um objeto JSON";
 // A body that does not parse: the byte where reading stopped, never the body

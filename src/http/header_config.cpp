@@ -40,11 +40,16 @@ THttpHeaderConfig::THttpHeaderConfig(const TNameValueList& headers)
       m_serie_certificado(FindValue(headers, "X-Serie-Certificado")),
       m_senha_certificado(FindValue(headers, "X-Senha-Certificado")),
       m_tipo_emissao(tipo_emissao(FindValue(headers, "X-Tipo-Emissao"))),
-      m_ambiente(FindValue(headers, "X-Tipo-Ambiente") == "2" ? 1 : 0) {}
+      m_ambiente(FindValue(headers, "X-Tipo-Ambiente") == "2" ? 1 : 0),
+      m_modo_envio_mdfe(FindValue(headers, "X-Modo-Envio-MDFe")) {}
 
 // The same base address as the settings file's default.
 std::string THttpHeaderConfig::GetUrlApi() const {
   return config::TConfiguracoes::k_url_api_padrao;
+}
+
+std::string THttpHeaderConfig::GetModoEnvioMDFe() const {
+  return m_modo_envio_mdfe.empty() ? config::k_modo_envio_mdfe_padrao : m_modo_envio_mdfe;
 }
 
 std::string THttpHeaderConfig::GetUF() const {

@@ -11,8 +11,8 @@ namespace http {
 class THttpHeaderConfig : public config::IConfiguracoes {
 public:
   // Reads "X-Versao-Protocolo", "X-Token-Emissor", "X-UF-Emissor",
-  // "X-Serie-Certificado", "X-Senha-Certificado", "X-Tipo-Emissao" and
-  // "X-Tipo-Ambiente" from `headers` (names in any case, first one wins; a
+  // "X-Serie-Certificado", "X-Senha-Certificado", "X-Tipo-Emissao",
+  // "X-Tipo-Ambiente" and "X-Modo-Envio-MDFe" from `headers` (names in any case, first one wins; a
   // missing header reads as empty text).
   explicit THttpHeaderConfig(const TNameValueList& headers);
 
@@ -28,6 +28,8 @@ public:
   std::string GetUrlApi() const override;
   // The header's text, "MT" when empty.
   std::string GetUF() const override;
+  // The header's text, "Sincrono" when empty.
+  std::string GetModoEnvioMDFe() const override;
 
 private:
   int m_versao_protocolo = 0;
@@ -37,6 +39,7 @@ private:
   std::string m_senha_certificado;
   std::string m_tipo_emissao;
   std::uint8_t m_ambiente = 0;
+  std::string m_modo_envio_mdfe;
 };
 
 } // namespace http

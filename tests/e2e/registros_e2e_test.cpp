@@ -123,6 +123,109 @@ TEST_F(RegistrosE2E, NestedProtocolWrapperLeavesAValidProcessedDocument) {
   EXPECT_EQ(first(proc_mdfe, "<nProt>([0-9]+)</nProt>"), mdfe.field("protocolo"));
 }
 
+// --- MDF-e: the synchronous reception, and the batch only on request ---------------
+
+// By default a manifest goes alone, compressed and without SOAP header, to
+// MDFeRecepcaoSinc, and is answered with the same fields as by the batch;
+// "Sincrono" may be written in any case. The batch reception is never called.
+TEST_F(RegistrosE2E, MDFeIsAuthorizedSynchronouslyByDefault) {
+  start({"--mdfe-batch-disabled"});
+  const CliRun cli = ws->cli({"transmite-mdfe-xml", write("m1.xml", mdfe_xml(1)).string()});
+  EXPECT_EQ(cli.field("cStat"), "100") << cli.text() << sim->log();
+  EXPECT_EQ(cli.field("xMotivo"), "Autorizado o uso do MDF-e");
+  EXPECT_EQ(cli.field("Protocolo").size(), 15u) << cli.text();
+  EXPECT_EQ(cli.field("Error"), k_absent) << cli.text();
+  const std::string proc1 = stored(mdfe_key(1), "mdfe");
+  EXPECT_NE(proc1.find("<mdfeProc"), std::string::npos) << proc1.substr(0, 300);
+  EXPECT_TRUE(valid(proc1, "MDFe/procMDFe_v3.00.xsd"));
+  EXPECT_EQ(first(proc1, "<nProt>([0-9]+)</nProt>"), cli.field("Protocolo"));
+  EXPECT_EQ(count(proc1, "<protMDFe"), 1) << proc1;
+
+  const HttpRun http = ws->post("/transmite-mdfe", mdfe_xml(2), {"X-Versao-Protocolo: 2", "X-Modo-Envio-MDFe: SINCRONO"});
+  EXPECT_EQ(http.status, 200) << http.body;
+  EXPECT_EQ(http.field("cstat"), "100") << http.body;
+  EXPECT_EQ(http.field("xmotivo"), "Autorizado o uso do MDF-e");
+  EXPECT_EQ(http.field("protocolo").size(), 15u);
+  EXPECT_EQ(decoded(http.field("xml")), stored(mdfe_key(2), "mdfe"));
+  EXPECT_TRUE(valid(decoded(http.field("xml")), "MDFe/procMDFe_v3.00.xsd"));
+
+  // The request files keep the signed manifests as sent, before compression.
+  int pedidos = 0;
+  for (const auto& f : fs::directory_iterator(ws->xml_dir())) {
+    const std::string name = f.path().filename().string();
+    if (name.size() < 12 || name.compare(name.size() - 12, 12, "-env-lot.xml") != 0) continue;
+    ++pedidos;
+    const std::string pedido = test::read_file(f.path());
+    EXPECT_NE(pedido.find("<MDFe xmlns="), std::string::npos) << pedido.substr(0, 200);
+  }
+  EXPECT_EQ(pedidos, 2);
+  EXPECT_EQ(requests("/mdfe/MDFeRecepcaoSinc "), 2) << sim->log();
+  EXPECT_EQ(requests("/mdfe/MDFeRecepcao "), 0) << sim->log();
+  EXPECT_EQ(requests("/mdfe/MDFeRetRecepcao "), 0) << sim->log();
+  EXPECT_EQ(sim->log().find("SOAP header ignored"), std::string::npos) << sim->log();
+  EXPECT_EQ(ws->cli({"consulta-mdfe", mdfe_key(1)}).field("cStat"), "100");
+}
+
+// A synchronous reception whose answer is lost is an unknown outcome (an
+// Error naming the key), never sent again by itself; sent again, the
+// duplicate answers the registered authorization, saved as on a first one.
+TEST_F(RegistrosE2E, MDFeSyncLostAnswerIsUnknownThenRecovered) {
+  start({"--profile", "lost-answer", "--lose", "1"});
+  const CliRun lost = ws->cli({"transmite-mdfe-xml", write("l1.xml", mdfe_xml(1)).string()});
+  EXPECT_EQ(lost.field("cStat"), k_absent) << lost.text();
+  EXPECT_NE(lost.field("Error").find("Resultado desconhecido"), std::string::npos) << lost.text();
+  EXPECT_NE(lost.field("Error").find(mdfe_key(1)), std::string::npos) << lost.text();
+  EXPECT_EQ(requests("/mdfe/MDFeRecepcaoSinc "), 1) << sim->log();
+  EXPECT_EQ(stored(mdfe_key(1), "mdfe").find("<mdfeProc"), std::string::npos);
+
+  const HttpRun again = ws->post("/transmite-mdfe", mdfe_xml(1), k_documento);
+  EXPECT_EQ(again.field("cstat"), "100") << again.body << sim->log();
+  EXPECT_EQ(again.field("recuperado"), "S") << again.body;
+  const std::string proc = stored(mdfe_key(1), "mdfe");
+  EXPECT_EQ(decoded(again.field("xml")), proc);
+  EXPECT_TRUE(valid(proc, "MDFe/procMDFe_v3.00.xsd"));
+  EXPECT_EQ(first(proc, "<nProt>([0-9]+)</nProt>"), again.field("protocolo"));
+  EXPECT_EQ(ws->cli({"consulta-mdfe", mdfe_key(1)}).field("Protocolo"), again.field("protocolo"));
+}
+
+// "Lote" keeps the batch path for peers that still have it; where SEFAZ
+// switched it off (996) the answer is an Error saying to use "Sincrono". An
+// unknown mode is an Error naming it, before anything is sent. The setting
+// comes from the INI file or from the header.
+TEST_F(RegistrosE2E, MDFeModeLoteAndUnknownModes) {
+  start({});
+  const HttpRun lote = ws->post("/transmite-mdfe", mdfe_xml(1), {"X-Versao-Protocolo: 2", "X-Modo-Envio-MDFe: Lote"});
+  EXPECT_EQ(lote.field("cstat"), "100") << lote.body << sim->log();
+  EXPECT_TRUE(valid(decoded(lote.field("xml")), "MDFe/procMDFe_v3.00.xsd"));
+  EXPECT_EQ(requests("/mdfe/MDFeRecepcao "), 1) << sim->log();
+  EXPECT_EQ(requests("/mdfe/MDFeRetRecepcao "), 1) << sim->log();
+  EXPECT_EQ(requests("/mdfe/MDFeRecepcaoSinc "), 0) << sim->log();
+
+  const HttpRun unknown = ws->post("/transmite-mdfe", mdfe_xml(2), {"X-Versao-Protocolo: 2", "X-Modo-Envio-MDFe: Assincrono"});
+  EXPECT_EQ(unknown.field("cstat"), k_absent) << unknown.body;
+  EXPECT_NE(unknown.field("error").find("\"Assincrono\""), std::string::npos) << unknown.body;
+  EXPECT_EQ(requests("/mdfe/"), 2) << sim->log();
+
+  start({"--mdfe-batch-disabled"});
+  std::ofstream(ws->dir() / "Config.ini", std::ios::app) << "ModoEnvioMDFe=Lote\n";
+  const CliRun off_cli = ws->cli({"transmite-mdfe-xml", write("m3.xml", mdfe_xml(3)).string()});
+  const HttpRun off_http = ws->post("/transmite-mdfe", mdfe_xml(4), {"X-Versao-Protocolo: 2", "X-Modo-Envio-MDFe: lote"});
+  for (const std::string& error : {off_cli.field("Error"), off_http.field("error")}) {
+    EXPECT_NE(error.find("\"Sincrono\""), std::string::npos) << error;
+    EXPECT_NE(error.find("996"), std::string::npos) << error;
+  }
+  EXPECT_EQ(off_cli.field("cStat"), k_absent) << off_cli.text();
+  EXPECT_EQ(off_http.field("cstat"), k_absent) << off_http.body;
+  EXPECT_EQ(requests("/mdfe/MDFeRecepcao "), 2) << sim->log();
+  EXPECT_EQ(requests("/mdfe/MDFeRetRecepcao "), 0) << sim->log();
+  EXPECT_EQ(stored(mdfe_key(3), "mdfe").find("<mdfeProc"), std::string::npos);
+
+    std::ofstream(ws->dir() / "Config.ini") << "[Dados]\nTokenCliente=E2E\n[WebService]\nAmbiente=1\nUF=SP\nModoEnvioMDFe=Fila\n";
+  const CliRun bad_ini = ws->cli({"transmite-mdfe-xml", write("m5.xml", mdfe_xml(5)).string()});
+  EXPECT_NE(bad_ini.field("Error").find("\"Fila\""), std::string::npos) << bad_ini.text();
+  EXPECT_EQ(requests("/mdfe/"), 2) << sim->log();
+}
+
 // A CT-e OS goes alone to its own synchronous reception (CTeRecepcaoOS,
 // answered by retCTeOS) and is answered with the same fields as a CT-e.
 TEST_F(RegistrosE2E, CTeOSGoesToItsOwnReception) {

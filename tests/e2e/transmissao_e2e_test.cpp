@@ -512,9 +512,9 @@ TEST_F(TransmissaoE2E, ReceiptQueryFailureIsAnUnknownOutcomeNeverSuccess) {
   EXPECT_EQ(files_ending(ws->dir() / "xml", receipts.front() + "-ped-rec.xml"), 1);
   EXPECT_EQ(ws->cli({"consulta-cte", cte_key(1)}).field("cStat"), "100");
 
-  // A dropped connection on the receipt query, through HTTP.
+  // A dropped connection on the receipt query of an MDF-e batch, through HTTP.
   start({"--profile", "receipt-drop"});
-  const HttpRun http = ws->post("/transmite-mdfe", mdfe_xml(1), k_documento);
+  const HttpRun http = ws->post("/transmite-mdfe", mdfe_xml(1), {"X-Versao-Protocolo: 2", "X-Modo-Envio-MDFe: Lote"});
   EXPECT_EQ(http.status, 500) << http.body;
   EXPECT_EQ(http.field("cstat"), k_absent) << http.body;
   EXPECT_EQ(http.field("error").rfind(k_sem_resultado, 0), 0u) << http.body;
@@ -537,6 +537,62 @@ std::string cnpj_of(const std::string& base12) {
     cnpj += std::to_string(rest < 2 ? 0 : 11 - rest);
   }
   return cnpj;
+}
+
+TEST_F(TransmissaoE2E, SixteenSynchronousMDFeOfFourEmittersAtOnce) {
+  // Where only the synchronous reception is open, with the emitter's CNPJ
+  // checked against its certificate on every manifest.
+  start({"--check-cnpj", "--mdfe-batch-disabled"});
+  const std::vector<std::string> k_tokens = {"EMS1", "EMS2", "EMS3", "EMS4"};
+  std::map<std::string, std::string> cnpj;
+  for (size_t i = 0; i < k_tokens.size(); ++i) {
+    cnpj[k_tokens[i]] = cnpj_of("2" + std::to_string(i + 1) + "22233300" + "01");
+    ws->add_emitter(k_tokens[i], e2e::make_client_pfx(pki, m_tmp.path() / "emitters-sinc", cnpj[k_tokens[i]]));
+  }
+  struct Job {
+    std::string token;
+    int number;
+    std::string key;
+    HttpRun answer;
+  };
+  std::vector<Job> jobs;
+  for (int i = 0; i < 16; ++i) {
+    const std::string& token = k_tokens[i % 4];
+    jobs.push_back({token, 300 + i, mdfe_key(300 + i, cnpj[token]), {}});
+  }
+  ws->start_http();
+  std::vector<std::thread> threads;
+  for (auto& job : jobs)
+    threads.emplace_back([&ws = *ws, &job, &cnpj] {
+      job.answer = ws.post("/transmite-mdfe", mdfe_xml(job.number, cnpj[job.token]),
+                           {"X-Versao-Protocolo: 2", "X-Token-Emissor: " + job.token});
+    });
+  for (auto& t : threads) t.join();
+
+  std::set<std::string> protocols;
+  for (const auto& job : jobs) {
+    SCOPED_TRACE(job.key);
+    EXPECT_EQ(job.answer.status, 200) << job.answer.body;
+    EXPECT_EQ(job.answer.field("cstat"), "100") << job.answer.body;
+    protocols.insert(job.answer.field("protocolo"));
+    const std::string xml = decoded(job.answer.field("xml"));
+    EXPECT_EQ(all_of(xml, "Id=\"MDFe([0-9]{44})\""), std::vector<std::string>{job.key});
+    EXPECT_EQ(all_of(xml, "<chMDFe>([0-9]{44})</chMDFe>"), std::vector<std::string>{job.key});
+    EXPECT_EQ(all_of(xml, "<nProt>([0-9]+)</nProt>"), std::vector<std::string>{job.answer.field("protocolo")});
+    const std::string file = job.key + "-mdfe.xml";
+    for (const auto& token : k_tokens)
+      EXPECT_EQ(fs::exists(ws->xml_dir(token) / file), token == job.token) << token;
+    EXPECT_EQ(test::read_file(ws->xml_dir(job.token) / file), xml);
+  }
+  for (const auto& token : k_tokens) {
+    EXPECT_EQ(files_ending(ws->xml_dir(token), "-mdfe.xml"), 4) << token;
+    EXPECT_EQ(files_ending(ws->xml_dir(token), "-env-lot.xml"), 4) << token;
+  }
+  // One synchronous request per manifest, none to the batch services.
+  EXPECT_EQ(requests("/mdfe/MDFeRecepcaoSinc "), 16) << sim->log();
+  EXPECT_EQ(requests("/mdfe/MDFeRecepcao "), 0) << sim->log();
+  EXPECT_EQ(requests("/mdfe/MDFeRetRecepcao "), 0) << sim->log();
+  EXPECT_EQ(protocols.size(), 16u);
 }
 
 TEST_F(TransmissaoE2E, TwentyTransmissionsOfFourEmittersAtOnce) {
@@ -593,7 +649,7 @@ TEST_F(TransmissaoE2E, TwentyTransmissionsOfFourEmittersAtOnce) {
     EXPECT_EQ(files_ending(ws->xml_dir(token), "-env-lot.xml"), 5) << token;
   }
   // One submission per document, each authorized with a protocol of its own.
-  EXPECT_EQ(requests("/cte/CTeRecepcao ") + requests("/mdfe/MDFeRecepcao "), 20);
+  EXPECT_EQ(requests("/cte/CTeRecepcao ") + requests("/mdfe/MDFeRecepcaoSinc "), 20);
   EXPECT_EQ(protocols.size(), 20u);
 
   // Then a correction letter for every CT-e at once: each answer carries its

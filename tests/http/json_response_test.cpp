@@ -150,6 +150,7 @@ TEST(HttpHeaderConfig, ReadsTheXHeaders) {
   EXPECT_EQ(none.GetSenhaCertificado(), "");
   EXPECT_EQ(none.GetTipoEmissao(), "Normal");
   EXPECT_EQ(none.GetAmbiente(), 0);
+  EXPECT_EQ(none.GetModoEnvioMDFe(), "Sincrono");
   EXPECT_NE(none.GetUrlApi().find("/v1/"), std::string::npos);
 
   const THttpHeaderConfig all(TNameValueList{{"x-versao-protocolo", "2"},
@@ -159,6 +160,7 @@ TEST(HttpHeaderConfig, ReadsTheXHeaders) {
                                              {"X-Senha-Certificado", "1234"},
                                              {"X-Tipo-Emissao", "7"},
                                              {"X-Tipo-Ambiente", "2"},
+                                             {"x-modo-envio-mdfe", "Lote"},
                                              {"X-Token-Emissor", "segundo"}});
   EXPECT_EQ(all.GetVersaoProtocolo(), 2);
   EXPECT_EQ(all.GetTokenEmissor(), "0001");
@@ -167,6 +169,7 @@ TEST(HttpHeaderConfig, ReadsTheXHeaders) {
   EXPECT_EQ(all.GetSenhaCertificado(), "1234");
   EXPECT_EQ(all.GetTipoEmissao(), "Contingencia");
   EXPECT_EQ(all.GetAmbiente(), 1);
+  EXPECT_EQ(all.GetModoEnvioMDFe(), "Lote");
 }
 
 TEST(HttpHeaderConfig, CodesOfEmissionTypeEnvironmentAndVersion) {

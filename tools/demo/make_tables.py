@@ -38,6 +38,7 @@ PATHS = {
         "mdfestatusservico": "/mdfe/MDFeStatusServico",
         "mdfeconsultaprotocolo": "/mdfe/MDFeConsultaProtocolo",
         "mdferecepcao": "/mdfe/MDFeRecepcao",
+        "mdferecepcaosinc": "/mdfe/MDFeRecepcaoSinc",
         "mdferetrecepcao": "/mdfe/MDFeRetRecepcao",
         "recepcaoevento": "/mdfe/MDFeRecepcaoEvento",
         "mdfeconsnaoenc": "/mdfe/MDFeConsNaoEnc",

@@ -51,7 +51,7 @@ start_simulator() {
   local port_file="$DEMO/sim.port"
   : > "$port_file"
   "$BIN/sefaz-sim" --port "${SEFAZ_SIM_PORT:-0}" --cert "$PKI/server.pem" --key "$PKI/server.key" \
-    --ca "$PKI/ca.pem" --state "$DEMO/state" --schemas "$SHARED/schemas" ${SEFAZ_SIM_OPTIONS:-} \
+    --ca "$PKI/ca.pem" --state "$DEMO/state" --schemas "$SHARED/schemas" ${SEFAZ_SIM_OPTIONS---mdfe-batch-disabled} \
     > "$port_file" 2> "$DEMO/sim.log" &
   SIM_PID=$!
   local i

@@ -21,6 +21,8 @@ inline constexpr std::string_view k_215 = "Rejeição: Falha no schema XML";
 inline constexpr std::string_view k_236 = "Rejeição: Chave de Acesso com dígito verificador inválido";
 inline constexpr std::string_view k_239 = "Rejeição: Cabeçalho - Versão do arquivo XML não suportada";
 inline constexpr std::string_view k_243 = "Rejeição: XML Mal Formado";
+inline constexpr std::string_view k_214 = "Rejeição: Tamanho da mensagem excedeu o limite estabelecido";
+inline constexpr std::string_view k_244 = "Rejeição: Falha na descompactação da área de dados";
 inline constexpr std::string_view k_258 = "Rejeição: CNPJ da consulta inválido";
 inline constexpr std::string_view k_263 = "Rejeição: CPF da consulta inválido";
 inline constexpr std::string_view k_297 = "Rejeição: Assinatura difere do calculado";
@@ -86,6 +88,8 @@ inline constexpr std::string_view k_mdfe_111_naoenc = "Consulta Não Encerrados 
 inline constexpr std::string_view k_mdfe_112_naoenc = "Consulta Não Encerrados não localizou MDF-e nessa situação";
 inline constexpr std::string_view k_mdfe_132 = "Encerramento de MDF-e homologado";
 inline constexpr std::string_view k_mdfe_204 = "Rejeição: Duplicidade de MDF-e";
+inline constexpr std::string_view k_mdfe_996 =
+    "Rejeição: Serviço de recepção de lotes desativado (NT2024.001). Migrar para recepção sincrona!";
 inline constexpr std::string_view k_mdfe_212 =
     "Rejeição: Data/hora de emissão MDF-e posterior a data/hora de recebimento";
 inline constexpr std::string_view k_mdfe_213 =

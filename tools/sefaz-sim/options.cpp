@@ -27,12 +27,15 @@ const char* const k_usage =
     "                     CNPJ base differs from the client certificate's\n"
     "  --nested-protocol  situation answers carry the protocol element inside the\n"
     "                     protCTe / protMDFe wrapper (<protCTe><protCTe><infProt>)\n"
+    "  --mdfe-batch-disabled  the MDF-e batch reception answers every request 996 (batch\n"
+    "                     reception switched off: only MDFeRecepcaoSinc authorises)\n"
     "  --seed FILE        register a cteProc, mdfeProc, nfeProc, procEventoCTe or\n"
     "                     procEventoMDFe as authorised (repeatable)\n"
     "Paths: /cte/CTeStatusServico /cte/CTeConsultaProtocolo /cte/CTeRecepcao /cte/CTeRecepcaoOS\n"
     "       /cte/CTeRetRecepcao /cte/CTeRecepcaoEvento /cte/CTeInutilizacao\n"
     "       /mdfe/MDFeStatusServico /mdfe/MDFeConsultaProtocolo /mdfe/MDFeRecepcao\n"
-    "       /mdfe/MDFeRetRecepcao /mdfe/MDFeRecepcaoEvento /mdfe/MDFeConsNaoEnc\n"
+    "       /mdfe/MDFeRecepcaoSinc /mdfe/MDFeRetRecepcao /mdfe/MDFeRecepcaoEvento\n"
+    "       /mdfe/MDFeConsNaoEnc\n"
     "       /nfe/NFeStatusServico4 /nfe/NFeConsultaProtocolo4 /nfe/CadConsultaCadastro4\n"
     "       each may end in ?secao=PLACE, the address-table section it stands for: the\n"
     "       SOAP header cUF must then be a state that section serves (410 / 513)\n";
@@ -63,6 +66,10 @@ Options parse_options(int argc, char** argv, const std::filesystem::path& defaul
     }
     if (option == "--nested-protocol") {
       o.simulator.nested_protocol = true;
+      continue;
+    }
+    if (option == "--mdfe-batch-disabled") {
+      o.simulator.mdfe_batch_disabled = true;
       continue;
     }
     if (i + 1 >= argc) throw UsageError("missing value for " + option);

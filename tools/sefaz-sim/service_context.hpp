@@ -11,7 +11,10 @@
 
 namespace sim {
 
-enum class ServiceKind { status, situation, registry, submission, submission_os, receipt, event, voiding, open_manifests };
+// submission_os and submission_sync are the synchronous receptions (one
+// document, answered with its protocol); submission_sync takes its message
+// as GZip + Base64 text instead of XML.
+enum class ServiceKind { status, situation, registry, submission, submission_os, submission_sync, receipt, event, voiding, open_manifests };
 
 struct Simulator::ServiceSpec {
   std::string_view path;

@@ -2,6 +2,7 @@
 
 #include "messages.hpp"
 #include "service_context.hpp"
+#include "util/gzip_base64.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -53,6 +54,9 @@ const Spec k_services[] = {
   {"/mdfe/MDFeRecepcao", Model::mdfe, K::submission,
    "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcao", "mdfeCabecMsg", "mdfeDadosMsg",
    "mdfeRecepcaoLoteResult", "enviMDFe", "MDFe/enviMDFe_v", "3.00"},
+  {"/mdfe/MDFeRecepcaoSinc", Model::mdfe, K::submission_sync,
+   "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoSinc", "", "mdfeDadosMsg",
+   "mdfeRecepcaoResult", "MDFe", "MDFe/mdfe_v", "3.00"},
   {"/mdfe/MDFeRetRecepcao", Model::mdfe, K::receipt,
    "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRetRecepcao", "mdfeCabecMsg", "mdfeDadosMsg",
    "mdfeRetRecepcaoResult", "consReciMDFe", "MDFe/consReciMDFe_v", "3.00"},
@@ -145,6 +149,33 @@ const Spec* find_service(std::string_view path) {
   for (const auto& spec : k_services)
     if (iequals(spec.path, path)) return &spec;
   return nullptr;
+}
+
+// Header element a client of the MDF-e services used to send.
+constexpr std::string_view k_cabecalho_mdfe = "mdfeCabecMsg";
+// Largest MDF-e message taken, decompressed (MDF-e batches took 1024 Kbytes).
+constexpr std::size_t k_limite_mensagem = 1024 * 1024;
+
+// The GZip + Base64 text of the request's body element as the message
+// document of `c` (doc, root, versao from infMDFe): {0, ""} when it is one,
+// else the rejection: 244 (not Base64 / GZip, or inflating past four times
+// the limit), 214 (past the limit), 243 (not XML).
+std::pair<int, std::string_view> decompress_message(const SoapRequest& request, Simulator::Context& c) {
+  std::string xml;
+  try {
+    xml = util::gzip_base64_decode(text_of(request.body_wrapper), 4 * k_limite_mensagem);
+  } catch (const std::invalid_argument&) {
+    return {244, msg::k_244};
+  }
+  if (xml.size() > k_limite_mensagem) return {214, msg::k_214};
+  try {
+    c.doc = parse_xml(xml);
+  } catch (const XmlParseError&) {
+    return {243, msg::k_243};
+  }
+  c.root = xmlDocGetRootElement(c.doc.get());
+  if (const auto v = attribute(child(c.root, "infMDFe"), "versao"); !v.empty()) c.versao = v;
+  return {0, {}};
 }
 
 HttpAnswer fault(int status, bool sender, const std::string& reason) {
@@ -316,7 +347,8 @@ HttpAnswer Simulator::handle(std::string_view method, std::string_view path, std
   if (m_config.profile == Profile::slow) answer.delay_ms = m_config.delay_ms;
   // The request was registered; its answer is lost on the way back.
   const bool changes_state =
-      spec->kind == ServiceKind::submission || spec->kind == ServiceKind::event || spec->kind == ServiceKind::voiding;
+      spec->kind == ServiceKind::submission || spec->kind == ServiceKind::submission_sync ||
+      spec->kind == ServiceKind::event || spec->kind == ServiceKind::voiding;
   if (m_config.profile == Profile::lost_answer && changes_state) {
     std::lock_guard lock(m_state_mutex);
     if (m_lost < m_config.lose) {
@@ -336,7 +368,11 @@ bool Simulator::certificate_covers(const Context& c, const std::string& cnpj) co
 
 HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view section, std::string_view body,
                                      std::string_view client_cnpj) {
-  SoapRequest request = parse_soap_request(body, std::string(spec.header));
+  // A compressed service has no header in its WSDL: one sent anyway is read
+  // only to be noted, as the authoriser ignores it.
+  const bool compressed = spec.kind == K::submission_sync;
+  SoapRequest request =
+      parse_soap_request(body, compressed ? std::string(k_cabecalho_mdfe) : std::string(spec.header));
   if (!iequals(request.body_element, spec.body) || !iequals(request.body_namespace, spec.wsdl))
     return fault(500, true,
                  std::string(msg::k_fault_operation) + request.body_element + " {" + request.body_namespace + "}");
@@ -344,20 +380,36 @@ HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view section,
   Context c(spec);
   c.versao = std::string(spec.version);
   c.client_cnpj = std::string(client_cnpj);
-  if (request.payload) {
+  std::string note;
+  if (compressed) {
+    if (request.has_header) note = ", SOAP header ignored";
+    // The message is decompressed first; every check applies to the XML.
+    const auto [cStat, xMotivo] = decompress_message(request, c);
+    if (cStat != 0) {
+      HttpAnswer answer;
+      answer.body = soap_answer("", c.cUF, c.versao, std::string(spec.result), std::string(spec.wsdl),
+                                rejection(c, cStat, xMotivo));
+      answer.note = "cStat " + std::to_string(cStat) + note;
+      return answer;
+    }
+  }
+  if (request.payload && !c.doc) {
     c.doc = standalone_copy(request.payload);
     c.root = xmlDocGetRootElement(c.doc.get());
     if (const auto v = attribute(c.root, "versao"); !v.empty()) c.versao = v;
+  }
+  if (c.root) {
     if (const auto t = text_of(find_descendant(c.root, "tpAmb")); t == "1" || t == "2") c.tpAmb = t;
     if (const auto u = text_of(find_descendant(c.root, "cUF")); is_digits(u) && is_state_code(std::stoi(u))) c.cUF = u;
   }
-  if (is_digits(request.header_cUF) && is_state_code(std::stoi(request.header_cUF))) c.cUF = request.header_cUF;
+  if (!compressed && is_digits(request.header_cUF) && is_state_code(std::stoi(request.header_cUF)))
+    c.cUF = request.header_cUF;
 
   const auto respond = [&](const std::string& payload) {
     HttpAnswer answer;
     answer.body = soap_answer(std::string(spec.header), c.cUF, c.versao, std::string(spec.result),
                               std::string(spec.wsdl), payload);
-    answer.note = "cStat " + first_cStat(payload);
+    answer.note = "cStat " + first_cStat(payload) + note;
     return answer;
   };
   const auto reject = [&](int cStat, std::string_view xMotivo) { return respond(rejection(c, cStat, xMotivo)); };
@@ -379,6 +431,8 @@ HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view section,
       return reject(513, std::string(msg::k_513) + std::string(section));
   }
   if (m_config.profile == Profile::reject) return reject(999, msg::k_999);
+  if (m_config.mdfe_batch_disabled && spec.kind == K::submission && spec.model == Model::mdfe)
+    return reject(996, msg::k_mdfe_996);
   if (!c.root) return reject(215, reason_with_detail(msg::k_215, "empty message"));
   if (!spec.header.empty() && request.header_versaoDados != c.versao) return reject(239, msg::k_239);
 
@@ -395,7 +449,8 @@ HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view section,
   case K::situation: return respond(situation(c));
   case K::registry: return respond(registry(c));
   case K::submission: return respond(submission(c));
-  case K::submission_os: return respond(submission_os(c));
+  case K::submission_os:
+  case K::submission_sync: return respond(submission_sync(c));
   case K::receipt: return respond(receipt(c));
   case K::event: return respond(event(c));
   case K::voiding: return respond(voiding(c));
@@ -411,7 +466,8 @@ std::string Simulator::rejection(const Context& c, int cStat, std::string_view x
   case K::situation: return situation_answer(ctx, cStat, xMotivo, nullptr);
   case K::registry: return registry_answer(ctx, cStat, xMotivo, false);
   case K::submission: return submission_answer(ctx, cStat, xMotivo, "");
-  case K::submission_os: return submission_os_answer(ctx, cStat, xMotivo, "");
+  case K::submission_os:
+  case K::submission_sync: return submission_sync_answer(ctx, cStat, xMotivo, "");
   case K::receipt: return receipt_answer(ctx, cStat, xMotivo, child_text(c.root, "nRec"), {});
   case K::event: return event_answer(ctx, cStat, xMotivo, "");
   case K::voiding: return voiding_answer(ctx, cStat, xMotivo, nullptr);

@@ -55,6 +55,9 @@ struct SimulatorConfig {
   // document's version inside the protCTe / protMDFe wrapper, as the official
   // retConsSit* schemas allow, instead of infProt directly in the wrapper.
   bool nested_protocol = false;
+  // The MDF-e batch reception (MDFeRecepcao) refuses every request with 996,
+  // as SVRS does since the synchronous reception became the only one.
+  bool mdfe_batch_disabled = false;
 };
 
 // Reason of a service-status code accepted by --status-cstat; "" for others.
@@ -108,9 +111,10 @@ private:
   // Transmission, events, voiding, open manifests.
   std::string submission(Context& c);
   std::string submission_answer(Context& c, int cStat, std::string_view xMotivo, const std::string& nRec);
-  // CT-e OS: synchronous reception of one CTeOS, answered by retCTeOS.
-  std::string submission_os(Context& c);
-  std::string submission_os_answer(Context& c, int cStat, std::string_view xMotivo, const std::string& protocol);
+  // Synchronous receptions of one document: a CTeOS answered by retCTeOS,
+  // an MDFe (decompressed first) answered by retMDFe.
+  std::string submission_sync(Context& c);
+  std::string submission_sync_answer(Context& c, int cStat, std::string_view xMotivo, const std::string& protocol);
   std::string receipt(Context& c);
   std::string receipt_answer(Context& c, int cStat, std::string_view xMotivo, const std::string& nRec,
                              const std::vector<std::string>& protocols);

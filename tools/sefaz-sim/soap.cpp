@@ -43,6 +43,7 @@ SoapRequest parse_soap_request(std::string_view text, const std::string& header_
   if (wrappers.empty()) return request;
   request.body_element = local_name(wrappers.front());
   request.body_namespace = namespace_of(wrappers.front());
+  request.body_wrapper = wrappers.front();
   xmlNode* payload = wrappers.front();
   do {
     const auto inner = element_children(payload);

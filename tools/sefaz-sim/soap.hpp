@@ -25,6 +25,7 @@ struct SoapRequest {
   std::string header_versaoDados; // "" when absent
   std::string body_element;       // local name of the Body's child (cteDadosMsg ...)
   std::string body_namespace;     // its namespace (the WSDL namespace of the service)
+  xmlNode* body_wrapper = nullptr; // that element (its text is a compressed message)
   xmlNode* payload = nullptr;     // the fiscal message inside the wrapper, or nullptr
 };
 

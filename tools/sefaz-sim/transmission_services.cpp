@@ -212,13 +212,14 @@ std::string Simulator::submission_answer(Context& c, int cStat, std::string_view
   return out + "</" + root + ">";
 }
 
-std::string Simulator::submission_os(Context& c) {
-  // The message is the CTeOS itself (already checked against cteOS_v*.xsd);
-  // only model 67 is taken here.
-  return submission_os_answer(c, 0, {}, authorise(c, c.root, child(c.root, "infCte"), "67"));
+std::string Simulator::submission_sync(Context& c) {
+  // The message is the document itself (already checked against its
+  // schema): a CTeOS (only model 67 taken here) or an MDFe.
+  if (is_cte(c)) return submission_sync_answer(c, 0, {}, authorise(c, c.root, child(c.root, "infCte"), "67"));
+  return submission_sync_answer(c, 0, {}, authorise(c, c.root, child(c.root, "infMDFe")));
 }
 
-std::string Simulator::submission_os_answer(Context& c, int cStat, std::string_view xMotivo,
+std::string Simulator::submission_sync_answer(Context& c, int cStat, std::string_view xMotivo,
                                             const std::string& protocol) {
   // Without a protocol the answer's status is the request's refusal; with
   // one, the answer repeats the document's status.
@@ -232,9 +233,10 @@ std::string Simulator::submission_os_answer(Context& c, int cStat, std::string_v
     // Both already escaped in the protocol's text.
     status = "<cStat>" + text("cStat") + "</cStat><xMotivo>" + text("xMotivo") + "</xMotivo>";
   }
-  std::string out = open_root("retCTeOS", c.versao, Model::cte);
+  const char* root = is_cte(c) ? "retCTeOS" : "retMDFe";
+  std::string out = open_root(root, c.versao, c.spec.model);
   out += el("tpAmb", c.tpAmb) + el("cUF", c.cUF) + el("verAplic", ver_aplic()) + status + protocol;
-  return out + "</retCTeOS>";
+  return out + "</" + root + ">";
 }
 
 std::string Simulator::receipt(Context& c) {

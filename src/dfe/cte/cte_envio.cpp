@@ -35,4 +35,23 @@ const TDescricaoLote& DescricaoLoteCTe() {
   return d;
 }
 
+const TDescricaoSincrona& DescricaoRecepcaoOS() {
+  static const TDescricaoSincrona d{
+      "TCTeRecepcaoOS",
+      "CTeOS",
+      "CTeRecepcaoOS",
+      "CTeOS",
+      "CteRecepcaoOS",
+      "/cteRecepcaoOS",
+      {"cteRecepcaoOSResult", "cteOSRecepcaoResult"},
+      "retCTeOS",
+      false,
+      false,
+      msg::k_max_documentos_os,
+      msg::k_documento_sem_servico,
+      msg::k_envio_os_inoperante,
+  };
+  return d;
+}
+
 } // namespace dfe::cte

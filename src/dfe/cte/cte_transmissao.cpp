@@ -26,7 +26,8 @@ TTransmissaoCTe::TTransmissaoCTe(TCTeEngine& engine)
       m_envio(engine.WebServices().Adaptador(), ws::k_modelo_cte, DescricaoLoteCTe(), engine.WebServices().Documentos()),
       m_retorno(engine.WebServices().Adaptador(), ws::k_modelo_cte, DescricaoLoteCTe(), engine.WebServices().Documentos(),
                 ParametrosConsulta(engine.Configuracoes().WebServices())),
-      m_recepcaoOS(engine.WebServices().Adaptador(), DescricaoLoteCTe(), engine.WebServices().Documentos()),
+      m_recepcaoOS(engine.WebServices().Adaptador(), ws::k_modelo_cte, DescricaoLoteCTe(), DescricaoRecepcaoOS(),
+                   engine.WebServices().Documentos()),
       m_envEvento(engine.WebServices().Adaptador(), Eventos, m_assinador),
       m_inutilizacao(engine.WebServices().Adaptador(), m_assinador,
                      [&engine](const std::string& cnpj) { return engine.CaminhoInutilizacao(cnpj, {}); }) {
@@ -40,6 +41,7 @@ TTransmissaoCTe::TTransmissaoCTe(TCTeEngine& engine)
     return m_situacao.RespostaServico;
   };
   m_retorno.ConsultarSituacao = situacao;
+  m_recepcaoOS.ConsultarSituacao = situacao;
   m_envEvento.ConsultarSituacao = situacao;
 }
 
@@ -71,23 +73,13 @@ bool TTransmissaoCTe::Enviar(const std::string& lote) {
   if (os > 1)
     return recusar(msg::k_max_documentos_os + std::to_string(os));
   m_envioOS = true;
-  documentos.AssinarEValidar();
-  m_recepcaoOS.Lote = lote;
-  if (!m_recepcaoOS.Processar())
-    m_engine.GerarErro(m_recepcaoOS.Mensagem);
-  return true;
+  return EnviarSincrono(m_recepcaoOS, documentos, m_engine.WebServices().Adaptador(), DescricaoLoteCTe(),
+                        lote);
 }
 
 TResultadoEnvio TTransmissaoCTe::Resultado() const {
   TResultadoEnvio r;
-  if (m_envioOS) {
-    r.cStat = m_recepcaoOS.cStat;
-    r.xMotivo = m_recepcaoOS.xMotivo;
-    r.Protocolo = m_recepcaoOS.Protocolo.nProt;
-    r.FalhaGravacao = m_recepcaoOS.FalhaGravacao;
-  } else {
-    r = ResultadoLote(m_envio, m_retorno);
-  }
+  r = m_envioOS ? ResultadoSincrono(m_recepcaoOS) : ResultadoLote(m_envio, m_retorno);
   const std::string& colecao = m_engine.WebServices().Documentos().FalhaGravacao();
   if (!colecao.empty())
     r.FalhaGravacao += (r.FalhaGravacao.empty() ? "" : "\r\n") + colecao;

@@ -8,7 +8,7 @@
 #include "dfe/lote_servicos.hpp"
 #include "dfe/ws/consulta_situacao.hpp"
 #include "dfe/cte/cte_inutilizacao.hpp"
-#include "dfe/cte/cte_recepcao_os.hpp"
+#include "dfe/recepcao_sincrona.hpp"
 
 namespace dfe::cte {
 
@@ -51,7 +51,7 @@ public:
                   int final_);
 
   TRecepcaoDFe& Envio() { return m_envio; }
-  TCTeRecepcaoOS& RecepcaoOS() { return m_recepcaoOS; }
+  TRecepcaoSincronaDFe& RecepcaoOS() { return m_recepcaoOS; }
   TRetRecepcaoDFe& Retorno() { return m_retorno; }
   TCTeEnvEvento& EnvEvento() { return m_envEvento; }
   TCTeInutilizacao& Inutilizacao() { return m_inutilizacao; }
@@ -64,7 +64,7 @@ private:
   ws::TConsultaSituacao m_situacao;
   TRecepcaoDFe m_envio;
   TRetRecepcaoDFe m_retorno;
-  TCTeRecepcaoOS m_recepcaoOS;
+  TRecepcaoSincronaDFe m_recepcaoOS;
   bool m_envioOS = false;
   TCTeEnvEvento m_envEvento;
   TCTeInutilizacao m_inutilizacao;

@@ -5,14 +5,21 @@
 
 namespace dfe::mdfe {
 
+// Which reception takes the manifests: MDFeRecepcaoSinc (one manifest per
+// call, answered at once) or the batch MDFeRecepcao + MDFeRetRecepcao.
+enum class TModoEnvioMDFe { meSincrono, meLote };
+
 class TGeralConfMDFe : public TGeralConf {
 public:
   using TGeralConf::TGeralConf;
   TVersaoMDFe VersaoDF() const { return m_versaoDF; }
   void SetVersaoDF(TVersaoMDFe v) { m_versaoDF = v; }
+  TModoEnvioMDFe ModoEnvio() const { return m_modoEnvio; }
+  void SetModoEnvio(TModoEnvioMDFe v) { m_modoEnvio = v; }
 
 private:
   TVersaoMDFe m_versaoDF = TVersaoMDFe::ve300;
+  TModoEnvioMDFe m_modoEnvio = TModoEnvioMDFe::meSincrono;
 };
 
 class TArquivosConfMDFe : public TArquivosConf {

@@ -1,5 +1,6 @@
 #include "dfe/mdfe/mdfe_envio.hpp"
 
+#include "dfe/messages.hpp"
 #include "dfe/mdfe/messages.hpp"
 
 namespace dfe::mdfe {
@@ -30,6 +31,25 @@ const TDescricaoLote& DescricaoLoteMDFe() {
       msg::k_ambiente_diferente,
       msg::k_envio_inoperante,
       msg::k_retorno_inoperante,
+  };
+  return d;
+}
+
+const TDescricaoSincrona& DescricaoRecepcaoSinc() {
+  static const TDescricaoSincrona d{
+      "TMDFeRecepcaoSinc",
+      "MDFe",
+      "MDFeRecepcaoSinc",
+      "MDFe",
+      "MDFeRecepcaoSinc",
+      "/mdfeRecepcao",
+      {"mdfeRecepcaoResult"},
+      "retMDFe",
+      true,
+      true,
+      msg::k_max_documentos,
+      dfe::msg::k_elemento_fora_do_lote,
+      msg::k_envio_sinc_inoperante,
   };
   return d;
 }

@@ -4,15 +4,25 @@
 #include "dfe/mdfe/mdfe_envio.hpp"
 #include "dfe/ws/descricoes.hpp"
 #include "dfe/mdfe/mdfe_ws_servicos.hpp"
+#include "dfe/messages.hpp"
+#include "dfe/mdfe/messages.hpp"
 
 namespace dfe::mdfe {
+
+namespace {
+// retEnviMDFe cStat of a batch reception that SEFAZ switched off.
+constexpr int k_lote_desativado = 996;
+} // namespace
 
 TTransmissaoMDFe::TTransmissaoMDFe(TMDFeEngine& engine)
     : m_engine(engine), m_assinador(engine),
       m_situacao(engine.WebServices().Adaptador(), ws::k_modelo_mdfe, ws::DescricaoSituacaoMDFe()),
       m_envio(engine.WebServices().Adaptador(), ws::k_modelo_mdfe, DescricaoLoteMDFe(), engine.WebServices().Documentos()),
       m_retorno(engine.WebServices().Adaptador(), ws::k_modelo_mdfe, DescricaoLoteMDFe(), engine.WebServices().Documentos(),
-                ParametrosConsulta(engine.Configuracoes().WebServices())), m_envEvento(engine.WebServices().Adaptador(), Eventos, m_assinador),
+                ParametrosConsulta(engine.Configuracoes().WebServices())),
+      m_recepcaoSinc(engine.WebServices().Adaptador(), ws::k_modelo_mdfe, DescricaoLoteMDFe(), DescricaoRecepcaoSinc(),
+                     engine.WebServices().Documentos()),
+      m_envEvento(engine.WebServices().Adaptador(), Eventos, m_assinador),
       m_naoEnc(engine.WebServices().Adaptador()) {
   const auto& fuso = engine.Configuracoes().WebServices().TimeZoneConf();
   Eventos.TimeZoneConf.ModoDeteccao = static_cast<xml::TModoFuso>(fuso.ModoDeteccao);
@@ -24,17 +34,32 @@ TTransmissaoMDFe::TTransmissaoMDFe(TMDFeEngine& engine)
     return m_situacao.RespostaServico;
   };
   m_retorno.ConsultarSituacao = situacao;
+  m_recepcaoSinc.ConsultarSituacao = situacao;
   m_envEvento.ConsultarSituacao = situacao;
 }
 
 bool TTransmissaoMDFe::Enviar(const std::string& lote) {
-  m_engine.WebServices().Documentos().LimparFalhaGravacao();
-  return EnviarLote(m_envio, m_retorno, m_engine.WebServices().Documentos(), m_engine.WebServices().Adaptador(), DescricaoLoteMDFe(),
-                    lote);
+  auto& documentos = m_engine.WebServices().Documentos();
+  auto& adaptador = m_engine.WebServices().Adaptador();
+  documentos.LimparFalhaGravacao();
+  m_envioSinc = m_engine.Configuracoes().Geral().ModoEnvio() == TModoEnvioMDFe::meSincrono;
+  if (m_envioSinc)
+    return EnviarSincrono(m_recepcaoSinc, documentos, adaptador, DescricaoLoteMDFe(), lote);
+  try {
+    return EnviarLote(m_envio, m_retorno, documentos, adaptador, DescricaoLoteMDFe(), lote);
+  } catch (const EDFeException&) {
+    // SEFAZ switched the batch reception off: say what to do instead.
+    if (m_envio.Retorno.cStat != k_lote_desativado)
+      throw;
+    const std::string texto = std::string(msg::k_lote_desativado) + "\r\n" +
+                              std::to_string(m_envio.Retorno.cStat) + " - " + m_envio.Retorno.xMotivo;
+    adaptador.EmitirLog(std::string(dfe::msg::k_prefixo_erro_log) + texto);
+    throw ERecepcaoLoteDesativada(texto);
+  }
 }
 
 TResultadoEnvio TTransmissaoMDFe::Resultado() const {
-  TResultadoEnvio r = ResultadoLote(m_envio, m_retorno);
+  TResultadoEnvio r = m_envioSinc ? ResultadoSincrono(m_recepcaoSinc) : ResultadoLote(m_envio, m_retorno);
   const std::string& colecao = m_engine.WebServices().Documentos().FalhaGravacao();
   if (!colecao.empty())
     r.FalhaGravacao += (r.FalhaGravacao.empty() ? "" : "\r\n") + colecao;

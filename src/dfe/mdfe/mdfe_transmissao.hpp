@@ -5,7 +5,7 @@
 
 #include "dfe/assinador_engine.hpp"
 #include "dfe/mdfe/mdfe_env_evento.hpp"
-#include "dfe/lote_servicos.hpp"
+#include "dfe/recepcao_sincrona.hpp"
 #include "dfe/ws/consulta_situacao.hpp"
 #include "dfe/mdfe/mdfe_nao_encerrados.hpp"
 
@@ -19,8 +19,10 @@ public:
 
   TEventoMDFe Eventos;
 
-  // Transmits the engine's loaded manifest as batch `lote` (Enviar), as
-  // the CT-e engine does.
+  // Transmits the engine's loaded manifest (Enviar) through the reception
+  // of Geral.ModoEnvio: synchronously (MDFeRecepcaoSinc), or as batch
+  // `lote` as the CT-e engine does. A batch refused with 996 (batch
+  // reception switched off) raises EDFeException saying to use "Sincrono".
   bool Enviar(const std::string& lote);
   // The outcome of the last Enviar.
   TResultadoEnvio Resultado() const;
@@ -33,6 +35,7 @@ public:
   bool ConsultarNaoEncerrados(const std::string& cnpj_cpf);
 
   TRecepcaoDFe& Envio() { return m_envio; }
+  TRecepcaoSincronaDFe& RecepcaoSinc() { return m_recepcaoSinc; }
   TRetRecepcaoDFe& Retorno() { return m_retorno; }
   TMDFeEnvEvento& EnvEvento() { return m_envEvento; }
   TMDFeConsultaMDFeNaoEnc& ConsultaNaoEnc() { return m_naoEnc; }
@@ -45,6 +48,8 @@ private:
   ws::TConsultaSituacao m_situacao;
   TRecepcaoDFe m_envio;
   TRetRecepcaoDFe m_retorno;
+  TRecepcaoSincronaDFe m_recepcaoSinc;
+  bool m_envioSinc = false; // the last Enviar went to m_recepcaoSinc
   TMDFeEnvEvento m_envEvento;
   TMDFeConsultaMDFeNaoEnc m_naoEnc;
 };

@@ -30,4 +30,12 @@ inline constexpr const char* k_envio_inoperante =
 inline constexpr const char* k_retorno_inoperante =
     "WebService Retorno de Lote:\r\n- Inativo ou Inoperante tente novamente.";
 
+// Synchronous reception.
+inline constexpr const char* k_envio_sinc_inoperante =
+    "WebService Recepção Síncrona de MDF-e:\r\n- Inativo ou Inoperante tente novamente.";
+// The batch service answered 996 (batch reception switched off by SEFAZ).
+inline constexpr const char* k_lote_desativado =
+    "A SEFAZ desativou a recepção de MDF-e em lote (cStat 996). Use o modo de envio "
+    "\"Sincrono\" (ModoEnvioMDFe / X-Modo-Envio-MDFe).";
+
 } // namespace dfe::mdfe::msg

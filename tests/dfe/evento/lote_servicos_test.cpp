@@ -1,4 +1,6 @@
 #include "dfe/cte/cte_envio.hpp"
+#include "dfe/mdfe/mdfe_envio.hpp"
+#include "util/gzip_base64.hpp"
 #include "dfe/dfe_exception.hpp"
 #include "dfe/ws/descricoes.hpp"
 #include "dfe/ws/fake_engine.hpp"
@@ -17,6 +19,7 @@ constexpr const char* k_chave = "35131075892067000187570040000001081211931320";
 // Answers in turn, and records every request.
 class EngineSequencial : public test::FakeEngine {
 public:
+  using test::FakeEngine::FakeEngine;
   std::deque<std::string> Respostas;
   std::vector<std::string> Envelopes;
   // From this many requests on (counting all so far), the transport fails; -1 never.
@@ -293,3 +296,122 @@ TEST_F(Transmissao, DigestDiferente) {
 }
 
 } // namespace
+
+// --- MDF-e synchronous reception ---------------------------------------------------
+
+namespace {
+
+constexpr const char* k_chave_mdfe = "41190811222333000181580010000000011000437550";
+
+class ManifestoDeTeste : public ColecaoDeTeste {
+public:
+  ManifestoDeTeste() { Docs[0].chave = k_chave_mdfe; }
+  std::string XmlAssinado(std::size_t) const override {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\">"
+           "<infMDFe Id=\"MDFe" + std::string(k_chave_mdfe) + "\" versao=\"3.00\"/></MDFe>";
+  }
+};
+
+std::string ret_mdfe(const std::string& cStat, const std::string& cStatProt) {
+  std::string prot;
+  if (!cStatProt.empty())
+    prot = "<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><chMDFe>" + std::string(k_chave_mdfe) +
+           "</chMDFe><dhRecbto>2026-12-15T13:00:02-03:00</dhRecbto><nProt>941260000000001</nProt>"
+           "<digVal>DIGEST=</digVal><cStat>" + cStatProt + "</cStat><xMotivo>Protocolo " + cStatProt +
+           "</xMotivo></infProt></protMDFe>";
+  return RespostaSoap("mdfeRecepcaoResult", "<retMDFe versao=\"3.00\"><tpAmb>2</tpAmb><cUF>41</cUF>"
+                                            "<verAplic>RS1</verAplic><cStat>" + cStat +
+                                                "</cStat><xMotivo>Retorno " + cStat + "</xMotivo>" + prot +
+                                                "</retMDFe>");
+}
+
+struct RecepcaoSincronaMDFe : ::testing::Test {
+  RecepcaoSincronaMDFe() {
+    engine.Namespace = "http://www.portalfiscal.inf.br/mdfe";
+    engine.Uf = "PR";
+    engine.UfCodigo = 41;
+  }
+  EngineSequencial engine{"MDFe", "MDFeServicos"};
+  ManifestoDeTeste colecao;
+  dfe::TRecepcaoSincronaDFe envio{engine, dfe::ws::k_modelo_mdfe, dfe::mdfe::DescricaoLoteMDFe(),
+                                  dfe::mdfe::DescricaoRecepcaoSinc(), colecao};
+  std::string enviar() {
+    try {
+      dfe::EnviarSincrono(envio, colecao, engine, dfe::mdfe::DescricaoLoteMDFe(), "202612151300021");
+    } catch (const dfe::EDFeException& e) {
+      return e.what();
+    }
+    return {};
+  }
+};
+
+} // namespace
+
+// The bare signed MDFe, without declaration, GZip + Base64 as the text of
+// mdfeDadosMsg; no SOAP header; once, on a connection of its own.
+TEST_F(RecepcaoSincronaMDFe, SendsTheCompressedManifestWithoutHeader) {
+  engine.Respostas = {ret_mdfe("100", "100")};
+  EXPECT_EQ(enviar(), "");
+  ASSERT_EQ(engine.Envelopes.size(), 1u);
+  EXPECT_EQ(engine.Unicas, 1);
+  const std::string& env = engine.Envelopes[0];
+  EXPECT_EQ(env.find("Header"), std::string::npos) << env;
+  const std::string abre = "<mdfeDadosMsg xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoSinc\">";
+  const auto ini = env.find(abre);
+  ASSERT_NE(ini, std::string::npos) << env;
+  const auto fim = env.find("</mdfeDadosMsg>", ini);
+  const std::string texto = env.substr(ini + abre.size(), fim - ini - abre.size());
+  const std::string esperado = "<MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infMDFe Id=\"MDFe" +
+                               std::string(k_chave_mdfe) + "\" versao=\"3.00\"/></MDFe>";
+  EXPECT_EQ(util::gzip_base64_decode(texto), esperado);
+  EXPECT_EQ(engine.AcaoEnviada, "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoSinc/mdfeRecepcao");
+  EXPECT_EQ(engine.UrlEnviada, "https://mdfe-homologacao.svrs.rs.gov.br/ws/MDFeRecepcaoSinc/MDFeRecepcaoSinc.asmx");
+  // The request file is the document as sent, before compression.
+  EXPECT_EQ(engine.Arquivos["202612151300021-env-lot.xml"], esperado);
+  EXPECT_TRUE(colecao.Docs[0].aplicado);
+  EXPECT_EQ(dfe::ResultadoSincrono(envio).Protocolo, "941260000000001");
+}
+
+// cStat has 3 or 4 digits: a 4-digit status passes through unchanged,
+// from the protocol or, without one, from retMDFe.
+TEST_F(RecepcaoSincronaMDFe, StatusOfThreeOrFourDigits) {
+  const struct {
+    const char* why;
+    const char* cStat;
+    const char* cStatProt;
+    int esperado;
+    bool autorizado;
+  } k_cases[] = {
+      {"authorized", "100", "100", 100, true},
+      {"a 4-digit rejection in the protocol", "1004", "1004", 1004, false},
+      {"a 4-digit refusal without protocol", "1999", "", 1999, false},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    colecao.Docs[0] = Documento{};
+    colecao.Docs[0].chave = k_chave_mdfe;
+    engine.Respostas = {ret_mdfe(c.cStat, c.cStatProt)};
+    const std::string erro = enviar();
+    const dfe::TResultadoEnvio r = dfe::ResultadoSincrono(envio);
+    EXPECT_EQ(r.cStat, c.esperado);
+    EXPECT_EQ(r.xMotivo, std::string(c.cStatProt[0] ? "Protocolo " : "Retorno ") + c.cStat);
+    EXPECT_EQ(erro.empty(), c.autorizado) << erro;
+    EXPECT_EQ(colecao.Docs[0].aplicado, c.autorizado);
+  }
+}
+
+// Written but unanswered: an unknown outcome naming the key, never a status.
+TEST_F(RecepcaoSincronaMDFe, LostAnswerIsAnUnknownOutcome) {
+  engine.FalhaTransporteApos = 0;
+  EXPECT_THROW(
+      {
+        try {
+          dfe::EnviarSincrono(envio, colecao, engine, dfe::mdfe::DescricaoLoteMDFe(), "1");
+        } catch (const dfe::EResultadoDesconhecido& e) {
+          EXPECT_EQ(e.Chaves, k_chave_mdfe);
+          throw;
+        }
+      },
+      dfe::EResultadoDesconhecido);
+  EXPECT_EQ(engine.Envelopes.size(), 1u);
+}

@@ -3,6 +3,8 @@
 // protocol-rejection profiles.
 
 #include "tools/sefaz_sim/sim_fixture.hpp"
+#include "util/base64.hpp"
+#include "util/gzip_base64.hpp"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +354,74 @@ TEST_F(SimTransmission, MdfeAuthorisedClosedAndNoLongerOpen) {
   const std::string after = open();
   EXPECT_EQ(element_text(after, "cStat"), "112");
   EXPECT_TRUE(element_xml(after, "infMDFe").empty());
+}
+
+// MDFeRecepcaoSinc: the MDFe alone, GZip + Base64 as the text of
+// mdfeDadosMsg, no SOAP header; every check applies to the decompressed
+// document, and the answer is retMDFe with protMDFe.
+TEST_F(SimTransmission, MdfeSyncReceptionTakesOnlyACompressedMessage) {
+  SimProcess sim(pki(), state());
+  const std::string mdfe = element_xml(test::read_file(sample(k_proc_mdfe)), "MDFe");
+  const auto send = [&](const std::string& text, const std::string& header = "") {
+    return post(pki(), sim.url("/mdfe/MDFeRecepcaoSinc"),
+                envelope(header, k_wsdl_mdfe + "MDFeRecepcaoSinc", "24", "mdfeDadosMsg", text));
+  };
+  std::string errors;
+
+  const auto authorised = send(util::gzip_base64_encode(mdfe));
+  const std::string result = element_xml(authorised.body, "retMDFe");
+  EXPECT_EQ(element_text(result, "cStat"), "100") << authorised.body;
+  EXPECT_EQ(element_text(element_xml(result, "protMDFe"), "chMDFe"), k_mdfe_key);
+  EXPECT_EQ(element_text(element_xml(result, "protMDFe"), "nProt").size(), 15u);
+  EXPECT_TRUE(validates(result, schema("MDFe/retMDFe_v3.00.xsd"), &errors)) << errors;
+
+  std::string truncated = util::gzip_base64_encode(mdfe);
+  truncated.resize(truncated.size() / 2);
+  const struct {
+    const char* why;
+    std::string text;
+    std::string header;
+    const char* cStat;
+  } k_cases[] = {
+      {"the XML itself, not compressed", mdfe, "", "244"},
+      {"Base64 of the XML, not compressed", util::base64_encode(mdfe), "", "244"},
+      {"not Base64", "H4sI#####", "", "244"},
+      {"a compressed message cut short", truncated, "", "244"},
+      {"compressed text that is not XML", util::gzip_base64_encode("MDFe sem marcação"), "", "243"},
+      {"compressed batch of the old service", util::gzip_base64_encode("<enviMDFe xmlns=\"" + k_ns_mdfe +
+                                                                       "\" versao=\"3.00\"><idLote>1</idLote>" + mdfe +
+                                                                       "</enviMDFe>"), "", "215"},
+      {"the same manifest again, with a header the service ignores", util::gzip_base64_encode(mdfe), "mdfeCabecMsg", "204"},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    const auto answer = send(c.text, c.header);
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    const std::string ret = element_xml(answer.body, "retMDFe");
+    const std::string prot = element_xml(ret, "protMDFe");
+    EXPECT_EQ(element_text(prot.empty() ? ret : prot, "cStat"), c.cStat) << answer.body;
+    EXPECT_TRUE(validates(ret, schema("MDFe/retMDFe_v3.00.xsd"), &errors)) << errors;
+  }
+  EXPECT_NE(sim.log().find("SOAP header ignored"), std::string::npos) << sim.log();
+}
+
+// With --mdfe-batch-disabled the batch reception refuses every request with
+// 996, as SVRS does; the synchronous one still authorises.
+TEST_F(SimTransmission, MdfeBatchReceptionCanBeSwitchedOff) {
+  SimProcess sim(pki(), state(), {"--mdfe-batch-disabled"});
+  const std::string mdfe = element_xml(test::read_file(sample(k_proc_mdfe)), "MDFe");
+  const auto batch = post(pki(), sim.url("/mdfe/MDFeRecepcao"),
+                          mdfe_request("MDFeRecepcao", "<enviMDFe xmlns=\"" + k_ns_mdfe +
+                                                           "\" versao=\"3.00\"><idLote>7</idLote>" + mdfe + "</enviMDFe>"));
+  const std::string ret = element_xml(batch.body, "retEnviMDFe");
+  EXPECT_EQ(element_text(ret, "cStat"), "996") << batch.body;
+  EXPECT_EQ(element_text(ret, "xMotivo"),
+            "Rejeição: Serviço de recepção de lotes desativado (NT2024.001). Migrar para recepção sincrona!");
+  std::string errors;
+  EXPECT_TRUE(validates(ret, schema("MDFe/retEnviMDFe_v3.00.xsd"), &errors)) << errors;
+  const auto sync = post(pki(), sim.url("/mdfe/MDFeRecepcaoSinc"),
+                         envelope("", k_wsdl_mdfe + "MDFeRecepcaoSinc", "24", "mdfeDadosMsg", util::gzip_base64_encode(mdfe)));
+  EXPECT_EQ(element_text(element_xml(sync.body, "protMDFe"), "cStat"), "100") << sync.body;
 }
 
 TEST_F(SimTransmission, ProcessingAndProtocolRejectionProfiles) {
