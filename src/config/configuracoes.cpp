@@ -28,6 +28,8 @@ void TConfiguracoes::LoadSettings() {
                    ? k_producao
                    : k_homologacao;
   m_uf = ini.ReadString(k_webservice, "UF", "");
+  m_versao_cte = ini.ReadString(k_webservice, "VersaoCTe", "");
+  if (m_versao_cte.empty()) m_versao_cte = k_versao_cte_padrao;
 }
 
 std::string TConfiguracoes::GetTipoEmissao() const {

@@ -28,6 +28,12 @@ public:
   virtual std::string GetUrlApi() const = 0;
   // Emitter's state, two letters.
   virtual std::string GetUF() const = 0;
+  // CT-e layout for documents built from scratch and services called without
+  // a document: "4.00" (the default) or "3.00"; any other text is given as
+  // read, for the dispatcher to refuse naming it.
+  virtual std::string GetVersaoCTe() const = 0;
+
+  static constexpr const char* k_versao_cte_padrao = "4.00";
 };
 
 class IConfiguracoesLog {
@@ -44,7 +50,7 @@ using IConfiguracoesLogPtr = std::shared_ptr<IConfiguracoesLog>;
 
 // The settings of the console front end, from an INI settings file:
 //   [Certificado] NumSerie, Senha      [Dados] TokenCliente, URL_API
-//   [WebService] Ambiente, UF, TipoEmissao      [Log] GravarEmAquivo
+//   [WebService] Ambiente, UF, TipoEmissao, VersaoCTe      [Log] GravarEmAquivo
 // Everything but TipoEmissao and GravarEmAquivo is read once, at creation;
 // those two are read from the file at every call. A missing file, section or
 // key gives the default; nothing here fails.
@@ -64,6 +70,7 @@ public:
   std::string GetTokenEmissor() const override { return m_token_emissor; }
   std::string GetUrlApi() const override { return m_url_api; }
   std::string GetUF() const override { return m_uf; }
+  std::string GetVersaoCTe() const override { return m_versao_cte; }
 
   bool GetGravarEmArquivo() const override;
   bool GetDebug() const override { return m_debug; }
@@ -83,6 +90,7 @@ private:
   std::uint8_t m_ambiente = k_homologacao;
   std::string m_token_emissor;
   std::string m_uf;
+  std::string m_versao_cte;
   std::string m_url_api;
   std::string m_arquivo_log;
   bool m_debug = false;

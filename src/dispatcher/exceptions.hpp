@@ -37,6 +37,13 @@ public:
   const char* ClassName() const noexcept override { return "ECaminhoInvalido"; }
 };
 
+// A setting whose value is none of those it accepts (VersaoCTe).
+class EConfiguracaoInvalida : public dfe::ENamedException {
+public:
+  using dfe::ENamedException::ENamedException;
+  const char* ClassName() const noexcept override { return "EConfiguracaoInvalida"; }
+};
+
 // Reading a position that the argument list does not have:
 // "List index out of bounds (<index>)".
 class EListIndexError : public dfe::ENamedException {

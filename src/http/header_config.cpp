@@ -40,11 +40,16 @@ THttpHeaderConfig::THttpHeaderConfig(const TNameValueList& headers)
       m_serie_certificado(FindValue(headers, "X-Serie-Certificado")),
       m_senha_certificado(FindValue(headers, "X-Senha-Certificado")),
       m_tipo_emissao(tipo_emissao(FindValue(headers, "X-Tipo-Emissao"))),
+      m_versao_cte(FindValue(headers, "X-Versao-CTe")),
       m_ambiente(FindValue(headers, "X-Tipo-Ambiente") == "2" ? 1 : 0) {}
 
 // The same base address as the settings file's default.
 std::string THttpHeaderConfig::GetUrlApi() const {
   return config::TConfiguracoes::k_url_api_padrao;
+}
+
+std::string THttpHeaderConfig::GetVersaoCTe() const {
+  return m_versao_cte.empty() ? config::IConfiguracoes::k_versao_cte_padrao : m_versao_cte;
 }
 
 std::string THttpHeaderConfig::GetUF() const {

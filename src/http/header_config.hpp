@@ -12,7 +12,7 @@ class THttpHeaderConfig : public config::IConfiguracoes {
 public:
   // Reads "X-Versao-Protocolo", "X-Token-Emissor", "X-UF-Emissor",
   // "X-Serie-Certificado", "X-Senha-Certificado", "X-Tipo-Emissao" and
-  // "X-Tipo-Ambiente" from `headers` (names in any case, first one wins; a
+  // "X-Tipo-Ambiente" and "X-Versao-CTe" from `headers` (names in any case, first one wins; a
   // missing header reads as empty text).
   explicit THttpHeaderConfig(const TNameValueList& headers);
 
@@ -28,6 +28,8 @@ public:
   std::string GetUrlApi() const override;
   // The header's text, "MT" when empty.
   std::string GetUF() const override;
+  // The header's text, "4.00" when empty.
+  std::string GetVersaoCTe() const override;
 
 private:
   int m_versao_protocolo = 0;
@@ -36,6 +38,7 @@ private:
   std::string m_serie_certificado;
   std::string m_senha_certificado;
   std::string m_tipo_emissao;
+  std::string m_versao_cte;
   std::uint8_t m_ambiente = 0;
 };
 

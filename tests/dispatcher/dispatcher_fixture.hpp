@@ -17,7 +17,7 @@
 namespace test {
 
 struct FakeConfiguracoes : config::IConfiguracoes {
-  std::string serie, senha, tipoEmissao = "Normal", token, uf = "SP";
+  std::string serie, senha, tipoEmissao = "Normal", token, uf = "SP", versaoCTe = "4.00";
   std::uint8_t ambiente = 1;
   int GetVersaoProtocolo() const override { return 1; }
   std::string GetNumeroSerieCertificado() const override { return serie; }
@@ -27,6 +27,7 @@ struct FakeConfiguracoes : config::IConfiguracoes {
   std::string GetTokenEmissor() const override { return token; }
   std::string GetUrlApi() const override { return "http://localhost:8080/v1/"; }
   std::string GetUF() const override { return uf; }
+  std::string GetVersaoCTe() const override { return versaoCTe; }
 };
 
 // Field response that counts Send calls.

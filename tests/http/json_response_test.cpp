@@ -151,6 +151,7 @@ TEST(HttpHeaderConfig, ReadsTheXHeaders) {
   EXPECT_EQ(none.GetTipoEmissao(), "Normal");
   EXPECT_EQ(none.GetAmbiente(), 0);
   EXPECT_NE(none.GetUrlApi().find("/v1/"), std::string::npos);
+  EXPECT_EQ(none.GetVersaoCTe(), "4.00");
 
   const THttpHeaderConfig all(TNameValueList{{"x-versao-protocolo", "2"},
                                              {"X-Token-Emissor", "0001"},
@@ -159,6 +160,7 @@ TEST(HttpHeaderConfig, ReadsTheXHeaders) {
                                              {"X-Senha-Certificado", "1234"},
                                              {"X-Tipo-Emissao", "7"},
                                              {"X-Tipo-Ambiente", "2"},
+                                             {"x-versao-cte", "3.00"},
                                              {"X-Token-Emissor", "segundo"}});
   EXPECT_EQ(all.GetVersaoProtocolo(), 2);
   EXPECT_EQ(all.GetTokenEmissor(), "0001");
@@ -167,6 +169,9 @@ TEST(HttpHeaderConfig, ReadsTheXHeaders) {
   EXPECT_EQ(all.GetSenhaCertificado(), "1234");
   EXPECT_EQ(all.GetTipoEmissao(), "Contingencia");
   EXPECT_EQ(all.GetAmbiente(), 1);
+  EXPECT_EQ(all.GetVersaoCTe(), "3.00");
+  // Any other text is given as sent, for the dispatcher to refuse by name.
+  EXPECT_EQ(THttpHeaderConfig(TNameValueList{{"X-Versao-CTe", "4.0"}}).GetVersaoCTe(), "4.0");
 }
 
 TEST(HttpHeaderConfig, CodesOfEmissionTypeEnvironmentAndVersion) {
