@@ -268,7 +268,7 @@ cte::TCTe cte400(cte::TModalCTe modal) {
   g.gCBS.pCBS = 0.9;
   g.gCBS.vCBS = 1.35;
   c.imp.vTotDFe = 152;
-  c.infCTeSupl.qrCodCTe = "https://dfe-portal.svrs.rs.gov.br/cte/qrCode?chCTe=1&tpAmb=2";
+  c.infCTeSupl.qrCodCTe = std::string("https://dfe-portal.svrs.rs.gov.br/cte/qrCode?chCTe=") + k_chave_cte + "&tpAmb=2";
   return c;
 }
 
