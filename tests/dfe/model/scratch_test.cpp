@@ -325,6 +325,7 @@ cte::TCTe ctesimp400(cte::TModalCTe modal) {
   c.infCarga.proPred = "DIVERSOS";
   c.infCarga.infQ.push_back({cte::TCUnid2{}, cte::TTpMed{}, 10.5});
   auto& det = c.det.emplace_back();
+  det.nItem = "1";
   det.cMunIni = det.cMunFim = 3550308;
   det.xMunIni = det.xMunFim = "SAO PAULO";
   det.vPrest = det.vRec = 150.5;

@@ -41,10 +41,16 @@ TVersaoCTe VersaoLeiaute(const TCTe& cte) {
   return ok ? v : TVersaoCTe::ve200;
 }
 
-const TLeiauteCTe& LeiauteCTe(TVersaoCTe versao, TTipoDocumentoCTe tipo) {
+const TLeiauteCTe* ProcurarLeiauteCTe(TVersaoCTe versao, TTipoDocumentoCTe tipo) {
   const TVersaoCTe procurada = versao == TVersaoCTe::ve200 ? TVersaoCTe::ve300 : versao;
   for (const TLeiauteCTe& l : k_leiautes)
-    if (l.versao == procurada && l.tipo == tipo) return l;
+    if (l.versao == procurada && l.tipo == tipo) return &l;
+  return nullptr;
+}
+
+const TLeiauteCTe& LeiauteCTe(TVersaoCTe versao, TTipoDocumentoCTe tipo) {
+  if (const TLeiauteCTe* l = ProcurarLeiauteCTe(versao, tipo)) return *l;
+  const TVersaoCTe procurada = versao == TVersaoCTe::ve200 ? TVersaoCTe::ve300 : versao;
   if (tipo == T::tdGTVe) throw ECTeException(k_gtve_nao_suportado);
   std::string raiz = "CTe";
   for (const auto& [nome, t] : k_raizes)

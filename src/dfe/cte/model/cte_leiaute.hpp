@@ -45,6 +45,10 @@ TVersaoCTe VersaoLeiaute(const TCTe& cte);
 // GTV-e or CT-e Simplificado of layout 3.00).
 const TLeiauteCTe& LeiauteCTe(TVersaoCTe versao, TTipoDocumentoCTe tipo);
 
+// The row of `versao` and `tipo` (ve200 takes the 3.00 rows); nullptr when
+// there is none.
+const TLeiauteCTe* ProcurarLeiauteCTe(TVersaoCTe versao, TTipoDocumentoCTe tipo);
+
 // The row of the document the model describes.
 const TLeiauteCTe& LeiauteCTe(const TCTe& cte);
 

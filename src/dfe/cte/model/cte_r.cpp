@@ -47,7 +47,11 @@ bool TCTeR::LerXml(std::string_view xml) {
     const std::string mod = l.LerStr(l.Filho(inf, "ide"), "mod");
     tipo = mod == "67" ? TTipoDocumentoCTe::tdCTeOS : mod == "64" ? TTipoDocumentoCTe::tdGTVe : tipo;
   }
-  LeiauteCTe(VersaoLeiaute(m_cte), tipo).read(l, inf, m_cte);
+  // A kind its layout does not have (a GTV-e of 3.00) is read with the
+  // layout's CT-e groups, as the model holds them; writing it is refused.
+  const TVersaoCTe versao = VersaoLeiaute(m_cte);
+  const TLeiauteCTe* leiaute = ProcurarLeiauteCTe(versao, tipo);
+  (leiaute ? *leiaute : LeiauteCTe(versao, TTipoDocumentoCTe::tdCTe)).read(l, inf, m_cte);
 
   // Signature values, QR text and protocol, from the whole text.
   if (TNo ref = l.Procurar("Reference")) m_cte.signature.URI = l.Atributo(ref, "URI");
