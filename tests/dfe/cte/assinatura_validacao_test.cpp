@@ -161,6 +161,24 @@ TEST(AssinaturaCTe, TextoDoQRCode) {
   }
 }
 
+// A 4.00 CT-e of an alphanumeric CNPJ, signed again: xmlsec1 accepts it, the
+// QR code is the 4.00 one of its key, and it validates (document and modal).
+TEST(AssinaturaCTe, CTe400AssinadoValidaComQRCode) {
+  Motor m("12ABC34501DE35");
+  ASSERT_TRUE(m.c.CarregarXml(test::amostra("v4/cte57_v4.00_rtc_signed_testcert.xml")));
+  Conhecimento& item = m.c.Item(0);
+  item.CTe.infCTeSupl.qrCodCTe.clear();
+  m.c.AssinarTodos();
+  const std::string& xml = item.XmlAssinadoAtual();
+  std::string erro;
+  EXPECT_TRUE(test::xmlsec_confere(xml, k_infcte, &erro)) << erro;
+  EXPECT_EQ(item.CTe.infCTeSupl.qrCodCTe,
+            "https://dfe-portal.svrs.rs.gov.br/cte/qrCode?chCTe=43261212ABC34501DE35570010000012341123456784&tpAmb=2");
+  EXPECT_NE(xml.find("<infCte versao=\"4.00\""), std::string::npos);
+  EXPECT_NO_THROW(m.c.ValidarTodos());
+  EXPECT_EQ(item.RegrasDocumento400(), "");
+}
+
 // Layout 4.00: the address of the 4.00 rows of the published table (MG has
 // its own), the key with the letters of an alphanumeric CNPJ, and for EPEC and
 // FS-DA the RSA-SHA1 signature of the key, here computed with OpenSSL itself.
