@@ -48,6 +48,7 @@ inline constexpr std::string_view k_usage[] = {
   "  consulta-mdfe <Chave>",
   "  consulta-mdfe-nao-encerrado <cnpj>",
   "  valida-mdfe-xml <Arquivo XML>",
+  "  valida-cte-xml <Arquivo XML>",
   "  transmite-mdfe-xml <Arquivo XML>",
   "  encerra-mdfe-por-chave <chave> <Protocolo>",
   "  cancela-mdfe-xml <Arquivo XML> <Justificativa>",

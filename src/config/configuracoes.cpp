@@ -29,6 +29,8 @@ void TConfiguracoes::LoadSettings() {
                    : k_homologacao;
   m_uf = ini.ReadString(k_webservice, "UF", "");
   m_modo_envio_mdfe = ini.ReadString(k_webservice, "ModoEnvioMDFe", k_modo_envio_mdfe_padrao);
+  m_versao_cte = ini.ReadString(k_webservice, "VersaoCTe", "");
+  if (m_versao_cte.empty()) m_versao_cte = k_versao_cte_padrao;
 }
 
 std::string TConfiguracoes::GetTipoEmissao() const {

@@ -31,6 +31,12 @@ public:
   // Reception of MDF-e as given: "Sincrono" (the default, also for an
   // empty value) or "Lote"; any other text is refused where a manifest is sent.
   virtual std::string GetModoEnvioMDFe() const = 0;
+  // CT-e layout for documents built from scratch and services called without
+  // a document: "4.00" (the default) or "3.00"; any other text is given as
+  // read, for the dispatcher to refuse naming it.
+  virtual std::string GetVersaoCTe() const = 0;
+
+  static constexpr const char* k_versao_cte_padrao = "4.00";
 };
 
 inline constexpr const char* k_modo_envio_mdfe_padrao = "Sincrono";
@@ -49,7 +55,7 @@ using IConfiguracoesLogPtr = std::shared_ptr<IConfiguracoesLog>;
 
 // The settings of the console front end, from an INI settings file:
 //   [Certificado] NumSerie, Senha      [Dados] TokenCliente, URL_API
-//   [WebService] Ambiente, UF, TipoEmissao, ModoEnvioMDFe      [Log] GravarEmAquivo
+//   [WebService] Ambiente, UF, TipoEmissao, VersaoCTe, ModoEnvioMDFe      [Log] GravarEmAquivo
 // Everything but TipoEmissao and GravarEmAquivo is read once, at creation;
 // those two are read from the file at every call. A missing file, section or
 // key gives the default; nothing here fails.
@@ -70,6 +76,7 @@ public:
   std::string GetUrlApi() const override { return m_url_api; }
   std::string GetUF() const override { return m_uf; }
   std::string GetModoEnvioMDFe() const override { return m_modo_envio_mdfe; }
+  std::string GetVersaoCTe() const override { return m_versao_cte; }
 
   bool GetGravarEmArquivo() const override;
   bool GetDebug() const override { return m_debug; }
@@ -90,6 +97,7 @@ private:
   std::string m_token_emissor;
   std::string m_uf;
   std::string m_modo_envio_mdfe = k_modo_envio_mdfe_padrao;
+  std::string m_versao_cte;
   std::string m_url_api;
   std::string m_arquivo_log;
   bool m_debug = false;

@@ -121,7 +121,7 @@ void GravarArquivoAtomico(const std::filesystem::path& destino, std::string_view
 namespace {
 
 // clang-format off
-constexpr std::string_view k_processados[] = {"cteProc", "cteOSProc", "mdfeProc"};
+constexpr std::string_view k_processados[] = {"cteProc", "cteOSProc", "GTVeProc", "cteSimpProc", "mdfeProc"};
 // clang-format on
 
 std::string ler(const std::filesystem::path& p) {

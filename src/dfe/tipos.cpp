@@ -29,6 +29,7 @@ constexpr std::pair<TModeloCTe, std::string_view> k_modelo_cte[] = {
 constexpr std::pair<TVersaoCTe, std::string_view> k_versao_cte[] = {
   {TVersaoCTe::ve200, "2.00"},
   {TVersaoCTe::ve300, "3.00"},
+  {TVersaoCTe::ve400, "4.00"},
 };
 constexpr std::pair<TVersaoMDFe, std::string_view> k_versao_mdfe[] = {
   {TVersaoMDFe::ve100, "1.00"},

@@ -24,8 +24,8 @@ enum class TTipoAmbiente { taProducao, taHomologacao };
 
 // CT-e models; codes 57, 67, 64.
 enum class TModeloCTe { moCTe, moCTeOS, moGTVe };
-// Layout versions 2.00 / 3.00.
-enum class TVersaoCTe { ve200, ve300 };
+// Layout versions 2.00 / 3.00 / 4.00.
+enum class TVersaoCTe { ve200, ve300, ve400 };
 // Layout versions 1.00 / 3.00.
 enum class TVersaoMDFe { ve100, ve300 };
 // NF-e models; codes 55 and 65.

@@ -28,6 +28,7 @@ constexpr TComando k_comandos_linha[] = {
   {"imprime-evento-cte", ImprimeEventoCTe},
   {"gera-damdfe-xml",    GeraDamdfeXml},
   {"valida-mdfe-xml",    ValidaMDFeXml},
+  {"valida-cte-xml",     ValidaCTeXml},
   {"lista-certificados", ListaCertificados},
   {"status-certificado", StatusCertificado},
 };

@@ -88,6 +88,14 @@ void ConsultaMDFe(TDispatcher& dispatcher, const TEntradaComando& entrada);
 // it against the schemas; no field when valid, else "cStat" -1 and "xMotivo".
 void ValidaMDFeXml(TDispatcher& dispatcher, const TEntradaComando& entrada);
 
+// --- CT-e validation (commands_cte_validacao.cpp) ---
+// "valida-cte-xml" (1: XML file): loads the CT-e (CT-e, CT-e OS, GTV-e, CT-e
+// Simplificado; layout 3.00 or 4.00, the document's own) and validates it
+// against its schemas (document, then modal) and, in 4.00, the rules the
+// document alone decides; no field when valid, else "cStat" -1 and "xMotivo"
+// (the schema's message, or one line per rule broken with its code).
+void ValidaCTeXml(TDispatcher& dispatcher, const TEntradaComando& entrada);
+
 // --- Certificates (commands_certificados.cpp) ---
 // One field per store certificate with a CNPJ, named after its serial:
 // "Razao: ...; CNPJ: ...; Vencimento: DD/MM/YYYY; Certificadora: ...; Tipo: n".

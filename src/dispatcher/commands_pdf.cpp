@@ -80,7 +80,8 @@ private:
 };
 
 TPdfGerado dacte_pdf(TDispatcher& dispatcher, const std::string& xml) {
-  carregar_ctes(dispatcher, xml);
+  for (const dfe::cte::TCTe* cte : carregar_ctes(dispatcher, xml))
+    if (cte->ide.mod == dfe::TModeloCTe::moGTVe) throw dfe::ECTeException(msg::k_dacte_gtve);
   reports::TDACTeReport dacte = novo_dacte(dispatcher);
   auto& conhecimentos = dispatcher.CTe().Conhecimentos();
   const TComponenteAssociado<dfe::cte::IDACTE> associado(conhecimentos.DACTE, dacte);

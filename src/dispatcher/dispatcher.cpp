@@ -77,6 +77,8 @@ struct TDispatcher::Impl {
   std::string pastaEventos;
   std::string pastaSchemas;
   std::string cwd;
+  // Set when a setting cannot be used; every command then answers it as its Error.
+  std::string erroConfiguracao;
 
   void CreateEngines();
   void ConfigureEngines();
@@ -128,7 +130,14 @@ void TDispatcher::Impl::ConfigureEngines() {
   nfe->Configuracoes().Geral().SetVersaoDF(dfe::TVersaoNFe::ve400);
   nfe->Configuracoes().Arquivos().SetPathNFe(pastaBase);
   nfe->Configuracoes().Arquivos().SetPathSchemas(pastaSchemas + "/NFe");
-  cte->Configuracoes().Geral().SetVersaoDF(dfe::TVersaoCTe::ve300);
+  // The CT-e layout of what is built from scratch (a loaded document keeps its own).
+  dfe::TVersaoCTe versao_cte = dfe::TVersaoCTe::ve400;
+  const std::string versao = configuracoes->GetVersaoCTe();
+  if (versao != "4.00" && versao != "3.00")
+    erroConfiguracao = fmt::format(fmt::runtime(msg::k_versao_cte_invalida), versao);
+  else
+    dfe::DeCodigo(versao, versao_cte);
+  cte->Configuracoes().Geral().SetVersaoDF(versao_cte);
   cte->Configuracoes().Arquivos().SetPathCTe(pastaBase);
   cte->Configuracoes().Arquivos().SetPathSchemas(pastaSchemas + "/CTe");
   mdfe->Configuracoes().Geral().SetVersaoDF(dfe::TVersaoMDFe::ve300);
@@ -206,6 +215,8 @@ void TDispatcher::Impl::Run(std::span<const TComando> tabela, const std::string&
                             TDispatcher& dispatcher, const TEntradaComando& entrada) {
   LogBanner();
   MapearFalhas(*response, [&] {
+    if (!erroConfiguracao.empty())
+      throw EConfiguracaoInvalida(erroConfiguracao);
     if (const THandler handler = BuscarComando(tabela, nome))
       handler(dispatcher, entrada);
     else

@@ -37,7 +37,8 @@ public:
   const char* ClassName() const noexcept override { return "ECaminhoInvalido"; }
 };
 
-// A setting holds a value that is none of those it takes.
+// A setting holds a value that is none of those it takes (VersaoCTe,
+// ModoEnvioMDFe).
 class EConfiguracaoInvalida : public dfe::ENamedException {
 public:
   using dfe::ENamedException::ENamedException;

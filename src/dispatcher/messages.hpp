@@ -26,6 +26,10 @@ inline constexpr const char* k_homologacao = "Homologacao";
 inline constexpr const char* k_falha_ao_validar = "Falha ao validar {} id {}";
 inline constexpr const char* k_list_index_out_of_bounds = "List index out of bounds ({})";
 inline constexpr const char* k_nao_foi_possivel_abrir = "Não foi possível abrir o arquivo \"{}\"";
+inline constexpr const char* k_versao_cte_invalida =
+    "VersaoCTe inválida: \"{}\" (valores aceitos: 4.00, 3.00)";
+inline constexpr const char* k_dacte_gtve =
+    "GTV-e (modelo 64) não tem DACTE: a impressão da GTV-e não é suportada";
 inline constexpr const char* k_token_invalido =
     "Token do emissor inválido: \"{}\" não pode ser usado como nome de pasta";
 inline constexpr const char* k_serie_invalida =

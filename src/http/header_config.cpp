@@ -40,6 +40,7 @@ THttpHeaderConfig::THttpHeaderConfig(const TNameValueList& headers)
       m_serie_certificado(FindValue(headers, "X-Serie-Certificado")),
       m_senha_certificado(FindValue(headers, "X-Senha-Certificado")),
       m_tipo_emissao(tipo_emissao(FindValue(headers, "X-Tipo-Emissao"))),
+      m_versao_cte(FindValue(headers, "X-Versao-CTe")),
       m_ambiente(FindValue(headers, "X-Tipo-Ambiente") == "2" ? 1 : 0),
       m_modo_envio_mdfe(FindValue(headers, "X-Modo-Envio-MDFe")) {}
 
@@ -50,6 +51,10 @@ std::string THttpHeaderConfig::GetUrlApi() const {
 
 std::string THttpHeaderConfig::GetModoEnvioMDFe() const {
   return m_modo_envio_mdfe.empty() ? config::k_modo_envio_mdfe_padrao : m_modo_envio_mdfe;
+}
+
+std::string THttpHeaderConfig::GetVersaoCTe() const {
+  return m_versao_cte.empty() ? config::IConfiguracoes::k_versao_cte_padrao : m_versao_cte;
 }
 
 std::string THttpHeaderConfig::GetUF() const {

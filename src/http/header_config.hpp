@@ -13,6 +13,8 @@ public:
   // Reads "X-Versao-Protocolo", "X-Token-Emissor", "X-UF-Emissor",
   // "X-Serie-Certificado", "X-Senha-Certificado", "X-Tipo-Emissao",
   // "X-Tipo-Ambiente" and "X-Modo-Envio-MDFe" from `headers` (names in any case, first one wins; a
+  // "X-Serie-Certificado", "X-Senha-Certificado", "X-Tipo-Emissao" and
+  // "X-Tipo-Ambiente" and "X-Versao-CTe" from `headers` (names in any case, first one wins; a
   // missing header reads as empty text).
   explicit THttpHeaderConfig(const TNameValueList& headers);
 
@@ -30,6 +32,8 @@ public:
   std::string GetUF() const override;
   // The header's text, "Sincrono" when empty.
   std::string GetModoEnvioMDFe() const override;
+  // The header's text, "4.00" when empty.
+  std::string GetVersaoCTe() const override;
 
 private:
   int m_versao_protocolo = 0;
@@ -38,6 +42,7 @@ private:
   std::string m_serie_certificado;
   std::string m_senha_certificado;
   std::string m_tipo_emissao;
+  std::string m_versao_cte;
   std::uint8_t m_ambiente = 0;
   std::string m_modo_envio_mdfe;
 };

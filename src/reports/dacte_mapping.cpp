@@ -536,11 +536,14 @@ TDacteView MontarDacteView(const TCTe& documento, const TDacteOpcoes& o) {
   carga(c, v);
   seguros(c, v);
   v.bloco_seguros = v.os || c.ide.modal == TModalCTe::mdMultimodal;
-  if (c.ide.tpCTe == TTipoCTe::tcComplemento && c.infCteComp) {
+  if (c.ide.tpCTe == TTipoCTe::tcComplemento && !c.infCteComp.empty()) {
     v.complementados.titulo = msg::k_cte_complementado;
     v.complementados.colunas = {msg::k_chave_complementado, msg::k_valor_complementado};
     v.complementados.pesos = {3, 1};
-    v.complementados.linhas.push_back({FormatarChave(c.infCteComp->chCTe), FormatarValor(c.vPrest.vTPrest)});
+    // Layout 4.00 complements up to 10 CT-e with one value: it goes on the first line.
+    for (const TInfCteComp& comp : c.infCteComp)
+      v.complementados.linhas.push_back(
+          {FormatarChave(comp.chCTe), v.complementados.linhas.empty() ? FormatarValor(c.vPrest.vTPrest) : ""});
   }
   if (v.os && c.infCTeNorm) {
     v.servicos_os.titulo = msg::k_servico_os;

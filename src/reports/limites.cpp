@@ -1,6 +1,6 @@
 #include "reports/limites.hpp"
 
-#include "dfe/cte/model/generated/cte_v300.hpp"
+#include "dfe/cte/model/cte_leiaute.hpp"
 #include "dfe/mdfe/model/generated/mdfe_v300.hpp"
 #include "dfe/xml/limitar.hpp"
 #include "reports/evento_cte.hpp"
@@ -56,8 +56,7 @@ template <class Proc> void limitar_protocolo(Proc& p) {
 
 dfe::cte::TCTe CTeParaImpressao(const dfe::cte::TCTe& cte) {
   dfe::cte::TCTe c = cte;
-  if (c.ide.mod == dfe::TModeloCTe::moCTeOS) dfe::cte::v300_cteos::limitar(c);
-  else dfe::cte::v300_cte::limitar(c);
+  dfe::cte::LeiauteCTe(c).limitar(c);
   Limitar(c.infCte.Id, k_Id);
   if (c.compl_) {
     for (auto& o : c.compl_->ObsCont) Limitar(o.xCampo, k_xCampo);

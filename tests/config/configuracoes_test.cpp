@@ -26,6 +26,7 @@ TEST(Configuracoes, MissingFileGivesEveryDefault) {
   EXPECT_EQ(c.GetUrlApi(), "https://api.sefazmonitor.com.br/v1/");
   EXPECT_EQ(c.GetUF(), "");
   EXPECT_EQ(c.GetModoEnvioMDFe(), "Sincrono");
+  EXPECT_EQ(c.GetVersaoCTe(), "4.00");
   EXPECT_FALSE(c.GetGravarEmArquivo());
   EXPECT_TRUE(c.GetDebug());
   EXPECT_EQ(c.GetArquivoLog(), "./x.log");
@@ -39,7 +40,7 @@ TEST(Configuracoes, ReadsEveryKeyWithoutRegardToCase) {
                                       "[certificado]\nnumserie = AB12\nSENHA=s3nh@\n"
                                       "[DADOS]\nTokenCliente=0001\nurl_api=http://x/v1/\n"
                                       "[WebService]\nAmbiente=0x0\nuf=PR\nTipoEmissao=contingencia\n"
-                                      "VersaoProtocolo=2\nmodoenviomdfe=Lote\n"
+                                      "VersaoProtocolo=2\nmodoenviomdfe=Lote\nversaocte=3.00\n"
                                       "[Log]\ngravaremaquivo=1\n");
   EXPECT_EQ(c.GetNumeroSerieCertificado(), "AB12");
   EXPECT_EQ(c.GetSenhaCertificado(), "s3nh@");
@@ -49,6 +50,7 @@ TEST(Configuracoes, ReadsEveryKeyWithoutRegardToCase) {
   EXPECT_EQ(c.GetUF(), "PR");
   EXPECT_EQ(c.GetTipoEmissao(), "contingencia");
   EXPECT_EQ(c.GetModoEnvioMDFe(), "Lote");
+  EXPECT_EQ(c.GetVersaoCTe(), "3.00");
   EXPECT_EQ(c.GetVersaoProtocolo(), 0);  // never read from the file
   EXPECT_TRUE(c.GetGravarEmArquivo());
 }

@@ -49,4 +49,37 @@ TEST_F(DispatcherTest, PrintCommandsThroughTheTable) {
   }
 }
 
+// Documents of layout 4.00 print through the same commands (the fields both
+// layouts share); a GTV-e has no DACTE and says so.
+TEST_F(DispatcherTest, PrintCommandsTakeCTe400Documents) {
+  for (const char* nome : {"v4/cte57_v4.00_rtc_signed_testcert.xml", "v4/cteOS67_v4.00_rtc_signed_testcert.xml"}) {
+    SCOPED_TRACE(nome);
+    auto r = std::make_shared<test::TestResponse>();
+    TDispatcher d(conf, r);
+    d.RunCommand("gera-dacte-xml", {"gera-dacte-xml", amostra(nome)});
+    EXPECT_TRUE(r->Fields().empty()) << r->Fields()[0].second;
+  }
+  {
+    auto r = std::make_shared<test::TestResponse>();
+    TDispatcher d(conf, r);
+    d.RunCommand("imprime-evento-cte", {"imprime-evento-cte", amostra("v4/cte57_v4.00_rtc_signed_testcert.xml"),
+                                        amostra("v4/eventoCTe_v4.00_110111_cancelamento_signed_testcert.xml")});
+    ASSERT_EQ(r->Fields().size(), 1u);
+    EXPECT_EQ(r->Fields()[0].first, "PDF Gerado") << r->Fields()[0].second;
+  }
+  {
+    std::string gtve = test::read_file(amostra("v4/cte57_v4.00_rtc_signed_testcert.xml"));
+    gtve.replace(gtve.find("<CTe xmlns"), 4, "<GTVe");
+    gtve.replace(gtve.rfind("</CTe>"), 6, "</GTVe>");
+    gtve.replace(gtve.find("<mod>57</mod>"), 13, "<mod>64</mod>");
+    const auto arquivo = dir.write("gtve.xml", gtve);
+    auto r = std::make_shared<test::TestResponse>();
+    TDispatcher d(conf, r);
+    d.RunCommand("gera-dacte-xml", {"gera-dacte-xml", arquivo.string()});
+    ASSERT_EQ(r->Fields().size(), 1u);
+    EXPECT_EQ(r->Fields()[0].first, "Error");
+    EXPECT_EQ(r->Fields()[0].second, "GTV-e (modelo 64) não tem DACTE: a impressão da GTV-e não é suportada");
+  }
+}
+
 } // namespace

@@ -17,7 +17,8 @@
 namespace test {
 
 struct FakeConfiguracoes : config::IConfiguracoes {
-  std::string serie, senha, tipoEmissao = "Normal", token, uf = "SP", modoEnvioMDFe = "Sincrono";
+  std::string serie, senha, tipoEmissao = "Normal", token, uf = "SP", modoEnvioMDFe = "Sincrono",
+              versaoCTe = "4.00";
   std::uint8_t ambiente = 1;
   int GetVersaoProtocolo() const override { return 1; }
   std::string GetNumeroSerieCertificado() const override { return serie; }
@@ -28,6 +29,7 @@ struct FakeConfiguracoes : config::IConfiguracoes {
   std::string GetUrlApi() const override { return "http://localhost:8080/v1/"; }
   std::string GetUF() const override { return uf; }
   std::string GetModoEnvioMDFe() const override { return modoEnvioMDFe; }
+  std::string GetVersaoCTe() const override { return versaoCTe; }
 };
 
 // Field response that counts Send calls.

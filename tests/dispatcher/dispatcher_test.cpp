@@ -281,6 +281,35 @@ TEST_F(DispatcherTest, EmissionTypeSelectsTheEnginesForm) {
   }
 }
 
+// VersaoCTe chooses the layout of what is built from scratch; a value it does
+// not know is every command's Error, naming it.
+TEST_F(DispatcherTest, VersaoCTeSetting) {
+  const struct {
+    const char* why;
+    const char* valor;
+    dfe::TVersaoCTe versao;
+    const char* erro;
+  } k_cases[] = {
+      {"the default", "4.00", dfe::TVersaoCTe::ve400, nullptr},
+      {"the previous layout", "3.00", dfe::TVersaoCTe::ve300, nullptr},
+      {"unknown", "5.00", dfe::TVersaoCTe::ve400, "VersaoCTe inválida: \"5.00\" (valores aceitos: 4.00, 3.00)"},
+      {"no blank tolerated", " 3.00", dfe::TVersaoCTe::ve400,
+       "VersaoCTe inválida: \" 3.00\" (valores aceitos: 4.00, 3.00)"},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    conf->versaoCTe = c.valor;
+    auto r = std::make_shared<test::TestResponse>();
+    TDispatcher d(conf, r);
+    EXPECT_EQ(d.CTe().Configuracoes().Geral().VersaoDF(), c.versao);
+    d.RunCommand("versao", {"versao"});
+    if (c.erro)
+      EXPECT_EQ(r->Fields(), (Fields{{"Error", c.erro}}));
+    else
+      EXPECT_EQ(r->Fields(), (Fields{{"Versao", "2.0.20.0"}}));
+  }
+}
+
 TEST_F(DispatcherTest, EnginesTakeTheFixedAndPerCallSettings) {
   conf->uf = "PR";
   conf->ambiente = 0;
@@ -293,7 +322,7 @@ TEST_F(DispatcherTest, EnginesTakeTheFixedAndPerCallSettings) {
   EXPECT_EQ(cte.WebServices().QuebradeLinha(), "|");
   EXPECT_EQ(cte.Geral().SSLLib(), dfe::TSSLLib::libOpenSSL);
   EXPECT_EQ(d.CTe().SSL().SSLCryptLib(), dfe::TSSLCryptLib::cryOpenSSL);
-  EXPECT_EQ(cte.Geral().VersaoDF(), dfe::TVersaoCTe::ve300);
+  EXPECT_EQ(cte.Geral().VersaoDF(), dfe::TVersaoCTe::ve400);
   EXPECT_EQ(d.NFe().Configuracoes().Geral().VersaoDF(), dfe::TVersaoNFe::ve400);
   EXPECT_EQ(d.MDFe().Configuracoes().WebServices().UF(), "PR");
   EXPECT_EQ(d.NFe().SSL().NameSpaceURI(), "http://www.portalfiscal.inf.br/nfe");

@@ -1,6 +1,7 @@
 // The signing and validation steps of the dispatcher, and "valida-mdfe-xml".
 #include "dfe/crypto/messages.hpp"
 #include "dfe/cte/emitente_teste.hpp"
+#include "dfe/cte/messages_conhecimentos.hpp"
 #include "dfe/mdfe/messages_manifestos.hpp"
 #include "dispatcher/dispatcher.hpp"
 #include "dispatcher/documento_fiscal.hpp"
@@ -68,6 +69,62 @@ TEST_F(TransmissaoTest, ValidaMDFeXml) {
     EXPECT_THAT(r->GetValue("xMotivo"), HasSubstr(k.xMotivo));
   }
   EXPECT_THAT(log.str(), HasSubstr("Validando mMDFe id=0\n"));
+}
+
+// "valida-cte-xml" over documents of both layouts: schema of the document,
+// schema of the modal, and the 4.00 rules the document alone decides. A
+// 3.00 document stays 3.00 under the default 4.00 setting.
+TEST_F(TransmissaoTest, ValidaCTeXml) {
+  const std::string v300 = test::amostra("derived/cte-rodoviario-assinado-normalizado-reassinado.xml");
+  const std::string v400 = test::amostra("v4/cte57_v4.00_rtc_signed_testcert.xml");
+  const std::string os400 = test::amostra("v4/cteOS67_v4.00_rtc_signed_testcert.xml");
+  const auto troca = [](const std::string& xml, const char* de, const char* para) {
+    return std::regex_replace(xml, std::regex(de), para);
+  };
+  const std::string chave = "43261212ABC34501DE35570010000012341123456784";
+  const struct {
+    const char* why;
+    std::string xml;
+    const char* xMotivo; // nullptr: no field
+  } k_cases[] = {
+      {"3.00 valid", v300, nullptr},
+      {"3.00 document out of its schema", troca(v300, "<CFOP>[^<]*</CFOP>", "<CFOP>ABCD</CFOP>"), "CFOP"},
+      {"3.00 modal out of its schema", troca(v300, "<RNTRC>[^<]*</RNTRC>", "<RNTRC>ABC</RNTRC>"),
+       dfe::cte::msg::k_falha_modal},
+      {"4.00 CT-e valid", v400, nullptr},
+      {"4.00 CT-e OS valid", os400, nullptr},
+      {"4.00 document out of its schema", troca(v400, "<CFOP>[^<]*</CFOP>", "<CFOP>ABCD</CFOP>"), "CFOP"},
+      {"4.00 modal out of its schema", troca(v400, "<RNTRC>[^<]*</RNTRC>", "<RNTRC>ABC</RNTRC>"),
+       dfe::cte::msg::k_falha_modal},
+      {"4.00 without QR code", troca(v400, "<infCTeSupl>.*</infCTeSupl>", ""), dfe::cte::msg::k_regra_850},
+      {"4.00 QR code of another key", troca(v400, "chCTe=43261212ABC", "chCTe=43261212ABD"),
+       dfe::cte::msg::k_regra_852},
+      {"4.00 sign in a normal emission", troca(v400, "tpAmb=2</qrCodCTe>", "tpAmb=2&amp;sign=AAAA</qrCodCTe>"),
+       dfe::cte::msg::k_regra_854},
+      {"4.00 homologation with a real sender name",
+       troca(v400, "<rem><CNPJ>11222333000181</CNPJ><IE>0960000001</IE><xNome>[^<]*</xNome>",
+             "<rem><CNPJ>11222333000181</CNPJ><IE>0960000001</IE><xNome>EMPRESA REAL</xNome>"),
+       dfe::cte::msg::k_regra_646},
+      {"4.00 IBS/CBS total", troca(os400, "<vTotDFe>500.00</vTotDFe>", "<vTotDFe>501.00</vTotDFe>"),
+       dfe::cte::msg::k_regra_vTotDFe},
+      {"4.00 vIBS not the sum of its parts", troca(os400, "<vIBS>0.50</vIBS>", "<vIBS>0.60</vIBS>"),
+       dfe::cte::msg::k_regra_vIBS},
+  };
+  ASSERT_NE(v400.find(chave), std::string::npos);
+  for (const auto& k : k_cases) {
+    SCOPED_TRACE(k.why);
+    auto r = std::make_shared<test::TestResponse>();
+    const auto arquivo = dir.write("cte.xml", k.xml);
+    TDispatcher(conf, r).RunCommand("valida-cte-xml", {"valida-cte-xml", arquivo.string()});
+    EXPECT_EQ(r->sends, 1);
+    if (!k.xMotivo) {
+      EXPECT_TRUE(r->Fields().empty()) << r->Fields()[0].second;
+      continue;
+    }
+    ASSERT_EQ(r->Fields().size(), 2u) << r->Fields()[0].second;
+    EXPECT_EQ(r->GetValue("cStat"), "-1");
+    EXPECT_THAT(r->GetValue("xMotivo"), HasSubstr(k.xMotivo));
+  }
 }
 
 // The emission type the signed document carries, by settings and model.

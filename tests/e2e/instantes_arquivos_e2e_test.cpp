@@ -194,19 +194,20 @@ TEST_F(InstantesE2E, EmissionIsComparedWithTheReceiptAsAnInstant) {
   }
 }
 
-// tpServ 9 is in no list of the layout: loading fails naming the element and
-// the value, and nothing is sent, through either front end.
+// tpServ 5 is in no list of the CT-e layouts (9 is the GTV-e's): loading
+// fails naming the element and the value, and nothing is sent, through either
+// front end.
 TEST_F(InstantesE2E, ACodedValueOutsideItsListIsAnErrorAndNothingIsSent) {
   start();
   const std::string multimodal = replace_all(
-      replace_all(sample("cte-multimodal-nao-assinado.xml"), "<tpServ>0</tpServ>", "<tpServ>9</tpServ>"),
+      replace_all(sample("cte-multimodal-nao-assinado.xml"), "<tpServ>0</tpServ>", "<tpServ>5</tpServ>"),
       "<UF>XX</UF>", "<UF>SP</UF>");
   const CliRun cli = ws->cli({"transmite-cte-xml", write("multimodal.xml", multimodal).string()});
   const std::string cli_text = cli.text();
-  EXPECT_NE(cli_text.find("tpServ: \"9\""), std::string::npos) << cli_text;
+  EXPECT_NE(cli_text.find("tpServ: \"5\""), std::string::npos) << cli_text;
   EXPECT_EQ(cli.field("cStat"), "<absent>") << cli_text;
   const HttpRun http = ws->post("/transmite-cte", multimodal, k_documento);
-  EXPECT_NE(http.body.find("tpServ: \\\"9\\\""), std::string::npos) << http.body;
+  EXPECT_NE(http.body.find("tpServ: \\\"5\\\""), std::string::npos) << http.body;
   EXPECT_EQ(http.field("cstat"), "<absent>") << http.body;
   EXPECT_EQ(requests(), 0) << sim->log();
 }

@@ -152,6 +152,7 @@ TEST(HttpHeaderConfig, ReadsTheXHeaders) {
   EXPECT_EQ(none.GetAmbiente(), 0);
   EXPECT_EQ(none.GetModoEnvioMDFe(), "Sincrono");
   EXPECT_NE(none.GetUrlApi().find("/v1/"), std::string::npos);
+  EXPECT_EQ(none.GetVersaoCTe(), "4.00");
 
   const THttpHeaderConfig all(TNameValueList{{"x-versao-protocolo", "2"},
                                              {"X-Token-Emissor", "0001"},
@@ -161,6 +162,7 @@ TEST(HttpHeaderConfig, ReadsTheXHeaders) {
                                              {"X-Tipo-Emissao", "7"},
                                              {"X-Tipo-Ambiente", "2"},
                                              {"x-modo-envio-mdfe", "Lote"},
+                                             {"x-versao-cte", "3.00"},
                                              {"X-Token-Emissor", "segundo"}});
   EXPECT_EQ(all.GetVersaoProtocolo(), 2);
   EXPECT_EQ(all.GetTokenEmissor(), "0001");
@@ -170,6 +172,9 @@ TEST(HttpHeaderConfig, ReadsTheXHeaders) {
   EXPECT_EQ(all.GetTipoEmissao(), "Contingencia");
   EXPECT_EQ(all.GetAmbiente(), 1);
   EXPECT_EQ(all.GetModoEnvioMDFe(), "Lote");
+  EXPECT_EQ(all.GetVersaoCTe(), "3.00");
+  // Any other text is given as sent, for the dispatcher to refuse by name.
+  EXPECT_EQ(THttpHeaderConfig(TNameValueList{{"X-Versao-CTe", "4.0"}}).GetVersaoCTe(), "4.0");
 }
 
 TEST(HttpHeaderConfig, CodesOfEmissionTypeEnvironmentAndVersion) {

@@ -149,7 +149,7 @@ class Model:
     def __init__(self, root_struct_name):
         self.structs = {}
         self.enums = {}
-        self.names = set()
+        self.names = set(overlay.RESERVED_NAMES)
         self.root_struct_name = root_struct_name
 
     def struct(self, key, wanted, parent_cname):
@@ -189,9 +189,15 @@ class Model:
 class Builder:
     """Turns the schema of one document into Leaf/Group/Choice trees."""
 
-    def __init__(self, schema, model):
+    def __init__(self, schema, model, doc_cname):
         self.schema = schema
         self.model = model
+        # A group directly under the signed element whose name another document
+        # already took is named after its own document (TCTeSimpInfCarga).
+        self.doc_cname = doc_cname
+
+    def parent_name(self, parent):
+        return self.doc_cname if parent.key == "root" else parent.cname
 
     # Simple types
     def facets(self, simple, chain):
@@ -253,7 +259,8 @@ class Builder:
             leaf.enum = self.model.enum("ext:" + ext, ext, external=True)
             return
         named = next((c for c in chain if c in overlay.NAMED_ENUMS), None)
-        if named is None and enums and len(enums) > 1 and ("element:" + name) in overlay.NAMED_ENUMS:
+        if named is None and enums and ("element:" + name) in overlay.NAMED_ENUMS and (
+                len(enums) > 1 or name in overlay.SINGLE_CODE_ENUMS):
             named = "element:" + name
         if named:
             cname, values = overlay.NAMED_ENUMS[named]
@@ -270,10 +277,12 @@ class Builder:
             return
         elif any(c in overlay.TEXT_TYPES for c in chain):
             leaf.kind = "text"
-        elif any(c.startswith("TDec_") for c in chain):
-            m = re.match(r"TDec_(\d\d)(\d\d)(?:_(\d\d)(\d\d))?", next(c for c in chain if c.startswith("TDec_")))
+        elif any(re.match(r"TDec_?\d{4}", c) for c in chain):
+            # TDec_0302 (3 digits, 2 places), TDec_0302_0303 (2 or 3 places),
+            # TDec_0302_04RTC (2 to 4 places), TDec1302RTC.
+            m = re.match(r"TDec_?(\d\d)(\d\d)(?:_(\d\d)(\d\d)?)?", next(c for c in chain if re.match(r"TDec_?\d{4}", c)))
             body = int(m.group(1))
-            places = max(int(m.group(2)), int(m.group(4) or 0))
+            places = max(int(m.group(2)), int(m.group(4) or m.group(3) or 0))
             leaf.kind, leaf.places = "dec", places
             leaf.minlen, leaf.maxlen = 1, body + places
             return
@@ -328,12 +337,12 @@ class Builder:
         if tname and local(tname) in self.schema.complex:
             alias = overlay.TYPE_ALIASES.get(local(tname), local(tname))
             key = "type:" + alias
-            struct = self.model.struct(key, alias, parent.cname)
+            struct = self.model.struct(key, alias, self.parent_name(parent))
             body = self.schema.complex[local(tname)]
             sub = "type:" + alias
         elif ct is not None:
             key = "anon:" + path + "/" + name
-            struct = self.model.struct(key, "T" + cap(name), parent.cname)
+            struct = self.model.struct(key, "T" + cap(name), self.parent_name(parent))
             body = ct
             sub = path + "/" + name
         else:
@@ -771,12 +780,12 @@ def build_model(schemas_dir, documents, root_struct_name):
     model = Model(root_struct_name)
     model.struct("root", root_struct_name, "")
     built = []
-    for doc_name, schema_file, root_type, signed, modals in documents:
+    for layout, doc_name, schema_file, root_type, signed, modals in documents:
         schema = Schema(schemas_dir)
         schema.load(schema_file)
         for mfile, _ in modals:
             schema.load(mfile)
-        builder = Builder(schema, model)
+        builder = Builder(schema, model, "T" + doc_name)
         root_struct = model.struct("root", root_struct_name, "")
         signed_el = next(e for e in schema.complex[root_type].find(XS + "sequence") if e.get("name") == signed)
         root = Group(signed, 1, 1, documentation(signed_el), root_struct)
@@ -788,8 +797,8 @@ def build_model(schemas_dir, documents, root_struct_name):
             g = builder.element(el, "modal", model.struct("anon:modal", "TInfModal", ""), True)
             g.lo = 0
             modal_groups.append(g)
-        built.append((doc_name, root, modal_groups))
-    for _, root, modal_groups in built:
+        built.append((layout, doc_name, root, modal_groups))
+    for _, _, root, modal_groups in built:
         attach_modals(root, modal_groups, model)
         merge(root, model, [])
     return model, built
@@ -822,36 +831,49 @@ def write_file(path, text):
 GENERATED_DOTFILES = {".clang-format": "DisableFormat: true\nSortIncludes: Never\n", ".clang-tidy": "Checks: '-*'\n"}
 
 
+def layout_text(layout):
+    """"v400" -> "4.00"."""
+    return "%s.%s" % (layout[1], layout[2:])
+
+
 def generate(schemas_dir, out_root):
     jobs = [
-        ("cte", "dfe::cte", "CT-e 3.00", overlay.CTE_DOCUMENTS, "TCTe", "dfe/cte/model/cte_tipos.hpp",
+        ("cte", "dfe::cte", "CT-e", overlay.CTE_DOCUMENTS, "TCTe", "dfe/cte/model/cte_tipos.hpp",
          (["TInfCte infCte;"], ["TInfCTeSupl infCTeSupl;", "TProcCTe procCTe;", "dfe::xml::TSignature signature;"])),
-        ("mdfe", "dfe::mdfe", "MDF-e 3.00", overlay.MDFE_DOCUMENTS, "TMDFe", "dfe/mdfe/model/mdfe_tipos.hpp",
+        ("mdfe", "dfe::mdfe", "MDF-e", overlay.MDFE_DOCUMENTS, "TMDFe", "dfe/mdfe/model/mdfe_tipos.hpp",
          (["TInfMDFe infMDFe;"], ["TInfMDFeSupl infMDFeSupl;", "TProcMDFe procMDFe;", "dfe::xml::TSignature signature;"])),
     ]
-    for folder, ns, label, documents, root_name, hand_header, extras in jobs:
+    for folder, ns, kind, documents, root_name, hand_header, extras in jobs:
         model, built = build_model(schemas_dir, documents, root_name)
+        layouts = sorted({b[0] for b in built})
+        model_label = "%s %s" % (kind, " and ".join(layout_text(x) for x in layouts))
         gen_dir = os.path.join(out_root, "src", "dfe", folder, "model", "generated")
-        em = Emitter(model, ns, label)
+        em = Emitter(model, ns, model_label)
         header = "dfe/%s/model/generated/%s_model.hpp" % (folder, folder)
         write_file(os.path.join(gen_dir, "%s_model.hpp" % folder), em.model_header(hand_header, extras))
         write_file(os.path.join(gen_dir, "%s_model.cpp" % folder), em.model_source(header))
-        decls = [HEADER % label, "#pragma once\n\n#include \"%s\"\n\n" % header,
-                 "namespace dfe::xml {\nclass TGerador;\nclass TLeitor;\nstruct TNo;\n} // namespace dfe::xml\n\n"]
-        for doc_name, root, modal_groups in built:
-            sub = "v300_" + doc_name.lower()
-            de = DocEmitter(model, root, modal_groups).run()
-            write_file(os.path.join(gen_dir, "%s_v300.cpp" % doc_name.lower()),
-                       de.source(ns, sub, header.replace("_model.hpp", "_v300.hpp"), root_name, label))
-            decls.append("namespace %s::%s {\n" % (ns, sub))
-            decls.append("// Writes the children of %s (layout 3.00, document %s) in schema order.\n" % (root.name, doc_name))
-            decls.append("void write(dfe::xml::TGerador& g, const %s& v);\n" % root_name)
-            decls.append("// Fills `v` from the children of the %s element `infDoc`.\n" % root.name)
-            decls.append("void read(const dfe::xml::TLeitor& l, dfe::xml::TNo infDoc, %s& v);\n" % root_name)
-            decls.append("// Cuts every text of `v` to its schema's maximum length (printing).\n")
-            decls.append("void limitar(%s& v);\n" % root_name)
-            decls.append("} // namespace %s::%s\n\n" % (ns, sub))
-        write_file(os.path.join(gen_dir, "%s_v300.hpp" % folder), "".join(decls))
+        for layout in layouts:
+            label = "%s %s" % (kind, layout_text(layout))
+            layout_header = header.replace("_model.hpp", "_%s.hpp" % layout)
+            decls = [HEADER % label, "#pragma once\n\n#include \"%s\"\n\n" % header,
+                     "namespace dfe::xml {\nclass TGerador;\nclass TLeitor;\nstruct TNo;\n} // namespace dfe::xml\n\n"]
+            for doc_layout, doc_name, root, modal_groups in built:
+                if doc_layout != layout:
+                    continue
+                sub = "%s_%s" % (layout, doc_name.lower())
+                de = DocEmitter(model, root, modal_groups).run()
+                write_file(os.path.join(gen_dir, "%s_%s.cpp" % (doc_name.lower(), layout)),
+                           de.source(ns, sub, layout_header, root_name, label))
+                decls.append("namespace %s::%s {\n" % (ns, sub))
+                decls.append("// Writes the children of %s (layout %s, document %s) in schema order.\n" % (
+                    root.name, layout_text(layout), doc_name))
+                decls.append("void write(dfe::xml::TGerador& g, const %s& v);\n" % root_name)
+                decls.append("// Fills `v` from the children of the %s element `infDoc`.\n" % root.name)
+                decls.append("void read(const dfe::xml::TLeitor& l, dfe::xml::TNo infDoc, %s& v);\n" % root_name)
+                decls.append("// Cuts every text of `v` to its schema's maximum length (printing).\n")
+                decls.append("void limitar(%s& v);\n" % root_name)
+                decls.append("} // namespace %s::%s\n\n" % (ns, sub))
+            write_file(os.path.join(gen_dir, "%s_%s.hpp" % (folder, layout)), "".join(decls))
         for name, text in GENERATED_DOTFILES.items():
             write_file(os.path.join(gen_dir, name), text)
 

@@ -1,6 +1,7 @@
 #include "dfe/cte/conhecimentos.hpp"
 
 #include "dfe/chave_acesso.hpp"
+#include "dfe/cte/model/cte_leiaute.hpp"
 #include "dfe/cte/messages_conhecimentos.hpp"
 #include "dfe/documento_assinado.hpp"
 #include "dfe/xml/leitor.hpp"
@@ -10,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -42,7 +44,8 @@ Conhecimento::Conhecimento(TCTeEngine& engine, IDACTE* const& dacte)
     : m_engine(engine), m_dacte(dacte) {
   const TConfiguracoesCTe& conf = engine.Configuracoes();
   DeCodigo(std::to_string(conf.Geral().ModeloDFCodigo()), CTe.ide.mod);
-  CTe.infCte.versao = conf.Geral().VersaoDF() == TVersaoCTe::ve300 ? 3.00 : 2.00;
+  const TVersaoCTe versao = conf.Geral().VersaoDF();
+  CTe.infCte.versao = versao == TVersaoCTe::ve400 ? 4.00 : versao == TVersaoCTe::ve300 ? 3.00 : 2.00;
   CTe.ide.tpCTe = TTipoCTe::tcNormal;
   CTe.ide.verProc = "VarnelCTe";
   CTe.ide.tpAmb = conf.WebServices().Ambiente();
@@ -106,17 +109,18 @@ void Conhecimento::Assinar() {
   ssl.ConferirCNPJCertificado(CTe.emit.CNPJ);
   // What is signed is always the writer's output for the current model.
   const std::string xml = xml::ConverterParaUtf8(GerarXml());
-  SetXmlOriginal(ssl.Assinar(xml, NomeModeloCTe(CTe.ide.mod), "infCte"));
+  const TLeiauteCTe& leiaute = LeiauteCTe(CTe);
+  SetXmlOriginal(ssl.Assinar(xml, std::string(leiaute.raiz), "infCte"));
   LerAssinatura(m_xmlOriginal, CTe.signature);
   CTe.infCTeSupl.qrCodCTe =
-      m_engine.UrlQRCode(CTe.ide.cUF, CTe.ide.tpAmb, CTe.infCte.Id, CTe.ide.tpEmis);
+      m_engine.UrlQRCode(CTe.ide.cUF, CTe.ide.tpAmb, CTe.infCte.Id, CTe.ide.tpEmis, VersaoLeiaute(CTe));
   // The writer now adds infCTeSupl and rebuilds the signature from the values
   // read back; the signature covers infCte only and stays valid.
   GerarXml();
   const TConfiguracoesCTe& conf = m_engine.Configuracoes();
   if (conf.Arquivos().Salvar() && !conf.Arquivos().SalvarApenasCTeProcessados()) {
     const std::string destino = NomeArquivo.empty() ? NomeArquivoCompleto() : NomeArquivo;
-    if (!ArquivoProcessado(destino, CTe.ide.mod == TModeloCTe::moCTeOS ? "cteOSProc" : "cteProc"))
+    if (!ArquivoProcessado(destino, leiaute.proc))
       m_engine.SalvarArquivoXml(destino, m_xmlOriginal, {}, ConteudoUtf8::sim);
   }
 }
@@ -124,28 +128,125 @@ void Conhecimento::Assinar() {
 void Conhecimento::Validar() {
   const std::string& texto = m_xmlOriginal;
   const std::string ns = m_engine.NamespaceDFe();
-  const std::string raiz = NomeModeloCTe(CTe.ide.mod);
+  const TVersaoCTe versao_leiaute = VersaoLeiaute(CTe);
+  const TTipoDocumentoCTe tipo = TipoDocumentoCTe(CTe);
+  const std::string raiz(LeiauteCTe(versao_leiaute, tipo).raiz);
   const std::string documento = ExtrairDocumento(texto, raiz, ns);
   if (documento.empty())
     falha_validacao(msg::k_falha_dados, raiz + msg::k_nao_encontrada);
 
   TDFeSSL& ssl = m_engine.SSL();
-  // Complement and annulment documents (and the other models) carry no modal to check.
-  if (CTe.ide.mod == TModeloCTe::moCTe &&
-      (CTe.ide.tpCTe == TTipoCTe::tcNormal || CTe.ide.tpCTe == TTipoCTe::tcSubstituto)) {
+  // The main schema leaves infModal open. Normal and substitute CT-e (and in
+  // 4.00 the CT-e Simplificado) must carry a modal; a 4.00 CT-e OS may; the
+  // other documents carry none to check.
+  const bool normal = CTe.ide.tpCTe == TTipoCTe::tcNormal || CTe.ide.tpCTe == TTipoCTe::tcSubstituto;
+  const bool v400 = versao_leiaute == TVersaoCTe::ve400;
+  const bool exige_modal = (tipo == TTipoDocumentoCTe::tdCTe && normal) || (v400 && tipo == TTipoDocumentoCTe::tdCTeSimp);
+  const bool aceita_modal = exige_modal || (v400 && tipo == TTipoDocumentoCTe::tdCTeOS);
+  if (aceita_modal) {
     const TTextoModal modal = ExtrairModal(texto, ns, k_modais);
-    if (modal.schema.empty())
+    if (modal.schema.empty() && exige_modal)
       falha_validacao(msg::k_falha_modal, msg::k_modal_nao_identificado);
-    const std::string arquivo = m_engine.Configuracoes().Arquivos().PathSchemas() +
-                                std::string(modal.schema) +
-                                fmt::format("_v{:.2f}.xsd", CTe.infCte.versao);
-    if (const auto r = ssl.Validar(modal.texto, arquivo); !r.ok)
-      falha_validacao(msg::k_falha_modal, r.errors);
+    if (!modal.schema.empty()) {
+      const std::string arquivo = m_engine.Configuracoes().Arquivos().PathSchemas() +
+                                  std::string(modal.schema) +
+                                  fmt::format("_v{:.2f}.xsd", CTe.infCte.versao);
+      if (const auto r = ssl.Validar(modal.texto, arquivo); !r.ok)
+        falha_validacao(msg::k_falha_modal, r.errors);
+    }
   }
   double versao = CTe.infCte.versao;
   const std::string arquivo = m_engine.ArquivoSchema(raiz, versao);
   if (const auto r = ssl.Validar(documento, arquivo); !r.ok)
     falha_validacao(msg::k_falha_dados, r.errors);
+}
+
+namespace {
+
+// Whether `chave` is a well-formed access key of 44 characters with its
+// check digit (letters of an alphanumeric CNPJ included).
+bool chave_valida(const std::string& chave) { return chave.size() == 44 && ChaveAcessoValida(chave); }
+
+// The value of query parameter `nome` of `url`; `achou` says whether it is there.
+std::string parametro(std::string_view url, std::string_view nome, bool& achou) {
+  achou = false;
+  const auto q = url.find('?');
+  if (q == std::string_view::npos) return {};
+  std::string_view resto = url.substr(q + 1);
+  while (!resto.empty()) {
+    const auto amp = resto.find('&');
+    const std::string_view par = resto.substr(0, amp);
+    const auto igual = par.find('=');
+    if (par.substr(0, igual) == nome) {
+      achou = true;
+      return igual == std::string_view::npos ? std::string{} : std::string(par.substr(igual + 1));
+    }
+    if (amp == std::string_view::npos) break;
+    resto = resto.substr(amp + 1);
+  }
+  return {};
+}
+
+bool difere(double a, double b) { return std::fabs(a - b) > 0.005; }
+
+} // namespace
+
+std::string Conhecimento::RegrasDocumento400() const {
+  if (VersaoLeiaute(CTe) != TVersaoCTe::ve400) return {};
+  std::string erros;
+  const auto erro = [&erros](const char* texto, const std::string& detalhe = {}) {
+    erros += texto;
+    if (!detalhe.empty()) erros += msg::k_chave_do_documento + detalhe + "]";
+    erros += "\r\n";
+  };
+  const TIde& ide = CTe.ide;
+
+  // QR code: present, naming this document, with sign only in EPEC and FS-DA.
+  const std::string qr = util::trim(CTe.infCTeSupl.qrCodCTe);
+  if (qr.empty()) {
+    erro(msg::k_regra_850);
+  } else {
+    bool achou = false;
+    if (parametro(qr, "chCTe", achou) != util::caracteres_chave(CTe.infCte.Id)) erro(msg::k_regra_852);
+    parametro(qr, "sign", achou);
+    const bool contingencia = ide.tpEmis == TTipoEmissao::teDPEC || ide.tpEmis == TTipoEmissao::teFSDA;
+    if (contingencia && !achou) erro(msg::k_regra_853);
+    if (!contingencia && achou) erro(msg::k_regra_854);
+  }
+
+  // Homologation: every party named with the literal.
+  if (ide.tpAmb == TTipoAmbiente::taHomologacao) {
+    if (CTe.rem && CTe.rem->xNome != msg::k_nome_homologacao) erro(msg::k_regra_646);
+    if (CTe.exped && CTe.exped->xNome != msg::k_nome_homologacao) erro(msg::k_regra_647);
+    if (CTe.receb && CTe.receb->xNome != msg::k_nome_homologacao) erro(msg::k_regra_648);
+    if (CTe.dest && CTe.dest->xNome != msg::k_nome_homologacao) erro(msg::k_regra_649);
+  }
+
+  // Keys of the referenced documents.
+  if (CTe.infCTeNorm && CTe.infCTeNorm->infDoc)
+    for (const auto& nfe : CTe.infCTeNorm->infDoc->infNFe)
+      if (!chave_valida(nfe.chave)) erro(msg::k_regra_843, nfe.chave);
+  for (const auto& det : CTe.det)
+    for (const auto& nfe : det.infNFe)
+      if (!chave_valida(nfe.chNFe)) erro(msg::k_regra_843, nfe.chNFe);
+  for (const auto& comp : CTe.infCteComp)
+    if (!chave_valida(comp.chCTe)) erro(msg::k_regra_849, comp.chCTe);
+  if (CTe.infCTeNorm && CTe.infCTeNorm->infCteSub && !chave_valida(CTe.infCTeNorm->infCteSub->chCte))
+    erro(msg::k_regra_847, CTe.infCTeNorm->infCteSub->chCte);
+  if (CTe.infCteSub && !chave_valida(CTe.infCteSub->chCte)) erro(msg::k_regra_847, CTe.infCteSub->chCte);
+
+  // IBS/CBS totals: vIBS is the sum of the state and municipal parts, and
+  // vTotDFe the service value plus IBS and CBS (or the service value alone).
+  if (CTe.imp.IBSCBS && CTe.imp.IBSCBS->gIBSCBS) {
+    const TCIBS& g = *CTe.imp.IBSCBS->gIBSCBS;
+    if (difere(g.vIBS, g.gIBSUF.vIBSUF + g.gIBSMun.vIBSMun)) erro(msg::k_regra_vIBS);
+    const bool simp = TipoDocumentoCTe(CTe) == TTipoDocumentoCTe::tdCTeSimp;
+    const double vTPrest = simp ? CTe.total.vTPrest : CTe.vPrest.vTPrest;
+    const double vTotDFe = simp ? CTe.total.vTotDFe : CTe.imp.vTotDFe;
+    // In the test year (2026) the IBS/CBS values are informative and not added.
+    if (difere(vTotDFe, vTPrest + g.vIBS + g.gCBS.vCBS) && difere(vTotDFe, vTPrest)) erro(msg::k_regra_vTotDFe);
+  }
+  return erros;
 }
 
 void Conhecimento::falha_validacao(const char* prefixo, const std::string& mensagem) {
@@ -239,12 +340,15 @@ Conhecimento& TConhecimentos::Adicionar() {
 bool TConhecimentos::CarregarXml(std::string_view xml, bool gerar) {
   std::string raiz = "CTe";
   std::vector<std::string> wrappers = {"</cteProc>", "</procCTe>"};
-  if (xml.find("</CTeOS>") != std::string_view::npos) {
-    raiz = "CTeOS";
-    wrappers = {"</cteOSProc>", "</procCTeOS>"};
-  } else if (xml.find("</GTVe>") != std::string_view::npos) {
-    raiz = "GTVe";
-    wrappers = {"</GTVeProc>", "</procGTVe>"};
+  // The other kinds' roots and wrappers (and the older "proc" + root name).
+  for (const TTipoDocumentoCTe tipo :
+       {TTipoDocumentoCTe::tdCTeOS, TTipoDocumentoCTe::tdGTVe, TTipoDocumentoCTe::tdCTeSimp}) {
+    const TLeiauteCTe& leiaute = LeiauteCTe(TVersaoCTe::ve400, tipo);
+    if (xml.find("</" + std::string(leiaute.raiz) + ">") != std::string_view::npos) {
+      raiz = leiaute.raiz;
+      wrappers = {"</" + std::string(leiaute.proc) + ">", "</proc" + raiz + ">"};
+      break;
+    }
   }
   // Each document is handed over, so that its text is not held twice.
   for (std::string& documento : xml::DividirDocumentos(xml, raiz, wrappers)) {

@@ -59,7 +59,8 @@ public:
   // keeps NomeArquivo's folder when the key changed. Returns XmlOriginal.
   std::string GerarXml();
   // Checks the emitter's CNPJ against the certificate, regenerates the XML,
-  // signs infCte (in CTe, CTeOS or GTVe after the document's model), reads
+  // signs infCte (in the root of the document's kind: CTe, CTeOS, GTVe,
+  // CTeSimp), reads
   // the signature values back into the model, sets the QR-code text and
   // regenerates once more, so that XmlOriginal and XmlAssinado hold the same
   // final text; saves it when Arquivos.Salvar is on and
@@ -67,14 +68,22 @@ public:
   // errors.
   void Assinar();
   // Validates the signed text (else XmlOriginal): the modal against its
-  // schema (normal and substitute CT-e of model 57), then the document
-  // element against the reception schema of its model and version. A failure
+  // schema of the document's layout (normal and substitute CT-e of model 57;
+  // in 4.00 also the CT-e Simplificado and, when it has one, the CT-e OS),
+  // then the document element against the schema of its kind and layout
+  // (cte, cteOS, GTVe, cteSimp _v3.00 / _v4.00). A failure
   // fills ErroValidacao / ErroValidacaoCompleto and throws ECTeException with
   // the complete text when Geral.ExibirErroSchema is on, else the short one.
   void Validar();
   // The five checks SEFAZ applies first (502, 897, 252, 503, 226). False with
   // ErroRegrasNegocio filled when any fails; never throws.
   bool ValidarRegrasNegocio();
+  // The rules of layout 4.00 that the document alone decides: QR code (850,
+  // 852, 853, 854), homologation names (646 to 649), keys of the transported
+  // NF-e, of the complemented and of the substituted CT-e (843, 849, 847),
+  // the IBS/CBS totals and vTotDFe. One line per rule broken (code and text of
+  // the manual); empty when none is, and for other layouts. Never throws.
+  std::string RegrasDocumento400() const;
   // `nome` (or the key + "-cte.xml") in `pasta` (or the engine's document
   // folder); a name with its own folder is kept. ECTeException without a key.
   std::string NomeArquivoCompleto(const std::string& nome = {}, const std::string& pasta = {});

@@ -59,7 +59,7 @@ std::string TCTeEngine::CaminhoInutilizacao(const std::string& cnpj, const std::
 }
 
 std::string TCTeEngine::UrlQRCode(int cUF, TTipoAmbiente tpAmb, const std::string& id,
-                                  TTipoEmissao tpEmis) {
+                                  TTipoEmissao tpEmis, TVersaoCTe versao) {
   std::string uf = SiglaUF(cUF);
   if (tpAmb == TTipoAmbiente::taHomologacao && tpEmis == TTipoEmissao::teSVCSP &&
       (cUF == 41 || cUF == 50 || cUF == 51)) {
@@ -67,7 +67,8 @@ std::string TCTeEngine::UrlQRCode(int cUF, TTipoAmbiente tpAmb, const std::strin
         !contingencia.empty())
       uf = std::move(contingencia);
   }
-  std::string base = WebServices().Adaptador().EnderecoQRCode("CTe", uf, tpAmb);
+  std::string base = WebServices().Adaptador().EnderecoQRCode("CTe", uf, tpAmb,
+                                                             versao == TVersaoCTe::ve400 ? 4.0 : 0);
   const std::string chave = util::caracteres_chave(id);
   std::string assinatura;
   if (tpEmis == TTipoEmissao::teDPEC || tpEmis == TTipoEmissao::teFSDA)

@@ -46,11 +46,13 @@ public:
   std::string CaminhoInutilizacao(const std::string& cnpj, const std::string& ie);
 
   // The QR-code text of a CT-e: the "URL-QRCode" address of the service table
-  // for the state `cUF` (in homologation, a teSVCSP document of states 41, 50
-  // and 51 takes the contingency place of Geral.FormaEmissao) and `tpAmb`,
-  // then "chCTe=" key digits of `id` and "&tpAmb="; teDPEC and teFSDA add
-  // "&sign=" and the Base64 RSA-SHA1 signature of the key digits.
-  std::string UrlQRCode(int cUF, TTipoAmbiente tpAmb, const std::string& id, TTipoEmissao tpEmis);
+  // (layout 4.00: "URL-QRCode_4.00") for the state `cUF` (in homologation, a
+  // teSVCSP document of states 41, 50 and 51 takes the contingency place of
+  // Geral.FormaEmissao) and `tpAmb`, then "chCTe=" key characters of `id` and
+  // "&tpAmb="; teDPEC (EPEC) and teFSDA (FS-DA) add "&sign=" and the Base64
+  // RSA-SHA1 signature of the key characters with the emitter's key.
+  std::string UrlQRCode(int cUF, TTipoAmbiente tpAmb, const std::string& id, TTipoEmissao tpEmis,
+                        TVersaoCTe versao = TVersaoCTe::ve300);
 
 private:
   std::unique_ptr<TWebServicesCTe> m_webServices;

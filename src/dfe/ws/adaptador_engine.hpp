@@ -95,14 +95,17 @@ public:
   }
 
   // The "URL-QRCode" entry of the table for `modelo` ("CTe", "MDFe") in
-  // `uf` and `tpAmb`; a missing entry fails through the engine.
-  std::string EnderecoQRCode(std::string_view modelo, std::string_view uf, TTipoAmbiente tpAmb) {
+  // `uf` and `tpAmb`, of layout `versao` ("URL-QRCode_4.00"; the unversioned
+  // entry when the place has none, or for `versao` 0); a missing entry fails
+  // through the engine.
+  std::string EnderecoQRCode(std::string_view modelo, std::string_view uf, TTipoAmbiente tpAmb,
+                             double versao = 0) {
     try {
       return Tabela()
           .BuscarServico(modelo, uf,
                          tpAmb == TTipoAmbiente::taProducao ? AmbienteTabela::producao
                                                             : AmbienteTabela::homologacao,
-                         "URL-QRCode", 0)
+                         "URL-QRCode", versao)
           .URL;
     } catch (const ETabelaServicos& e) {
       m_engine.GerarErro(e.what());

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+
 #include <filesystem>
+#include <map>
 #include <regex>
+#include <sstream>
 
 using namespace dfe;
 using namespace dfe::cte;
@@ -155,6 +159,94 @@ TEST(AssinaturaCTe, TextoDoQRCode) {
     EXPECT_TRUE(
         m.engine.SSL().ValidarHash(chave, TSSLDgst::dgstSHA1, util::base64_decode(sign), true));
   }
+}
+
+// A 4.00 CT-e of an alphanumeric CNPJ, signed again: xmlsec1 accepts it, the
+// QR code is the 4.00 one of its key, and it validates (document and modal).
+TEST(AssinaturaCTe, CTe400AssinadoValidaComQRCode) {
+  Motor m("12ABC34501DE35");
+  ASSERT_TRUE(m.c.CarregarXml(test::amostra("v4/cte57_v4.00_rtc_signed_testcert.xml")));
+  Conhecimento& item = m.c.Item(0);
+  item.CTe.infCTeSupl.qrCodCTe.clear();
+  m.c.AssinarTodos();
+  const std::string& xml = item.XmlAssinadoAtual();
+  std::string erro;
+  EXPECT_TRUE(test::xmlsec_confere(xml, k_infcte, &erro)) << erro;
+  EXPECT_EQ(item.CTe.infCTeSupl.qrCodCTe,
+            "https://dfe-portal.svrs.rs.gov.br/cte/qrCode?chCTe=43261212ABC34501DE35570010000012341123456784&tpAmb=2");
+  EXPECT_NE(xml.find("<infCte versao=\"4.00\""), std::string::npos);
+  EXPECT_NO_THROW(m.c.ValidarTodos());
+  EXPECT_EQ(item.RegrasDocumento400(), "");
+}
+
+// Layout 4.00: the address of the 4.00 rows of the published table (MG has
+// its own), the key with the letters of an alphanumeric CNPJ, and for EPEC and
+// FS-DA the RSA-SHA1 signature of the key, here computed with OpenSSL itself.
+TEST(AssinaturaCTe, TextoDoQRCode400) {
+  const std::string cnpj = "12ABC34501DE35";
+  const std::string chave = "43261212ABC34501DE35570010000012341123456784";
+  const test::pki::Par par = test::pki::folha(test::pki::conjunto().ca, {"EMITENTE TESTE:" + cnpj, cnpj});
+  Motor m;
+  m.engine.Configuracoes().Certificados().SetDadosPFX(test::pki::pkcs12(par, test::k_senha_pfx));
+  const auto assinar = [&](const std::string& texto) {
+    dfe::crypto::MdCtxPtr ctx{EVP_MD_CTX_new()};
+    std::size_t n = 0;
+    EXPECT_EQ(EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha1(), nullptr, par.key.get()), 1);
+    EXPECT_EQ(EVP_DigestSign(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(texto.data()),
+                             texto.size()), 1);
+    std::string sig(n, '\0');
+    EXPECT_EQ(EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(sig.data()), &n,
+                             reinterpret_cast<const unsigned char*>(texto.data()), texto.size()), 1);
+    sig.resize(n);
+    return util::base64_encode(sig);
+  };
+  const struct {
+    int cUF;
+    TTipoAmbiente amb;
+    TTipoEmissao tpEmis;
+    const char* base;
+    bool assinado;
+  } k_cases[] = {
+      {43, TTipoAmbiente::taHomologacao, TTipoEmissao::teNormal, "https://dfe-portal.svrs.rs.gov.br/cte/qrCode", false},
+      {31, TTipoAmbiente::taProducao, TTipoEmissao::teNormal,
+       "https://portalcte.fazenda.mg.gov.br/portalcte/sistema/qrcode.xhtml", false},
+      {35, TTipoAmbiente::taHomologacao, TTipoEmissao::teNormal,
+       "https://homologacao.nfe.fazenda.sp.gov.br/CTeConsulta/qrCode", false},
+      {43, TTipoAmbiente::taHomologacao, TTipoEmissao::teSVCRS, "https://dfe-portal.svrs.rs.gov.br/cte/qrCode", false},
+      {43, TTipoAmbiente::taHomologacao, TTipoEmissao::teDPEC, "https://dfe-portal.svrs.rs.gov.br/cte/qrCode", true},
+      {31, TTipoAmbiente::taProducao, TTipoEmissao::teFSDA,
+       "https://portalcte.fazenda.mg.gov.br/portalcte/sistema/qrcode.xhtml", true},
+  };
+  for (const auto& k : k_cases) {
+    SCOPED_TRACE(std::string(k.base) + " tpEmis " + std::string(Codigo(k.tpEmis)));
+    const std::string qr = m.engine.UrlQRCode(k.cUF, k.amb, "CTe" + chave, k.tpEmis, TVersaoCTe::ve400);
+    std::string esperado = std::string(k.base) + "?chCTe=" + chave + "&tpAmb=" +
+                           (k.amb == TTipoAmbiente::taProducao ? "1" : "2");
+    if (k.assinado) esperado += "&sign=" + assinar(chave);
+    EXPECT_EQ(qr, esperado);
+  }
+}
+
+// Every 4.00 QR address of the published table is the one embedded for its
+// state and environment.
+TEST(AssinaturaCTe, EnderecosQRCode400DaTabelaPublicada) {
+  const std::map<std::string, int> k_uf = {{"MG", 31}, {"MS", 50}, {"MT", 51}, {"PR", 41}, {"RS", 43}, {"SP", 35}};
+  std::istringstream csv(test::read_file(test::shared_dir() / "data" / "sefaz-urls-documents.csv"));
+  Motor m;
+  int vistos = 0;
+  for (std::string linha; std::getline(csv, linha);) {
+    std::vector<std::string> c;
+    std::istringstream campos(linha);
+    for (std::string campo; std::getline(campos, campo, ',');) c.push_back(campo);
+    if (c.size() < 6 || c[0] != "CTe" || c[3] != "URL-QRCode" || c[4] != "4.00" || !k_uf.count(c[1])) continue;
+    SCOPED_TRACE(linha);
+    const TTipoAmbiente amb = c[2] == "P" ? TTipoAmbiente::taProducao : TTipoAmbiente::taHomologacao;
+    const std::string qr = m.engine.UrlQRCode(k_uf.at(c[1]), amb, "CTe" + std::string(44, '1'),
+                                              TTipoEmissao::teNormal, TVersaoCTe::ve400);
+    EXPECT_EQ(qr.substr(0, qr.find('?')), c[5]);
+    ++vistos;
+  }
+  EXPECT_EQ(vistos, 12);
 }
 
 TEST(ValidacaoCTe, ModalEDocumentoComETextoCompleto) {

@@ -132,7 +132,7 @@ TEST(CTeW, DateTimesKeepTheOffsetTheyWereReadWith) {
 TEST(CTeR, CodedValueOutsideItsEnumerationIsAnError) {
   const std::string amostra = test::read_file(test::shared_dir() / "samples" / "cte-multimodal-nao-assinado.xml");
   const struct { const char* why; const char* from; const char* to; const char* message; } k_cases[] = {
-      {"tpServ 9", "<tpServ>0</tpServ>", "<tpServ>9</tpServ>", "tpServ: \"9\""},
+      {"tpServ 5, a code of no CT-e document", "<tpServ>0</tpServ>", "<tpServ>5</tpServ>", "tpServ: \"5\""},
       {"an empty modal", "<modal>06</modal>", "<modal></modal>", "modal: \"\""},
       {"a required code left out is no value of the list", "<tpServ>0</tpServ>", "",
        "Campo obrigatório tpServ não informado"},

@@ -5,6 +5,8 @@
 #include "support/test_support.hpp"
 #include "util/text.hpp"
 
+#include <libxml/c14n.h>
+
 #include <algorithm>
 #include <charconv>
 #include <map>
@@ -90,6 +92,15 @@ bool zero_value(const std::string& leaf) {
 }
 
 } // namespace
+
+std::string canonical(const std::string& xml) {
+  XmlDocPtr doc = parse(xml);
+  if (!doc) return {};
+  xmlChar* raw = nullptr;
+  const int n = xmlC14NDocDumpMemory(doc.get(), nullptr, XML_C14N_1_0, nullptr, 0, &raw);
+  const XmlCharPtr out{raw};
+  return n >= 0 && out ? std::string(reinterpret_cast<const char*>(out.get()), static_cast<std::size_t>(n)) : "";
+}
 
 Validation validate(const std::string& xml, const std::string& schema) {
   test::TempDir dir;

@@ -19,6 +19,10 @@ Validation validate(const std::string& xml, const std::string& schema);
 // document in `ns` (used to validate infModal's content with the modal schema).
 std::string extract_element(const std::string& xml, const std::string& name, const std::string& ns);
 
+// The whole document in Canonical XML 1.0 (libxml2's C14N, without
+// comments); empty when it does not parse.
+std::string canonical(const std::string& xml);
+
 // Leaf elements under the first element named `root` of `xml`, each as
 // "path=value" with values normalised the way the writer normalises them.
 std::vector<std::string> leaves(const std::string& xml, const std::string& root);

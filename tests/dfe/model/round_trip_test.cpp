@@ -2,6 +2,7 @@
 // official schemas and compared with its input element by element.
 
 #include "dfe/chave_acesso.hpp"
+#include "dfe/cte/model/cte_leiaute.hpp"
 #include "dfe/cte/model/cte_r.hpp"
 #include "dfe/cte/model/cte_w.hpp"
 #include "dfe/mdfe/model/mdfe_r.hpp"
@@ -133,6 +134,42 @@ TEST(RoundTrip, EveryCTeSample) {
     const auto vm = model_test::validate(model_test::extract_element(w.Xml(), modal, k_ns_cte),
                                          "CTe/" + k_modal_schema.at(modal) + "_v3.00.xsd");
     EXPECT_TRUE(vm.ok) << vm.message;
+  }
+}
+
+// The 4.00 samples (signed, one line each): read and written back, the two
+// texts are the same Canonical XML, so the signature still verifies.
+TEST(RoundTrip, EveryCTe400SampleGivesTheSameCanonicalXml) {
+  const struct {
+    const char* file;
+    const char* schema;
+  } k_samples[] = {
+      {"v4/cte57_v4.00_rtc_signed_testcert.xml", "CTe/cte_v4.00.xsd"},
+      {"v4/cteOS67_v4.00_rtc_signed_testcert.xml", "CTe/cteOS_v4.00.xsd"},
+  };
+  for (const auto& s : k_samples) {
+    SCOPED_TRACE(s.file);
+    const std::string input = test::read_file(test::shared_dir() / "samples" / s.file);
+    cte::TCTe cte;
+    ASSERT_TRUE(cte::TCTeR(cte).LerXml(input));
+    EXPECT_EQ(cte::VersaoLeiaute(cte), TVersaoCTe::ve400);
+    cte::TCTeW w(cte);
+    w.GerarXml();
+    // The writer puts Base64 values on one line (outside the digest, so the
+    // signature still verifies); the sample's may be wrapped.
+    std::string expected = model_test::canonical(input);
+    ASSERT_FALSE(expected.empty());
+    for (const char* tag : {"<SignatureValue>", "<X509Certificate>"}) {
+      const auto start = expected.find(tag);
+      const auto end = expected.find('<', start + 1);
+      ASSERT_NE(end, std::string::npos);
+      std::string value = expected.substr(start, end - start);
+      std::erase(value, '\n');
+      expected.replace(start, end - start, value);
+    }
+    EXPECT_EQ(model_test::canonical(w.Xml()), expected);
+    const auto v = model_test::validate(w.Xml(), s.schema);
+    EXPECT_TRUE(v.ok) << v.message;
   }
 }
 

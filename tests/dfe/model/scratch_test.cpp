@@ -248,3 +248,175 @@ TEST(Scratch, OneMDFePerModal) {
     EXPECT_EQ(w2.Xml(), w.Xml());
   }
 }
+
+namespace {
+
+// Layout 4.00: the CT-e of the 3.00 case with the IBS/CBS group and vTotDFe.
+cte::TCTe cte400(cte::TModalCTe modal) {
+  cte::TCTe c = base_cte(modal);
+  c.infCte.versao = 4.00;
+  c.infCTeNorm->infModal->versaoModal = "4.00";
+  c.emit.CRT = cte::TCRT::CRT3;
+  auto& ibscbs = c.imp.IBSCBS.emplace();
+  ibscbs.CST = "000";
+  ibscbs.cClassTrib = "000001";
+  auto& g = ibscbs.gIBSCBS.emplace();
+  g.vBC = 150.5;
+  g.gIBSUF.pIBSUF = 0.1;
+  g.gIBSUF.vIBSUF = 0.15;
+  g.vIBS = 0.15;
+  g.gCBS.pCBS = 0.9;
+  g.gCBS.vCBS = 1.35;
+  c.imp.vTotDFe = 152;
+  c.infCTeSupl.qrCodCTe = std::string("https://dfe-portal.svrs.rs.gov.br/cte/qrCode?chCTe=") + k_chave_cte + "&tpAmb=2";
+  return c;
+}
+
+cte::TCTe cteos400() {
+  cte::TCTe c = cte400(cte::TModalCTe::mdRodoviario);
+  c.ide.mod = TModeloCTe::moCTeOS;
+  c.ide.tpServ = cte::TTipoServico::tpServ6;
+  c.ide.indIEToma = cte::TIndIEToma::indIEToma9;
+  c.ide.toma3.reset();
+  c.rem.reset();
+  c.dest.reset();
+  c.infCTeNorm.emplace().infServico.xDescServ = "FRETAMENTO EVENTUAL";
+  c.infCTeNorm->infModal.emplace().versaoModal = "4.00";
+  c.infCTeNorm->infModal->rodoOS.emplace().TAF = "123456789012";
+  return c;
+}
+
+cte::TCTe gtve400() {
+  cte::TCTe c = cte400(cte::TModalCTe::mdRodoviario);
+  c.imp = {};
+  c.infCTeNorm.reset();
+  c.ide.mod = TModeloCTe::moGTVe;
+  c.ide.tpCTe = cte::TTipoCTe::tcGTVe;
+  c.ide.tpServ = cte::TTipoServico::tpServ9;
+  c.ide.indIEToma = cte::TIndIEToma::indIEToma1;
+  c.ide.toma3.reset();
+  c.ide.toma.emplace().toma = cte::TTomador::toma0;
+  c.ide.dhSaidaOrig = c.ide.dhEmi;
+  c.ide.dhChegadaDest = c.ide.dhEmi;
+  auto& e = c.detGTV.infEspecie.emplace_back();
+  e.tpEspecie = cte::TTpEspecie::tpEspecie1;
+  e.vEspecie = 10000;
+  e.tpNumerario = cte::TTpNumerario::tpNumerario1;
+  c.detGTV.qCarga = 2;
+  c.detGTV.infVeiculo.emplace_back().placa = "ABC1D23";
+  return c;
+}
+
+cte::TCTe ctesimp400(cte::TModalCTe modal) {
+  cte::TCTe c = cte400(modal);
+  c.infCte.versao = 4.00;
+  c.ide.tpCTe = cte::TTipoCTe::tcSimplificado;
+  c.ide.toma3.reset();
+  c.rem.reset();
+  c.dest.reset();
+  auto& toma = c.toma.emplace();
+  toma.toma = cte::TTomador::toma0;
+  toma.indIEToma = cte::TIndIEToma2::indIEToma1;
+  toma.CNPJ = "11444777000161";
+  toma.IE = "555666777888";
+  toma.xNome = "TOMADOR DE TESTE LTDA";
+  address(toma.enderToma);
+  c.infCarga.vCarga = 1000;
+  c.infCarga.proPred = "DIVERSOS";
+  c.infCarga.infQ.push_back({cte::TCUnid2{}, cte::TTpMed{}, 10.5});
+  auto& det = c.det.emplace_back();
+  det.nItem = "1";
+  det.cMunIni = det.cMunFim = 3550308;
+  det.xMunIni = det.xMunFim = "SAO PAULO";
+  det.vPrest = det.vRec = 150.5;
+  det.infNFe.emplace_back().chNFe = k_chave_nfe;
+  c.infModal.versaoModal = "4.00";
+  c.infModal.rodo = c.infCTeNorm->infModal->rodo;
+  c.infModal.aereo = c.infCTeNorm->infModal->aereo;
+  c.infModal.aquav = c.infCTeNorm->infModal->aquav;
+  c.infCTeNorm.reset();
+  c.total.vTPrest = c.total.vTRec = 150.5;
+  c.total.vTotDFe = 152;
+  c.imp.vTotDFe = 0;
+  return c;
+}
+
+} // namespace
+
+// One document of each 4.00 kind and modal validates against its document
+// schema and the modal against its own; read back and written again, the
+// same text.
+TEST(Scratch, OneCTe400PerDocumentKindAndModal) {
+  const std::function<void(cte::TInfModal&)> rodo = [](auto& m) { m.rodo.emplace().RNTRC = "12345678"; };
+  const std::function<void(cte::TInfModal&)> aereo = [](auto& m) {
+    auto& a = m.aereo.emplace();
+    a.dPrevAereo = k_emissao;
+    a.tarifa.CL = "G";
+    a.tarifa.vTar = 10;
+  };
+  const std::function<void(cte::TInfModal&)> aquav = [](auto& m) {
+    auto& a = m.aquav.emplace();
+    a.vPrest = 100;
+    a.vAFRMM = 25;
+    a.xNavio = "NAVIO TESTE";
+    a.direc = "N";
+    a.irin = "PPXX";
+  };
+  const auto with = [](cte::TCTe c, const std::function<void(cte::TInfModal&)>& fill) {
+    fill(*c.infCTeNorm->infModal);
+    return c;
+  };
+  const auto simp = [](cte::TModalCTe modal, const std::function<void(cte::TInfModal&)>& fill) {
+    cte::TCTe c = cte400(modal);
+    fill(*c.infCTeNorm->infModal);
+    cte::TCTe s = ctesimp400(modal);
+    s.infModal.rodo = c.infCTeNorm->infModal->rodo;
+    s.infModal.aereo = c.infCTeNorm->infModal->aereo;
+    s.infModal.aquav = c.infCTeNorm->infModal->aquav;
+    return s;
+  };
+  using M = cte::TModalCTe;
+  const struct {
+    const char* schema;
+    const char* modal; // element checked against its modal schema; "" for none
+    const char* modal_schema;
+    cte::TCTe doc;
+  } k_cases[] = {
+      {"cte", "rodo", "cteModalRodoviario", with(cte400(M::mdRodoviario), rodo)},
+      {"cte", "aereo", "cteModalAereo", with(cte400(M::mdAereo), aereo)},
+      {"cte", "aquav", "cteModalAquaviario", with(cte400(M::mdAquaviario), aquav)},
+      {"cte", "ferrov", "cteModalFerroviario",
+       with(cte400(M::mdFerroviario), [](auto& m) { m.ferrov.emplace().fluxo = "FLX01"; })},
+      {"cte", "duto", "cteModalDutoviario", with(cte400(M::mdDutoviario), [](auto& m) {
+         auto& d = m.duto.emplace();
+         d.dIni = k_emissao;
+         d.dFim = k_emissao + 1;
+       })},
+      {"cte", "multimodal", "cteMultiModal",
+       with(cte400(M::mdMultimodal), [](auto& m) { m.multimodal.emplace().COTM = "123456"; })},
+      {"cteOS", "rodoOS", "cteModalRodoviarioOS", cteos400()},
+      {"GTVe", "", "", gtve400()},
+      {"cteSimp", "rodo", "cteModalRodoviario", simp(M::mdRodoviario, rodo)},
+      {"cteSimp", "aereo", "cteModalAereo", simp(M::mdAereo, aereo)},
+      {"cteSimp", "aquav", "cteModalAquaviario", simp(M::mdAquaviario, aquav)},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(std::string(c.schema) + " " + c.modal);
+    cte::TCTe cte = c.doc;
+    cte::TCTeW w(cte);
+    EXPECT_TRUE(w.GerarXml()) << ::testing::PrintToString(w.Gerador.ListaDeAlertas);
+    const auto v = model_test::validate(w.Xml(), std::string("CTe/") + c.schema + "_v4.00.xsd");
+    EXPECT_TRUE(v.ok) << v.message;
+    if (*c.modal) {
+      const auto vm = model_test::validate(
+          model_test::extract_element(w.Xml(), c.modal, "http://www.portalfiscal.inf.br/cte"),
+          std::string("CTe/") + c.modal_schema + "_v4.00.xsd");
+      EXPECT_TRUE(vm.ok) << vm.message;
+    }
+    cte::TCTe again;
+    cte::TCTeR(again).LerXml(w.Xml());
+    cte::TCTeW w2(again);
+    w2.GerarXml();
+    EXPECT_EQ(w2.Xml(), w.Xml());
+  }
+}

@@ -1,6 +1,6 @@
 #include "dfe/cte/model/cte_r.hpp"
 
-#include "dfe/cte/model/generated/cte_v300.hpp"
+#include "dfe/cte/model/cte_leiaute.hpp"
 #include "dfe/dfe_exception.hpp"
 #include "dfe/xml/leitor.hpp"
 #include "dfe/xml/messages_gerador.hpp"
@@ -36,12 +36,22 @@ bool TCTeR::LerXml(std::string_view xml) {
   m_cte = TCTe{};
   m_cte.infCte.Id = id;
   m_cte.infCte.versao = ver;
-  // CT-e OS (model 67) has its own layout for the same groups.
-  const std::string mod = l.LerStr(l.Filho(inf, "ide"), "mod");
-  if (mod == "67")
-    v300_cteos::read(l, inf, m_cte);
-  else
-    v300_cte::read(l, inf, m_cte);
+  // The root element names the document kind (CT-e OS, GTV-e and CT-e
+  // Simplificado have their own layouts for the same groups); a text without
+  // it is told by its model.
+  TTipoDocumentoCTe tipo = TTipoDocumentoCTe::tdCTe;
+  bool achou = false;
+  for (const char* raiz : {"CTeOS", "GTVe", "CTeSimp", "CTe"})
+    if (!achou && l.Procurar(raiz)) achou = TipoDocumentoDaRaiz(raiz, tipo);
+  if (!achou) {
+    const std::string mod = l.LerStr(l.Filho(inf, "ide"), "mod");
+    tipo = mod == "67" ? TTipoDocumentoCTe::tdCTeOS : mod == "64" ? TTipoDocumentoCTe::tdGTVe : tipo;
+  }
+  // A kind its layout does not have (a GTV-e of 3.00) is read with the
+  // layout's CT-e groups, as the model holds them; writing it is refused.
+  const TVersaoCTe versao = VersaoLeiaute(m_cte);
+  const TLeiauteCTe* leiaute = ProcurarLeiauteCTe(versao, tipo);
+  (leiaute ? *leiaute : LeiauteCTe(versao, TTipoDocumentoCTe::tdCTe)).read(l, inf, m_cte);
 
   // Signature values, QR text and protocol, from the whole text.
   if (TNo ref = l.Procurar("Reference")) m_cte.signature.URI = l.Atributo(ref, "URI");
@@ -69,9 +79,9 @@ bool TCTeR::LerXml(std::string_view xml) {
 }
 
 TVersaoCTe VersaoCTe(double versao, bool* ok) {
-  const bool known = versao > 2.995 && versao < 3.005;
-  if (ok) *ok = known || (versao > 1.995 && versao < 2.005);
-  return known ? TVersaoCTe::ve300 : TVersaoCTe::ve200;
+  const auto perto = [versao](double v) { return versao > v - 0.005 && versao < v + 0.005; };
+  if (ok) *ok = perto(2.0) || perto(3.0) || perto(4.0);
+  return perto(4.0) ? TVersaoCTe::ve400 : perto(3.0) ? TVersaoCTe::ve300 : TVersaoCTe::ve200;
 }
 
 TVersaoCTe StrToVersaoCTe(std::string_view texto, bool& ok) {

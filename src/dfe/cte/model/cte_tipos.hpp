@@ -14,6 +14,7 @@ namespace dfe::cte {
 
 inline constexpr const char* k_namespace_cte = "http://www.portalfiscal.inf.br/cte";
 inline constexpr const char* k_gtve_nao_suportado = "GTV-e (modelo 64) não suportado";
+inline constexpr const char* k_leiaute_nao_suportado = " não suportado no leiaute ";
 
 // Attributes of infCte: `Id` ("CTe" + access key) and the layout version.
 struct TInfCte {
@@ -42,16 +43,18 @@ struct TProcCTe {
   std::string xMsg;
 
   // The cteProc wrapper as sent back after an authorisation: the XML
-  // declaration, `cteProc` (model 67: `cteOSProc`) with `versao` and the CT-e
-  // namespace, the document's root element (from "<CTe xmlns" through
-  // "</CTe>"; CTeOS for model 67) and `xmlProtocolo` as given. The model is
-  // digits 21-22 of the key after `Id="CTe`. Empty when the document holds no
-  // root element.
+  // declaration, the wrapper of the document kind (cteProc, cteOSProc,
+  // GTVeProc, cteSimpProc) with `versao` and the CT-e namespace, the
+  // document's root element (from "<CTe xmlns" through "</CTe>"; CTeOS,
+  // GTVe, CTeSimp) and `xmlProtocolo` as given. The kind is the model in
+  // digits 21-22 of the key after `Id="CTe` (CTeSimp when that root is
+  // there). Empty when the document holds no root element; throws
+  // ECTeException for a kind the layout `versao` does not have.
   static std::string GerarXml(std::string_view xmlDocumento, std::string_view xmlProtocolo, std::string_view versao);
 };
 
-// Layout version of a model's `versao` (2.00, 3.00); other values give ve200
-// and `ok` false.
+// Layout version of a model's `versao` (2.00, 3.00, 4.00); other values give
+// ve200 and `ok` false.
 TVersaoCTe VersaoCTe(double versao, bool* ok = nullptr);
 TVersaoCTe StrToVersaoCTe(std::string_view texto, bool& ok);
 

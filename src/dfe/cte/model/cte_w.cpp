@@ -1,7 +1,7 @@
 #include "dfe/cte/model/cte_w.hpp"
 
 #include "dfe/chave_acesso.hpp"
-#include "dfe/cte/model/generated/cte_v300.hpp"
+#include "dfe/cte/model/cte_leiaute.hpp"
 #include "dfe/dfe_exception.hpp"
 #include "util/cnpj.hpp"
 #include "util/text.hpp"
@@ -64,9 +64,8 @@ TCTeW::TCTeW(TCTe& cte) : m_cte(cte) {
 bool TCTeW::GerarXml() {
   dfe::xml::TGerador& g = Gerador;
   g.LimparArquivo();
-  const TVersaoCTe versao = VersaoCTe(m_cte.infCte.versao);
-  const bool os = m_cte.ide.mod == dfe::TModeloCTe::moCTeOS;
-  if (m_cte.ide.mod == dfe::TModeloCTe::moGTVe) throw ECTeException(k_gtve_nao_suportado);
+  const TVersaoCTe versao = VersaoLeiaute(m_cte);
+  const TLeiauteCTe& leiaute = LeiauteCTe(versao, TipoDocumentoCTe(m_cte));
 
   // Access key and Id; the drawn numeric code stays in the model.
   const std::string& doc = m_cte.emit.CNPJ;
@@ -77,20 +76,18 @@ bool TCTeW::GerarXml() {
   m_cte.ide.cDV = ExtrairDigitoChaveAcesso(chave);
   m_cte.ide.cCT = ExtrairCodigoChaveAcesso(chave);
 
-  // Date-times of 3.00 carry the UTC offset of the emitter's state.
-  g.FusoHorario = versao == TVersaoCTe::ve300 ? dfe::xml::FusoHorario(TimeZoneConf, m_cte.ide.cUF) : "";
+  // Date-times of 3.00 and 4.00 carry the UTC offset of the emitter's state.
+  g.FusoHorario = versao != TVersaoCTe::ve200 ? dfe::xml::FusoHorario(TimeZoneConf, m_cte.ide.cUF) : "";
   const std::string ver = versao_texto(m_cte.infCte.versao);
   const std::string ns = std::string("xmlns=\"") + k_namespace_cte + "\"";
-  const char* raiz = os ? "CTeOS" : "CTe";
+  const std::string raiz(leiaute.raiz);
+  const std::string proc(leiaute.proc);
   const bool com_protocolo = !util::trim_view(m_cte.procCTe.nProt).empty();
 
-  if (com_protocolo) g.wGrupo(std::string(os ? "cteOSProc" : "cteProc") + " versao=\"" + ver + "\" " + ns);
-  g.wGrupo(std::string(raiz) + (os ? " versao=\"" + ver + "\" " : " ") + ns);
+  if (com_protocolo) g.wGrupo(proc + " versao=\"" + ver + "\" " + ns);
+  g.wGrupo(raiz + (leiaute.versao_na_raiz ? " versao=\"" + ver + "\" " : " ") + ns);
   g.wGrupo("infCte versao=\"" + ver + "\" Id=\"" + m_cte.infCte.Id + "\"");
-  if (os)
-    v300_cteos::write(g, m_cte);
-  else
-    v300_cte::write(g, m_cte);
+  leiaute.write(g, m_cte);
   g.wGrupo("/infCte");
 
   if (!util::trim_view(m_cte.infCTeSupl.qrCodCTe).empty()) {
@@ -130,7 +127,7 @@ bool TCTeW::GerarXml() {
       b += "<infFisco><cMsg>" + std::to_string(p.cMsg) + "</cMsg><xMsg>" + p.xMsg + "</xMsg></infFisco>";
     b += "</protCTe>";
     g.wTexto(b);
-    g.wGrupo(os ? "/cteOSProc" : "/cteProc");
+    g.wGrupo("/" + proc);
   }
   return g.ListaDeAlertas.empty();
 }

@@ -1,7 +1,8 @@
 #pragma once
-// TCTeW: writes a TCTe as the XML of its layout (CT-e 57 or CT-e OS 67,
-// layout 3.00): access key and Id, cteProc wrapper with the protocol,
-// infCTeSupl with the QR text in CDATA, the signature element.
+// TCTeW: writes a TCTe as the XML of its document kind and layout (CT-e,
+// CT-e OS, GTV-e, CT-e Simplificado; layouts 3.00 and 4.00, from
+// infCte/versao): access key and Id, the processed-document wrapper with the
+// protocol, infCTeSupl with the QR text in CDATA, the signature element.
 
 #include "dfe/cte/model/generated/cte_model.hpp"
 #include "dfe/xml/gerador.hpp"
@@ -27,7 +28,8 @@ public:
   // Recomputes the access key (drawing cCT when 0, storing cDV and cCT back),
   // the Id, and writes the whole document into Gerador. True when no alert
   // was raised; alerts never stop the generation. Throws ECTeException for a
-  // GTV-e (model 64), whose layout this writer does not cover.
+  // document kind its layout does not have (GTV-e or CT-e Simplificado in
+  // 3.00).
   bool GerarXml();
 
   const std::string& Xml() const { return Gerador.ArquivoFormatoXML(); }

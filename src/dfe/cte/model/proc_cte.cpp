@@ -1,6 +1,7 @@
 #include "dfe/cte/model/cte_tipos.hpp"
 
 #include "dfe/chave_acesso.hpp"
+#include "dfe/cte/model/cte_leiaute.hpp"
 
 namespace dfe::cte {
 namespace {
@@ -25,11 +26,18 @@ std::string TProcCTe::GerarXml(std::string_view xmlDocumento, std::string_view x
     const auto q = xmlDocumento.find('"', p + 7);
     chave = std::string(xmlDocumento.substr(p + 7, q == std::string_view::npos ? 0 : q - p - 7));
   }
-  const bool os = ExtrairModeloChaveAcesso(chave) == "67";
-  const std::string raiz = os ? "CTeOS" : "CTe";
+  const std::string modelo = ExtrairModeloChaveAcesso(chave);
+  TTipoDocumentoCTe tipo = modelo == "67"   ? TTipoDocumentoCTe::tdCTeOS
+                           : modelo == "64" ? TTipoDocumentoCTe::tdGTVe
+                           : !root_element(xmlDocumento, "CTeSimp").empty() ? TTipoDocumentoCTe::tdCTeSimp
+                                                                           : TTipoDocumentoCTe::tdCTe;
+  bool ok = false;
+  const TVersaoCTe v = StrToVersaoCTe(versao, ok);
+  const TLeiauteCTe& leiaute = LeiauteCTe(ok ? v : TVersaoCTe::ve300, tipo);
+  const std::string raiz(leiaute.raiz);
   const std::string_view documento = root_element(xmlDocumento, raiz);
   if (documento.empty()) return {};
-  const std::string wrapper = os ? "cteOSProc" : "cteProc";
+  const std::string wrapper(leiaute.proc);
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
   out += "<" + wrapper + " versao=\"" + std::string(versao) + "\" xmlns=\"" + k_namespace_cte + "\">";
   out += documento;

@@ -351,10 +351,10 @@ void write_TCTe(TGerador& g, const TCTe& v) {
       g.wGrupo("/infCTeNorm");
     }
   }
-  else if (v.infCteComp.has_value()) {
-    if (v.infCteComp) {
+  else if (!v.infCteComp.empty()) {
+    for (const auto& item : v.infCteComp) {
       g.wGrupo("infCteComp");
-      write_TInfCteComp(g, (*v.infCteComp));
+      write_TInfCteComp(g, item);
       g.wGrupo("/infCteComp");
     }
   }
@@ -392,7 +392,7 @@ void read_TCTe(const TLeitor& l, TNo n, TCTe& v) {
   if (TNo c = l.Filho(n, "vPrest")) read_TVPrest(l, c, v.vPrest);
   if (TNo c = l.Filho(n, "imp")) read_TImp(l, c, v.imp);
     if (TNo c = l.Filho(n, "infCTeNorm")) read_TInfCTeNorm(l, c, v.infCTeNorm.emplace());
-    if (TNo c = l.Filho(n, "infCteComp")) read_TInfCteComp(l, c, v.infCteComp.emplace());
+    for (TNo c : l.Filhos(n, "infCteComp")) read_TInfCteComp(l, c, v.infCteComp.emplace_back());
     if (TNo c = l.Filho(n, "infCteAnu")) read_TInfCteAnu(l, c, v.infCteAnu.emplace());
   for (TNo c : l.Filhos(n, "autXML")) read_TAutXML(l, c, v.autXML.emplace_back());
   if (TNo c = l.Filho(n, "infRespTec")) read_TRespTec(l, c, v.infRespTec.emplace());
@@ -406,7 +406,7 @@ void limitar_TCTe(TCTe& v) {
   limitar_TVPrest(v.vPrest);
   limitar_TImp(v.imp);
   if (v.infCTeNorm) limitar_TInfCTeNorm(*v.infCTeNorm);
-  if (v.infCteComp) limitar_TInfCteComp(*v.infCteComp);
+  for (auto& item : v.infCteComp) limitar_TInfCteComp(item);
   if (v.infCteAnu) limitar_TInfCteAnu(*v.infCteAnu);
   if (v.autXML.size() > 10) v.autXML.resize(10);
   for (auto& item : v.autXML) limitar_TAutXML(item);
