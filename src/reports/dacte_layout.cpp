@@ -25,7 +25,7 @@ constexpr double k_h_canhoto = 84, k_h_canhoto_aereo = 124, k_h_cabecalho = 184,
                  k_h_valores_federais = 144, k_h_documentos = 81, k_h_anulacao = 81, k_h_fluxo = 44,
                  k_h_observacoes = 70, k_h_observacoes_status = 68, k_h_veiculos = 63, k_h_seguros = 44,
                  k_h_rodo = 44, k_h_lotacao = 107, k_h_aereo = 97, k_h_aquav = 92, k_h_reservado = 69,
-                 k_h_rodape = 16, k_h_canhoto_rodape = 97;
+                 k_h_rodape = 16, k_h_canhoto_rodape = 97, k_h_ibscbs = 35;
 
 constexpr double k_doc_head = k_title_height + 9;
 constexpr double k_doc_row = 10;
@@ -269,6 +269,24 @@ void draw_valores(TCanvas& c, const TRect& r, const TDacteView& v) {
   }
 }
 
+// The tax reform's IBS and CBS: one row under the ICMS block, where the tax
+// information of the document is.
+void draw_ibscbs(TCanvas& c, const TRect& r, const TDacteView& v) {
+  TitleBar(c, {r.x, r.y, r.w, k_title_height}, msg::k_ibscbs);
+  const TRect row{r.x, r.y + k_title_height, r.w, r.h - k_title_height};
+  const std::vector<double> w{0.06, 0.09, 0.11, 0.09, 0.10, 0.10, 0.10, 0.09, 0.11, 0.15};
+  Cell(c, Column(row, w, 0), msg::k_ibscbs_cst, v.ibscbs_cst);
+  Cell(c, Column(row, w, 1), msg::k_ibscbs_class_trib, v.ibscbs_class_trib);
+  Cell(c, Column(row, w, 2), msg::k_base_calculo, v.ibscbs_base, k_value, Align::right);
+  Cell(c, Column(row, w, 3), msg::k_ibs_uf_aliq, v.ibs_uf_aliq, k_value, Align::right);
+  Cell(c, Column(row, w, 4), msg::k_ibs_uf_valor, v.ibs_uf_valor, k_value, Align::right);
+  Cell(c, Column(row, w, 5), msg::k_ibs_mun_aliq, v.ibs_mun_aliq, k_value, Align::right);
+  Cell(c, Column(row, w, 6), msg::k_ibs_mun_valor, v.ibs_mun_valor, k_value, Align::right);
+  Cell(c, Column(row, w, 7), msg::k_cbs_aliq, v.cbs_aliq, k_value, Align::right);
+  Cell(c, Column(row, w, 8), msg::k_cbs_valor, v.cbs_valor, k_value, Align::right);
+  Cell(c, Column(row, w, 9), msg::k_total_dfe, v.total_dfe, kit::k_value_bold, Align::right);
+}
+
 // --- originating documents ---------------------------------------------------------
 
 const std::vector<double> k_doc_cols{0.16, 0.40, 0.44};
@@ -429,6 +447,8 @@ TPdf DesenharDacte(const TDacteView& v) {
                 }));
   add(before, fixed(v.impostos_federais ? k_h_valores_federais : k_h_valores,
                     [&v](TCanvas& c, const TRect& r, const TPageInfo&) { draw_valores(c, r, v); }));
+  if (v.ibscbs)
+    add(before, fixed(k_h_ibscbs, [&v](TCanvas& c, const TRect& r, const TPageInfo&) { draw_ibscbs(c, r, v); }));
 
   add(after, grade(k_h_anulacao, v.anulacao));
   add(after, grade(k_h_fluxo, v.fluxo));

@@ -294,6 +294,22 @@ void valores(const TCTe& c, TDacteView& v) {
     v.inss = FormatarValor(f.vINSS);
     v.csll = FormatarValor(f.vCSLL);
   }
+  if (c.imp.IBSCBS) {
+    const TTribCTe& t = *c.imp.IBSCBS;
+    v.ibscbs = true;
+    v.ibscbs_cst = t.CST;
+    v.ibscbs_class_trib = t.cClassTrib;
+    const TCIBS g = t.gIBSCBS.value_or(TCIBS{});
+    v.ibscbs_base = FormatarValor(g.vBC);
+    v.ibs_uf_aliq = FormatarValor(g.gIBSUF.pIBSUF, 4);
+    v.ibs_uf_valor = FormatarValor(g.gIBSUF.vIBSUF);
+    v.ibs_mun_aliq = FormatarValor(g.gIBSMun.pIBSMun, 4);
+    v.ibs_mun_valor = FormatarValor(g.gIBSMun.vIBSMun);
+    v.cbs_aliq = FormatarValor(g.gCBS.pCBS, 4);
+    v.cbs_valor = FormatarValor(g.gCBS.vCBS);
+    // The CT-e Simplificado carries the total in its totals group.
+    v.total_dfe = FormatarValor(c.imp.vTotDFe != 0 ? c.imp.vTotDFe : c.total.vTotDFe);
+  }
 }
 
 void documentos(const TCTe& c, TDacteView& v) {

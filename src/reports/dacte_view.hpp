@@ -82,6 +82,11 @@ struct TDacteView {
   bool mostra_icms_st = false;
   bool impostos_federais = false;
   std::string pis, cofins, ir, inss, csll;
+  // IBS / CBS (layout 4.00): a block of its own, only when the document
+  // carries the group. Rates in percent with four decimals.
+  bool ibscbs = false;
+  std::string ibscbs_cst, ibscbs_class_trib, ibscbs_base, ibs_uf_aliq, ibs_uf_valor, ibs_mun_aliq, ibs_mun_valor,
+      cbs_aliq, cbs_valor, total_dfe;
 
   // Originating documents.
   bool docs_chave = false;  // captions "CHAVE DO DF-e"

@@ -58,6 +58,11 @@ std::string FormatarDecimal(double valor, int casas) {
 }
 
 std::string FormatarCNPJCPF(std::string_view documento) {
+  // An alphanumeric CNPJ (12 characters 0-9 A-Z, then 2 check digits) is
+  // written in the same groups as a numeric one.
+  const std::string a = util::alfanumericos_maiusculos(documento);
+  if (a.size() == 14 && util::digits_of(a) != a && util::cnpj_valido(a))
+    return a.substr(0, 2) + "." + a.substr(2, 3) + "." + a.substr(5, 3) + "/" + a.substr(8, 4) + "-" + a.substr(12);
   const std::string d = util::digits_of(documento);
   if (d.size() == 14)
     return d.substr(0, 2) + "." + d.substr(2, 3) + "." + d.substr(5, 3) + "/" + d.substr(8, 4) + "-" + d.substr(12);

@@ -198,6 +198,46 @@ TEST(SamplesDacte, KeyWithLettersPrintsABarcodeThatDecodesToIt) {
   EXPECT_THAT(test_pdf::Codes(path), ::testing::Contains("CODE-128:" + chave));
 }
 
+// Layout 4.00 (models 57 and 67): the IBS / CBS block with the document's
+// values, the key's barcode and the QR code of qrCodCTe; without the group,
+// no block.
+TEST(SamplesDacte, Layout400PrintsIbsCbsAndItsCodes) {
+  const struct {
+    const char* arquivo;
+    const char* chave;
+    std::vector<std::string> valores; // base, IBS UF, CBS, total of the DF-e
+  } k_casos[] = {
+      {"v4/cte57_v4.00_rtc_signed_testcert.xml", "43261212ABC34501DE35570010000012341123456784",
+       {"1.000,00", "0,1000", "1,00", "0,9000", "9,00"}},
+      {"v4/cteOS67_v4.00_rtc_signed_testcert.xml", "43261212ABC34501DE35670010000000771112233449",
+       {"500,00", "0,1000", "0,50", "0,9000", "4,50"}},
+  };
+  for (const auto& k : k_casos) {
+    SCOPED_TRACE(k.arquivo);
+    dfe::cte::TCTe cte = ler_cte(k.arquivo);
+    ::test::TempDir dir;
+    TDACTeReport dacte;
+    dacte.PathPDF = pasta(dir);
+    const std::string path = dacte.ImprimirDACTEPDF(cte);
+    const std::string texto = test_pdf::Text(path);
+    EXPECT_THAT(texto, HasSubstr(msg::k_ibscbs));
+    EXPECT_THAT(texto, HasSubstr(msg::k_total_dfe));
+    EXPECT_THAT(texto, HasSubstr("000001")) << "cClassTrib";
+    for (const std::string& v : k.valores) EXPECT_THAT(texto, HasSubstr(v));
+    EXPECT_THAT(texto, HasSubstr("12.ABC.345/01DE-35")) << "the emitter's alphanumeric CNPJ";
+    const auto codigos = test_pdf::Codes(path);
+    EXPECT_THAT(codigos, ::testing::Contains("CODE-128:" + std::string(k.chave)));
+    EXPECT_THAT(codigos, ::testing::Contains("QR-Code:" + cte.infCTeSupl.qrCodCTe));
+
+    cte.imp.IBSCBS.reset();
+    ::test::TempDir outra;
+    TDACTeReport sem_grupo;
+    sem_grupo.PathPDF = outra.path().string();
+    const std::string sem = sem_grupo.ImprimirDACTEPDF(cte);
+    EXPECT_THAT(test_pdf::Text(sem), Not(HasSubstr(msg::k_total_dfe)));
+  }
+}
+
 TEST(SamplesDacte, TakerPrecedence) {
   dfe::cte::TCTe cte = ler_cte("derived/cte-rodoviario-procCTe-homologacao-normalizado-reassinado.xml");
   cte.rem->xNome = "O REMETENTE";
