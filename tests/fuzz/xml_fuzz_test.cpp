@@ -116,13 +116,19 @@ TEST(XmlFuzz, EntityDeclarationsAreNeverExpanded) {
 // A text past the parser's limit stops it even when recovering: the
 // document is refused, never read as the part before that text (the rest of
 // the emitter, the receiver, the values would be silently missing).
-TEST(XmlFuzz, TextPastTheParserLimitIsRefusedNotCut) {
+TEST(XmlFuzz, DocumentsPastTheParserLimitsAreRefusedNotCut) {
   const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CTe><infCte><emit><xNome>" +
                           std::string(11 * 1024 * 1024, 'N') + "</xNome><CNPJ>1</CNPJ></emit></infCte></CTe>";
   std::string erro;
   EXPECT_EQ(dfe::xml::InterpretarSemDTD(xml, XML_PARSE_RECOVER | XML_PARSE_NOERROR, &erro), nullptr);
   EXPECT_EQ(erro, dfe::xml::k_texto_grande_demais);
   EXPECT_THROW(dfe::xml::TLeitor{xml}, std::runtime_error);
+  // A body of tiny elements: stopped past the element bound.
+  std::string elementos = "<CTe>";
+  for (long i = 0; i <= dfe::xml::k_maximo_elementos; ++i) elementos += "<a/>";
+  elementos += "</CTe>";
+  EXPECT_EQ(dfe::xml::InterpretarSemDTD(elementos, XML_PARSE_RECOVER | XML_PARSE_NOERROR, &erro), nullptr);
+  EXPECT_EQ(erro, dfe::xml::k_elementos_demais);
   // Below the limit the whole text is read, with what follows it.
   const std::string grande = "\xEF\xBB\xBF<CTe><xNome>" + std::string(9 * 1024 * 1024, 'N') + "</xNome><CNPJ>1</CNPJ></CTe>";
   const dfe::xml::TLeitor l{grande};

@@ -3,6 +3,7 @@
 #include "dfe/xml/libxml_init.hpp"
 #include "util/codepage.hpp"
 
+#include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
@@ -13,18 +14,33 @@
 namespace dfe::xml {
 namespace {
 
-// SAX start of a DOCTYPE: stop at once, before its internal subset (entity
-// declarations) is read, and mark the parse as refused.
 // What the parse met besides the document, kept in the context's _private.
 struct TOcorrencias {
   bool dtd = false;
   bool limite = false; // a limit of the parser (a text over 10 MB, memory)
+  long elementos = 0;
 };
 
+// SAX start of a DOCTYPE: stop at once, before its internal subset (entity
+// declarations) is read, and mark the parse as refused.
 void recusar_dtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
   auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
   if (ctxt->_private) static_cast<TOcorrencias*>(ctxt->_private)->dtd = true;
   xmlStopParser(ctxt);
+}
+
+// SAX start of an element: counted, and the parse stopped past the bound, so
+// that a body of tiny elements cannot grow a tree tens of times its size.
+void contar_elemento(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                     int nb_namespaces, const xmlChar** namespaces, int nb_attributes, int nb_defaulted,
+                     const xmlChar** attributes) {
+  auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+  if (++static_cast<TOcorrencias*>(ctxt->_private)->elementos > k_maximo_elementos) {
+    xmlStopParser(ctxt);
+    return;
+  }
+  xmlSAX2StartElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
+                        attributes);
 }
 
 // Structured error handler of the parse: notes the limits, whose error a
@@ -67,6 +83,7 @@ XmlDocPtr InterpretarSemDTD(std::string_view texto, int opcoes, std::string* err
   ctxt->_private = &ocorrencias;
   ctxt->sax->internalSubset = recusar_dtd;
   ctxt->sax->serror = anotar_erro;
+  ctxt->sax->startElementNs = contar_elemento;
   ctxt->sax->externalSubset = nullptr;
   ctxt->sax->entityDecl = nullptr;
   opcoes &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_DTDVALID | XML_PARSE_HUGE);
@@ -81,6 +98,10 @@ XmlDocPtr InterpretarSemDTD(std::string_view texto, int opcoes, std::string* err
                               k_safe_parse_options | opcoes)};
   // A limit of the parser (a text over its 10 MB, memory) stops it even when
   // recovering: what it built so far is not the document.
+  if (ocorrencias.elementos > k_maximo_elementos) {
+    if (erro) *erro = k_elementos_demais;
+    return nullptr;
+  }
   if (ocorrencias.limite) {
     if (erro) *erro = k_texto_grande_demais;
     return nullptr;
