@@ -51,6 +51,7 @@ inline constexpr std::string_view k_usage[] = {
   "  transmite-mdfe-xml <Arquivo XML>",
   "  encerra-mdfe-por-chave <chave> <Protocolo>",
   "  cancela-mdfe-xml <Arquivo XML> <Justificativa>",
+  "  evento-mdfe <Arquivo JSON>",
   "  gera-damdfe-xml <Arquivo XML>",
 };
 // clang-format on

@@ -34,11 +34,12 @@ TEST(StartupE2E, NoCommandPrintsTheUsageAndTouchesNothing) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
     auto lines = lines_of(r.out);
-    ASSERT_EQ(lines.size(), 38u);
+    ASSERT_EQ(lines.size(), 39u);
     EXPECT_EQ(lines[0], "Nenhum argumento informado!");
     EXPECT_EQ(lines[2], "Opções:");
     EXPECT_EQ(lines[3], "  --config-file = <filename>");
-    EXPECT_EQ(lines[37], "  gera-damdfe-xml <Arquivo XML>");
+    EXPECT_EQ(lines[37], "  evento-mdfe <Arquivo JSON>");
+    EXPECT_EQ(lines[38], "  gera-damdfe-xml <Arquivo XML>");
     EXPECT_TRUE(fs::is_empty(cwd.path()));
   }
 }
