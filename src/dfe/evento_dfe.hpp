@@ -78,7 +78,8 @@ struct TDetalheGenerico {
 // schema's fixed description; `atributos` go into the detail's opening tag
 // (the namespace, for the detail alone). Throws EDFeException naming a
 // member that does not fit the schema (xml::GerarPorSchema).
-void GerarDetalheGenerico(xml::TGerador& g, const TDetalheGenerico& d, std::string_view atributos = "");
+void GerarDetalheGenerico(xml::TGerador& g, const TDetalheGenerico& d,
+                          std::string_view atributos = "");
 
 // cOrgao of an event: `cOrgao` when not 0, else the key's first two digits
 // (0 when not numeric). A CT-e EPEC event goes instead to the authoriser of

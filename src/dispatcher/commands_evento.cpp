@@ -91,8 +91,9 @@ dfe::xml::TValorXml valor_de_json(const json& j, const std::string& caminho) {
   return v;
 }
 
-// A whole number given as a JSON number or as text holding one.
-int inteiro_do_pedido(const json& pedido, const char* nome) {
+// A whole number from 0 to `maximo` given as a JSON number or as text
+// holding one; 0 when absent.
+int inteiro_do_pedido(const json& pedido, const char* nome, long long maximo) {
   const auto it = pedido.find(nome);
   if (it == pedido.end() || it->is_null())
     return 0;
@@ -101,7 +102,7 @@ int inteiro_do_pedido(const json& pedido, const char* nome) {
     n = it->get<long long>();
   else if (!it->is_string() || !util::parse_int(util::trim(it->get<std::string>()), n))
     throw std::runtime_error(fmt::format(msg::k_membro_evento_invalido, nome, it->dump()));
-  if (n < 0 || n > 999999)
+  if (n < 0 || n > maximo)
     throw std::runtime_error(fmt::format(msg::k_membro_evento_invalido, nome, it->dump()));
   return static_cast<int>(n);
 }
@@ -116,14 +117,17 @@ std::string codigos(const TEspecieEvento& especie) {
 // Reads the request, writes the detail in its schema's order and validates
 // it alone; sends the event; answers cStat, xMotivo, Protocolo, DhRegEvento
 // and, with `com_xml`, the processed event in Base64.
-void evento_generico(TDispatcher& d, const std::string& texto, const TEspecieEvento& especie, bool com_xml) {
+void evento_generico(TDispatcher& d, const std::string& texto, const TEspecieEvento& especie,
+                     bool com_xml) {
   const json pedido = LerObjetoJson(texto);
   const auto chave_json = pedido.find("chave");
-  const std::string chave = chave_json != pedido.end() && chave_json->is_string() ? chave_json->get<std::string>() : "";
+  const std::string chave =
+      chave_json != pedido.end() && chave_json->is_string() ? chave_json->get<std::string>() : "";
   if (!dfe::ChaveAcessoValida(chave))
     throw std::runtime_error(fmt::format(msg::k_chave_evento_invalida, especie.Documento, chave));
-  const std::string codigo = std::to_string(inteiro_do_pedido(pedido, "tpEvento"));
-  const dfe::TLinhaEvento* linha = dfe::BuscarLinhaEvento(especie.Linhas(), especie.TipoDeCodigo(codigo));
+  const std::string codigo = std::to_string(inteiro_do_pedido(pedido, "tpEvento", 999999));
+  const dfe::TLinhaEvento* linha =
+      dfe::BuscarLinhaEvento(especie.Linhas(), especie.TipoDeCodigo(codigo));
   if (!linha)
     throw std::runtime_error(
         fmt::format(msg::k_tipo_evento_inexistente, codigo, especie.Documento, codigos(especie)));
@@ -135,13 +139,15 @@ void evento_generico(TDispatcher& d, const std::string& texto, const TEspecieEve
   auto detalhe = std::make_shared<dfe::TDetalheGenerico>();
   detalhe->Schema = dfe::xml::LerElementoSchema(arquivo, linha->Elemento);
   const auto membro = pedido.find("detalhe");
-  detalhe->Valor = valor_de_json(membro != pedido.end() && !membro->is_null() ? *membro : json::object(),
-                                 std::string(linha->Elemento));
+  detalhe->Valor =
+      valor_de_json(membro != pedido.end() && !membro->is_null() ? *membro : json::object(),
+                    std::string(linha->Elemento));
   dfe::xml::TGerador g;
   g.wTexto(R"(<?xml version="1.0" encoding="UTF-8"?>)");
   dfe::GerarDetalheGenerico(g, *detalhe, "xmlns=\"" + engine.NamespaceDFe() + "\"");
   if (const auto r = engine.SSL().Validar(g.ArquivoFormatoXML(), arquivo); !r.ok)
-    throw std::runtime_error(fmt::format(msg::k_detalhe_evento_invalido, linha->Elemento, r.errors));
+    throw std::runtime_error(
+        fmt::format(msg::k_detalhe_evento_invalido, linha->Elemento, r.errors));
 
   dfe::TCabecalhoEvento c;
   c.chave = chave;
@@ -151,7 +157,7 @@ void evento_generico(TDispatcher& d, const std::string& texto, const TEspecieEve
                                                        : engine.SSL().CertCNPJ();
   c.dhEvento = util::Now();
   c.tpEvento = linha->Tipo;
-  c.nSeqEvento = inteiro_do_pedido(pedido, "nSeqEvento");
+  c.nSeqEvento = inteiro_do_pedido(pedido, "nSeqEvento", 999);
   spdlog::info(fmt::format(msg::k_enviando_evento, codigo, chave));
 
   especie.Enfileirar(d, c, std::move(detalhe));

@@ -66,9 +66,11 @@ inline constexpr const char* k_tipo_evento_inexistente =
 // fmt: the text given, document name.
 inline constexpr const char* k_chave_evento_invalida = "Chave de acesso de {} inválida: \"{}\"";
 // fmt: the member's name.
-inline constexpr const char* k_membro_evento_invalido = "Campo \"{}\" do pedido de evento inválido: {}";
+inline constexpr const char* k_membro_evento_invalido =
+    "Campo \"{}\" do pedido de evento inválido: {}";
 // fmt: detail element, the schema's errors.
-inline constexpr const char* k_detalhe_evento_invalido = "Detalhe do evento ({}) não confere com o schema: {}";
+inline constexpr const char* k_detalhe_evento_invalido =
+    "Detalhe do evento ({}) não confere com o schema: {}";
 // fmt: event code, key.
 inline constexpr const char* k_enviando_evento = "Enviando evento {} da chave {}";
 

@@ -6,7 +6,6 @@
 
 namespace dfe::mdfe {
 
-
 const TDescricaoEvento& DescricaoEventoMDFe() {
   static const TDescricaoEvento d{"TMDFeEnvEvento",
                                   "MDFe",
@@ -36,8 +35,9 @@ std::string TFilaEventosMDFe::GerarXml(const std::string& versao, std::string& d
   gerado.GerarXML();
   m_id = gerado.Evento.empty() ? std::string() : gerado.Evento.front().InfEvento.Id;
   const TLinhaEvento* linha =
-      gerado.Evento.empty() ? nullptr
-                            : BuscarLinhaEvento(EventosMDFe(), gerado.Evento.front().InfEvento.tpEvento);
+      gerado.Evento.empty()
+          ? nullptr
+          : BuscarLinhaEvento(EventosMDFe(), gerado.Evento.front().InfEvento.tpEvento);
   detalhe = linha ? std::string(linha->Elemento) : std::string();
   return gerado.Xml();
 }

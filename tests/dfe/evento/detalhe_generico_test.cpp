@@ -41,7 +41,8 @@ TValorXml lista(std::vector<TValorXml> itens) {
 // The detail of `tipo` for `valor`, alone with its namespace.
 std::string gerar(dfe::TTipoEvento tipo, const TValorXml& valor) {
   const dfe::TLinhaEvento* linha = dfe::BuscarLinhaEvento(dfe::mdfe::EventosMDFe(), tipo);
-  const dfe::TDetalheGenerico d{dfe::xml::LerElementoSchema(schema_mdfe(linha->Schema), linha->Elemento), valor};
+  const dfe::TDetalheGenerico d{
+      dfe::xml::LerElementoSchema(schema_mdfe(linha->Schema), linha->Elemento), valor};
   dfe::xml::TGerador g;
   dfe::GerarDetalheGenerico(g, d, "xmlns=\"" + k_ns + "\"");
   return g.ArquivoFormatoXML();
@@ -60,27 +61,35 @@ TEST(DetalheGenerico, EveryMDFeRowFindsItsElementInItsSchema) {
 }
 
 TEST(DetalheGenerico, WritesInSchemaOrderWithTheFixedDescription) {
-  const std::string condutor = gerar(dfe::TTipoEvento::teInclusaoCondutor,
-                                     grupo({{"condutor", grupo({{"CPF", texto("52998224725")}, {"xNome", texto("José & Filhos")}})}}));
-  EXPECT_EQ(condutor, "<evIncCondutorMDFe xmlns=\"" + k_ns +
-                          "\"><descEvento>Inclusao Condutor</descEvento><condutor><xNome>Jose &amp; Filhos</xNome>"
-                          "<CPF>52998224725</CPF></condutor></evIncCondutorMDFe>");
+  const std::string condutor =
+      gerar(dfe::TTipoEvento::teInclusaoCondutor,
+            grupo({{"condutor",
+                    grupo({{"CPF", texto("52998224725")}, {"xNome", texto("José & Filhos")}})}}));
+  EXPECT_EQ(
+      condutor,
+      "<evIncCondutorMDFe xmlns=\"" + k_ns +
+          "\"><descEvento>Inclusao Condutor</descEvento><condutor><xNome>Jose &amp; Filhos</xNome>"
+          "<CPF>52998224725</CPF></condutor></evIncCondutorMDFe>");
   EXPECT_EQ(test::evento::ErrosSchema(condutor, "MDFe", "evIncCondutorMDFe_v3.00.xsd"), "");
 
   // A repeated group: one element per item; one object counts as a list of one.
   const auto doc = [](const char* ch) {
-    return grupo({{"chNFe", texto(ch)}, {"xMunDescarga", texto("Joinville")}, {"cMunDescarga", texto("4209102")}});
+    return grupo({{"chNFe", texto(ch)},
+                  {"xMunDescarga", texto("Joinville")},
+                  {"cMunDescarga", texto("4209102")}});
   };
   const std::string ch1(44, '1'), ch2(44, '2');
-  const std::string dfe_xml =
-      gerar(dfe::TTipoEvento::teInclusaoDFe, grupo({{"infDoc", lista({doc(ch1.c_str()), doc(ch2.c_str())})},
-                                                     {"xMunCarrega", texto("Curitiba")},
-                                                     {"cMunCarrega", texto("4106902")},
-                                                     {"nProt", texto("941190000000001")}}));
-  EXPECT_EQ(test::evento::ErrosSchema(dfe_xml, "MDFe", "evInclusaoDFeMDFe_v3.00.xsd"), "") << dfe_xml;
+  const std::string dfe_xml = gerar(dfe::TTipoEvento::teInclusaoDFe,
+                                    grupo({{"infDoc", lista({doc(ch1.c_str()), doc(ch2.c_str())})},
+                                           {"xMunCarrega", texto("Curitiba")},
+                                           {"cMunCarrega", texto("4106902")},
+                                           {"nProt", texto("941190000000001")}}));
+  EXPECT_EQ(test::evento::ErrosSchema(dfe_xml, "MDFe", "evInclusaoDFeMDFe_v3.00.xsd"), "")
+      << dfe_xml;
   EXPECT_LT(dfe_xml.find("<nProt>"), dfe_xml.find("<cMunCarrega>"));
   EXPECT_LT(dfe_xml.find(ch1), dfe_xml.find(ch2));
-  const std::string um = gerar(dfe::TTipoEvento::teInclusaoDFe, grupo({{"infDoc", doc(ch1.c_str())}}));
+  const std::string um =
+      gerar(dfe::TTipoEvento::teInclusaoDFe, grupo({{"infDoc", doc(ch1.c_str())}}));
   EXPECT_NE(um.find("<infDoc><cMunDescarga>4209102</cMunDescarga>"), std::string::npos) << um;
 }
 
@@ -95,13 +104,14 @@ TEST(DetalheGenerico, MembersThatDoNotFitAreNamed) {
        "evConfirmaServMDFe/nProtocolo"},
       {"unknown member inside a group", dfe::TTipoEvento::teInclusaoCondutor,
        grupo({{"condutor", grupo({{"RG", texto("1")}})}}), "evIncCondutorMDFe/condutor/RG"},
-      {"a list for a single element", dfe::TTipoEvento::teConfirmaServMDFe, grupo({{"nProt", lista({texto("1"), texto("2")})}}),
+      {"a list for a single element", dfe::TTipoEvento::teConfirmaServMDFe,
+       grupo({{"nProt", lista({texto("1"), texto("2")})}}), "evConfirmaServMDFe/nProt"},
+      {"a text for a group", dfe::TTipoEvento::teInclusaoCondutor,
+       grupo({{"condutor", texto("Fulano")}}), "evIncCondutorMDFe/condutor"},
+      {"a group for a text", dfe::TTipoEvento::teConfirmaServMDFe, grupo({{"nProt", grupo({})}}),
        "evConfirmaServMDFe/nProt"},
-      {"a text for a group", dfe::TTipoEvento::teInclusaoCondutor, grupo({{"condutor", texto("Fulano")}}),
-       "evIncCondutorMDFe/condutor"},
-      {"a group for a text", dfe::TTipoEvento::teConfirmaServMDFe, grupo({{"nProt", grupo({})}}), "evConfirmaServMDFe/nProt"},
-      {"an attribute the schema does not declare", dfe::TTipoEvento::teConfirmaServMDFe, grupo({{"@versao", texto("1")}}),
-       "evConfirmaServMDFe/@versao"},
+      {"an attribute the schema does not declare", dfe::TTipoEvento::teConfirmaServMDFe,
+       grupo({{"@versao", texto("1")}}), "evConfirmaServMDFe/@versao"},
   };
   for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);
@@ -116,7 +126,8 @@ TEST(DetalheGenerico, MembersThatDoNotFitAreNamed) {
 
 TEST(DetalheGenerico, UnreadableSchemaOrUndeclaredElementIsAnError) {
   EXPECT_THROW(dfe::xml::LerElementoSchema(schema_mdfe("naoExiste"), "evX"), dfe::EDFeException);
-  EXPECT_THROW(dfe::xml::LerElementoSchema(schema_mdfe("evCancMDFe"), "evEncMDFe"), dfe::EDFeException);
+  EXPECT_THROW(dfe::xml::LerElementoSchema(schema_mdfe("evCancMDFe"), "evEncMDFe"),
+               dfe::EDFeException);
 }
 
 } // namespace
