@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using dfe::xml::TValorXml;
@@ -122,6 +124,20 @@ TEST(DetalheGenerico, MembersThatDoNotFitAreNamed) {
       EXPECT_NE(std::string(e.what()).find(c.nome), std::string::npos) << e.what();
     }
   }
+}
+
+// A group typed by a named complex type of an included file (the CT-e 4.00
+// payment link's pgto, TPagamentoRTC) is read with its elements.
+TEST(DetalheGenerico, NamedTypesOfIncludedFilesAreGroups) {
+  const auto e = dfe::xml::LerElementoSchema(
+      (test::shared_dir() / "schemas" / "CTe" / "evVincPgto_v4.00.xsd").string(), "evVincPgto");
+  const auto pgto = std::find_if(e.Filhos.begin(), e.Filhos.end(),
+                                 [](const auto& f) { return f.Nome == "pgto"; });
+  ASSERT_NE(pgto, e.Filhos.end());
+  EXPECT_TRUE(pgto->Grupo);
+  ASSERT_FALSE(pgto->Filhos.empty());
+  EXPECT_EQ(pgto->Filhos.front().Nome, "tpMeioPgto");
+  EXPECT_FALSE(pgto->Filhos.front().Grupo);
 }
 
 TEST(DetalheGenerico, UnreadableSchemaOrUndeclaredElementIsAnError) {
