@@ -37,6 +37,7 @@ inline constexpr std::string_view k_usage[] = {
   "",
   "Comandos CT-e:",
   "  consulta-cte <Chave|Arquivo XML>",
+  "  valida-cte-xml <Arquivo XML>",
   "  transmite-cte-xml <Arquivo XML>",
   "  cancela-cte-por-chave <chave> <Justificativa>",
   "  inutiliza-intervalo-cte <cnpj> <Justificativa> <serie> <Inicio> <fim>",
@@ -48,10 +49,10 @@ inline constexpr std::string_view k_usage[] = {
   "  consulta-mdfe <Chave>",
   "  consulta-mdfe-nao-encerrado <cnpj>",
   "  valida-mdfe-xml <Arquivo XML>",
-  "  valida-cte-xml <Arquivo XML>",
   "  transmite-mdfe-xml <Arquivo XML>",
   "  encerra-mdfe-por-chave <chave> <Protocolo>",
   "  cancela-mdfe-xml <Arquivo XML> <Justificativa>",
+  "  evento-mdfe <Arquivo JSON>",
   "  gera-damdfe-xml <Arquivo XML>",
 };
 // clang-format on

@@ -135,7 +135,7 @@ void TEnvEventoDFe::DefinirDadosMsg() {
     }
     const std::string texto = std::string(ws::k_declaracao_utf8) + "<" + detalhe + " xmlns=\"" +
                               m_engine.NamespaceDFe() + "\">" + conteudo + "</" + detalhe + ">";
-    r = m_assinador.Validar(texto, detalhe + "_v" + VersaoDados + ".xsd");
+    r = m_assinador.Validar(texto, m_fila.SchemaDetalhe(detalhe, VersaoDados));
   }
   if (!r.ok)
     m_engine.ErroDoModelo(std::string(m_descricao.FalhaValidar) + r.erros);

@@ -51,6 +51,11 @@ public:
   virtual std::string GerarXml(const std::string& versao, std::string& detalhe) = 0;
   // The Id the generator gave to the first event.
   virtual std::string IdGerado() const = 0;
+  // The schema file of the detail element `detalhe` for `versao`; by
+  // default the element's own name ("evCancCTe_v3.00.xsd").
+  virtual std::string SchemaDetalhe(const std::string& detalhe, const std::string& versao) const {
+    return detalhe + "_v" + versao + ".xsd";
+  }
 };
 
 class TEnvEventoDFe : public ws::TDFeWebService {

@@ -282,4 +282,15 @@ xml::TSignature LerSignature(const xml::TLeitor& l, xml::TNo de) {
   return s;
 }
 
+const TLinhaEvento* BuscarLinhaEvento(std::span<const TLinhaEvento> linhas, TTipoEvento tipo) {
+  for (const auto& l : linhas)
+    if (l.Tipo == tipo)
+      return &l;
+  return nullptr;
+}
+
+void GerarDetalheGenerico(xml::TGerador& g, const TDetalheGenerico& d, std::string_view atributos) {
+  xml::GerarPorSchema(g, d.Schema, d.Valor, atributos, "descEvento");
+}
+
 } // namespace dfe

@@ -5,10 +5,12 @@
 // (retEventoCTe / retEventoMDFe / retEnvEvento).
 
 #include "dfe/tipos.hpp"
+#include "dfe/xml/escritor_schema.hpp"
 #include "dfe/xml/gerador.hpp"
 #include "dfe/xml/leitor.hpp"
 #include "util/datetime.hpp"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +48,38 @@ std::string_view DescricaoTipoEvento(TTipoEvento tipo);
 TTipoEvento TipoEventoCTe(std::string_view codigo);
 // The same for MDF-e answers (110111 to 110118).
 TTipoEvento TipoEventoMDFe(std::string_view codigo);
+
+// Who is the author of an event type: the document's emitter (the CNPJ or
+// CPF of its key) or the holder of the certificate (an event of the taker).
+enum class TAutorEvento { emitente, certificado };
+
+// One event type of a document kind: its detail element, the detail
+// schema's file name without "_v<version>.xsd" (it differs from the element
+// for the MDF-e DF-e inclusion) and its author. A kind's event types are a
+// table of these; the generic event command and the detail validation read it.
+struct TLinhaEvento {
+  TTipoEvento Tipo;
+  std::string_view Elemento; // "evIncDFeMDFe"
+  std::string_view Schema;   // "evInclusaoDFeMDFe"
+  TAutorEvento Autor;
+};
+
+// The row of `tipo` in `linhas`, or nullptr.
+const TLinhaEvento* BuscarLinhaEvento(std::span<const TLinhaEvento> linhas, TTipoEvento tipo);
+
+// An event detail given by the element names of its schema (the generic
+// event command), written in the schema's order.
+struct TDetalheGenerico {
+  xml::TElementoSchema Schema;
+  xml::TValorXml Valor;
+};
+
+// Writes `d` (inside detEvento): descEvento, when the value lacks it, is the
+// schema's fixed description; `atributos` go into the detail's opening tag
+// (the namespace, for the detail alone). Throws EDFeException naming a
+// member that does not fit the schema (xml::GerarPorSchema).
+void GerarDetalheGenerico(xml::TGerador& g, const TDetalheGenerico& d,
+                          std::string_view atributos = "");
 
 // cOrgao of an event: `cOrgao` when not 0, else the key's first two digits
 // (0 when not numeric). A CT-e EPEC event goes instead to the authoriser of

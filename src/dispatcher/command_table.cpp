@@ -24,6 +24,7 @@ constexpr TComando k_comandos_linha[] = {
   {"cancela-mdfe",                CancelaMDFe},
   {"cancela-mdfe-xml",            CancelaMDFe},
   {"transmite-mdfe-xml",          TransmiteMDFeXml},
+  {"evento-mdfe",                 EventoMDFeArquivo},
   {"gera-dacte-xml",     GeraDacteXml},
   {"imprime-evento-cte", ImprimeEventoCTe},
   {"gera-damdfe-xml",    GeraDamdfeXml},
@@ -47,6 +48,7 @@ constexpr TComando k_comandos_documento[] = {
   {"consulta-mdfe",      ConsultaMDFeDocumento},
   {"encerra-mdfe",       EncerraMDFe},
   {"cancela-mdfe",       CancelaMDFeJson},
+  {"evento-mdfe",        EventoMDFe},
 };
 // clang-format on
 

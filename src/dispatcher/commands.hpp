@@ -96,6 +96,20 @@ void ValidaMDFeXml(TDispatcher& dispatcher, const TEntradaComando& entrada);
 // (the schema's message, or one line per rule broken with its code).
 void ValidaCTeXml(TDispatcher& dispatcher, const TEntradaComando& entrada);
 
+// --- Generic events (commands_evento.cpp) ---
+// Any MDF-e event from the JSON request {"chave", "tpEvento", "nSeqEvento",
+// "detalhe"} of the body (EventoMDFe) or of the file argument 1
+// (EventoMDFeArquivo). "detalhe" holds the detail schema's elements by name
+// (groups as objects, repeated elements as arrays, texts as strings or
+// numbers, attributes as "@" + name); descEvento comes from the schema. The
+// detail is validated against its schema before anything is sent: a request
+// that does not fit is an Error naming what is wrong. Answers "cStat",
+// "xMotivo", "Protocolo" (nProt), "DhRegEvento" and, for the body, "xml"
+// (the procEventoMDFe in Base64); a refusal gives the answer's "cStat" and
+// "xMotivo".
+void EventoMDFe(TDispatcher& dispatcher, const TEntradaComando& entrada);
+void EventoMDFeArquivo(TDispatcher& dispatcher, const TEntradaComando& entrada);
+
 // --- Certificates (commands_certificados.cpp) ---
 // One field per store certificate with a CNPJ, named after its serial:
 // "Razao: ...; CNPJ: ...; Vencimento: DD/MM/YYYY; Certificadora: ...; Tipo: n".

@@ -58,4 +58,20 @@ inline constexpr const char* k_cancelando_mdfe_arquivo = "Cancelando MDF-e {}";
 inline constexpr const char* k_enviando_documento = "Enviando {} id={} para SEFAZ (Tipo de Emissão: {})";
 inline constexpr const char* k_rejeitado = "{} id {} rejeitado (Erro: {})";
 
+// Generic event command ("evento-mdfe"; fmt patterns where marked).
+inline constexpr const char* k_campo_dhregevento = "DhRegEvento";
+// fmt: event code, document name ("MDF-e"), the codes of the document's events.
+inline constexpr const char* k_tipo_evento_inexistente =
+    "Tipo de evento {} não existe para {} (tipos: {})";
+// fmt: the text given, document name.
+inline constexpr const char* k_chave_evento_invalida = "Chave de acesso de {} inválida: \"{}\"";
+// fmt: the member's name.
+inline constexpr const char* k_membro_evento_invalido =
+    "Campo \"{}\" do pedido de evento inválido: {}";
+// fmt: detail element, the schema's errors.
+inline constexpr const char* k_detalhe_evento_invalido =
+    "Detalhe do evento ({}) não confere com o schema: {}";
+// fmt: event code, key.
+inline constexpr const char* k_enviando_evento = "Enviando evento {} da chave {}";
+
 } // namespace dispatcher::msg

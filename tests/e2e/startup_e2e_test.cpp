@@ -34,12 +34,13 @@ TEST(StartupE2E, NoCommandPrintsTheUsageAndTouchesNothing) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
     auto lines = lines_of(r.out);
-    ASSERT_EQ(lines.size(), 39u);
+    ASSERT_EQ(lines.size(), 40u);
     EXPECT_EQ(lines[0], "Nenhum argumento informado!");
     EXPECT_EQ(lines[2], "Opções:");
     EXPECT_EQ(lines[3], "  --config-file = <filename>");
-    EXPECT_EQ(lines[34], "  valida-cte-xml <Arquivo XML>");
-    EXPECT_EQ(lines[38], "  gera-damdfe-xml <Arquivo XML>");
+    EXPECT_EQ(lines[23], "  valida-cte-xml <Arquivo XML>");
+    EXPECT_EQ(lines[38], "  evento-mdfe <Arquivo JSON>");
+    EXPECT_EQ(lines[39], "  gera-damdfe-xml <Arquivo XML>");
     EXPECT_TRUE(fs::is_empty(cwd.path()));
   }
 }

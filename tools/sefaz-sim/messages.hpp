@@ -104,6 +104,17 @@ inline constexpr std::string_view k_mdfe_591 = "Rejeição: Chave de acesso inv�
 inline constexpr std::string_view k_mdfe_595 = "Rejeição: Chave de acesso inválida (modelo diferente de 58)";
 inline constexpr std::string_view k_mdfe_609 = "Rejeição: MDF-e já está encerrado na base de dados da SEFAZ";
 inline constexpr std::string_view k_mdfe_632 = "Rejeição: O autor do evento diverge do emissor do MDF-e";
+inline constexpr std::string_view k_mdfe_461 =
+    "Rejeição: Município de encerramento inválido para encerramento em território nacional";
+inline constexpr std::string_view k_mdfe_614 = "Rejeição: Código de Município diverge da UF de encerramento do MDF-e";
+inline constexpr std::string_view k_mdfe_615 = "Rejeição: Data de encerramento anterior à data de autorização do MDF-e";
+inline constexpr std::string_view k_mdfe_627 = "Rejeição: CNPJ do autor do evento inválido";
+inline constexpr std::string_view k_mdfe_636 = "Rejeição: O número sequencial do evento é maior que o permitido";
+inline constexpr std::string_view k_mdfe_644 =
+    "Rejeição: Evento de inclusão de condutor só pode ser registrado para o modal rodoviário";
+inline constexpr std::string_view k_mdfe_645 = "Rejeição: CPF do condutor inválido";
+inline constexpr std::string_view k_mdfe_689 =
+    "Rejeição: Município de encerramento deve ser 9999999 para encerramento no exterior";
 
 // --- NF-e ---------------------------------------------------------------------
 inline constexpr std::string_view k_nfe_217 = "Rejeição: NF-e não consta na base de dados da SEFAZ";

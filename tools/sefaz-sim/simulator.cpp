@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <span>
@@ -514,6 +515,9 @@ void Simulator::seed(const std::filesystem::path& file) {
     record.xMotivo = child_text(inf, "xMotivo");
     record.nProt = child_text(inf, "nProt");
     record.protocolo = node_to_string(doc.get(), prot);
+    xmlNode* ide = find_descendant(child(root, p.document), "ide");
+    record.modal = std::max(0, std::atoi(child_text(ide, "modal").c_str()));
+    record.dhEmi = child_text(ide, "dhEmi");
     if (record.chave.size() != 44) throw std::runtime_error(file.string() + ": protocol without a key");
     if (auto old = m_state.document(record.chave)) {
       record.eventos = old->eventos;

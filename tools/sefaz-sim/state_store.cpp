@@ -28,7 +28,7 @@ json to_json(const DocumentRecord& r) {
   return {{"chave", r.chave},         {"modelo", model_name(r.modelo)}, {"tpAmb", r.tpAmb},
           {"emitente", r.emitente},   {"cStat", r.cStat},               {"xMotivo", r.xMotivo},
           {"nProt", r.nProt},         {"protocolo", r.protocolo},       {"eventos", r.eventos},
-          {"eventos_chaves", r.eventos_chaves}};
+          {"eventos_chaves", r.eventos_chaves}, {"modal", r.modal},         {"dhEmi", r.dhEmi}};
 }
 
 DocumentRecord document_from(const json& j) {
@@ -43,6 +43,9 @@ DocumentRecord document_from(const json& j) {
   r.protocolo = j.at("protocolo").get<std::string>();
   r.eventos = j.at("eventos").get<std::vector<std::string>>();
   r.eventos_chaves = j.at("eventos_chaves").get<std::vector<std::string>>();
+  // Absent from records written before they were kept.
+  r.modal = j.value("modal", 0);
+  r.dhEmi = j.value("dhEmi", std::string());
   return r;
 }
 

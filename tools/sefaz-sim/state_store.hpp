@@ -30,6 +30,8 @@ struct DocumentRecord {
   std::string protocolo; // protCTe / protMDFe / protNFe element as text
   std::vector<std::string> eventos;        // procEventoCTe / procEventoMDFe texts
   std::vector<std::string> eventos_chaves; // "tpEvento-nSeqEvento" of each registered event
+  int modal = 0;         // MDF-e ide/modal (1 road); 0 when unknown
+  std::string dhEmi;     // ide/dhEmi as written; empty when unknown
 };
 
 struct ReceiptRecord {

@@ -18,23 +18,27 @@ bool is_cte(const Simulator::Context& c) { return c.spec.model == Model::cte; }
 constexpr std::time_t k_emission_tolerance_s = 5 * 60;
 
 // clang-format off
-struct EventType { Model model; const char* code; const char* element; const char* schema; std::string_view description; };
+// max_seq: the highest nSeqEvento the type takes (636 above it); 0 leaves it
+// unchecked. MDF-e: 1 for cancellation and closing, 99 for driver inclusion
+// (manual, K02); the types added by later technical notes (110115-110118)
+// take several registrations, up to 99 as well.
+struct EventType { Model model; const char* code; const char* element; const char* schema; std::string_view description; int max_seq; };
 constexpr EventType k_event_types[] = {
-  {Model::cte,  "110111", "evCancCTe",                "evCancCTe",                msg::k_ev_cancelamento},
-  {Model::cte,  "110110", "evCCeCTe",                 "evCCeCTe",                 msg::k_ev_cce},
-  {Model::cte,  "110113", "evEPECCTe",                "evEPECCTe",                msg::k_ev_epec},
-  {Model::cte,  "110160", "evRegMultimodal",          "evRegMultimodal",          msg::k_ev_multimodal},
-  {Model::cte,  "610110", "evPrestDesacordo",         "evPrestDesacordo",         msg::k_ev_desacordo},
-  {Model::cte,  "110170", "evGTV",                    "evGTV",                    msg::k_ev_gtv},
-  {Model::cte,  "110180", "evCECTe",                  "evCECTe",                  msg::k_ev_ce},
-  {Model::cte,  "110181", "evCancCECTe",              "evCancCECTe",              msg::k_ev_canc_ce},
-  {Model::mdfe, "110111", "evCancMDFe",               "evCancMDFe",               msg::k_ev_cancelamento},
-  {Model::mdfe, "110112", "evEncMDFe",                "evEncMDFe",                msg::k_ev_encerramento},
-  {Model::mdfe, "110114", "evIncCondutorMDFe",        "evIncCondutorMDFe",        msg::k_ev_condutor},
-  {Model::mdfe, "110115", "evIncDFeMDFe",             "evInclusaoDFeMDFe",        msg::k_ev_dfe},
-  {Model::mdfe, "110116", "evPagtoOperMDFe",          "evPagtoOperMDFe",          msg::k_ev_pagto},
-  {Model::mdfe, "110117", "evConfirmaServMDFe",       "evConfirmaServMDFe",       msg::k_ev_confirma},
-  {Model::mdfe, "110118", "evAlteracaoPagtoServMDFe", "evAlteracaoPagtoServMDFe", msg::k_ev_alt_pagto},
+  {Model::cte,  "110111", "evCancCTe",                "evCancCTe",                msg::k_ev_cancelamento, 0},
+  {Model::cte,  "110110", "evCCeCTe",                 "evCCeCTe",                 msg::k_ev_cce,          0},
+  {Model::cte,  "110113", "evEPECCTe",                "evEPECCTe",                msg::k_ev_epec,         0},
+  {Model::cte,  "110160", "evRegMultimodal",          "evRegMultimodal",          msg::k_ev_multimodal,   0},
+  {Model::cte,  "610110", "evPrestDesacordo",         "evPrestDesacordo",         msg::k_ev_desacordo,    0},
+  {Model::cte,  "110170", "evGTV",                    "evGTV",                    msg::k_ev_gtv,          0},
+  {Model::cte,  "110180", "evCECTe",                  "evCECTe",                  msg::k_ev_ce,           0},
+  {Model::cte,  "110181", "evCancCECTe",              "evCancCECTe",              msg::k_ev_canc_ce,      0},
+  {Model::mdfe, "110111", "evCancMDFe",               "evCancMDFe",               msg::k_ev_cancelamento, 1},
+  {Model::mdfe, "110112", "evEncMDFe",                "evEncMDFe",                msg::k_ev_encerramento, 1},
+  {Model::mdfe, "110114", "evIncCondutorMDFe",        "evIncCondutorMDFe",        msg::k_ev_condutor,     99},
+  {Model::mdfe, "110115", "evIncDFeMDFe",             "evInclusaoDFeMDFe",        msg::k_ev_dfe,          99},
+  {Model::mdfe, "110116", "evPagtoOperMDFe",          "evPagtoOperMDFe",          msg::k_ev_pagto,        99},
+  {Model::mdfe, "110117", "evConfirmaServMDFe",       "evConfirmaServMDFe",       msg::k_ev_confirma,     99},
+  {Model::mdfe, "110118", "evAlteracaoPagtoServMDFe", "evAlteracaoPagtoServMDFe", msg::k_ev_alt_pagto,    99},
 };
 
 // Schema of the content of infModal, by its element.
@@ -97,6 +101,26 @@ std::string text_after(const std::string& xml, const std::string& name, size_t f
 
 // "[nProt:...][dhAut: ...]" of an authorised document, as the duplicate
 // rejections carry them.
+// The specific checks of the MDF-e closing and driver inclusion on an open
+// manifest (manual, 6.2.3 and 6.3.3); {0, ""} when they pass.
+std::pair<int, std::string_view> mdfe_event_rejection(const std::string& code, xmlNode* detail,
+                                                      const DocumentRecord& doc) {
+  if (code == "110112") {
+    const std::string cUF = child_text(detail, "cUF");
+    const std::string cMun = child_text(detail, "cMun");
+    if (cUF == "99" && cMun != "9999999") return {689, msg::k_mdfe_689};
+    if (cUF != "99" && cMun == "9999999") return {461, msg::k_mdfe_461};
+    if (cUF != "99" && cMun.compare(0, 2, cUF) != 0) return {614, msg::k_mdfe_614};
+    if (doc.dhEmi.size() >= 10 && child_text(detail, "dtEnc") < doc.dhEmi.substr(0, 10))
+      return {615, msg::k_mdfe_615};
+  }
+  if (code == "110114") {
+    if (doc.modal != 0 && doc.modal != 1) return {644, msg::k_mdfe_644};
+    if (!is_valid_cpf(child_text(child(detail, "condutor"), "CPF"))) return {645, msg::k_mdfe_645};
+  }
+  return {0, {}};
+}
+
 std::string authorisation_detail(const DocumentRecord& doc) {
   return "[nProt:" + doc.nProt + "][dhAut: " + text_after(doc.protocolo, "dhRecbto") + "]";
 }
@@ -180,6 +204,8 @@ std::string Simulator::authorise(Context& c, xmlNode* document, xmlNode* info, c
   record.xMotivo = std::string(cte ? msg::k_cte_100 : msg::k_mdfe_100);
   record.nProt = m_state.next_protocol(cte ? '1' : '9', std::stoi(key.substr(0, 2)));
   record.protocolo = protocol(100, record.xMotivo, record.nProt);
+  record.modal = static_cast<int>(std::max(0LL, number(child_text(child(info, "ide"), "modal"))));
+  record.dhEmi = child_text(child(info, "ide"), "dhEmi");
   m_state.put_document(record);
   return record.protocolo;
 }
@@ -300,6 +326,8 @@ std::string Simulator::event(Context& c) {
   }
 
   if (!certificate_covers(c, author)) return event_answer(c, 213, cte ? msg::k_cte_213 : msg::k_mdfe_213, "");
+  if (!cte && !(child_text(info, "CNPJ").empty() ? is_valid_cpf(child_text(info, "CPF")) : is_valid_cnpj(author)))
+    return event_answer(c, 627, msg::k_mdfe_627, "");
 
   std::lock_guard lock(m_state_mutex);
   auto doc = m_state.document(key);
@@ -317,12 +345,19 @@ std::string Simulator::event(Context& c) {
                             "][dhRegEvento: " + text_after(proc, "dhRegEvento", from) + "]",
                         "");
   }
+  if (type->max_seq > 0 && number(seq) > type->max_seq) return event_answer(c, 636, msg::k_mdfe_636, "");
   if (doc->cStat == 101) return event_answer(c, 218, cte ? msg::k_cte_218 : msg::k_mdfe_218, "");
   if (doc->cStat == 132) return event_answer(c, 609, msg::k_mdfe_609, "");
   const bool cancels = code == "110111";
   const bool closes = !cte && code == "110112";
-  if ((cancels || closes) && child_text(details.front(), "nProt") != doc->nProt)
+  // Every MDF-e detail that names the manifest's protocol must name its own.
+  if ((cancels || closes || (!cte && child(details.front(), "nProt"))) &&
+      child_text(details.front(), "nProt") != doc->nProt)
     return event_answer(c, 222, cte ? msg::k_cte_222 : msg::k_mdfe_222, "");
+  if (!cte) {
+    if (const auto [cStat, xMotivo] = mdfe_event_rejection(code, details.front(), *doc); cStat != 0)
+      return event_answer(c, cStat, xMotivo, "");
+  }
 
   const std::string cOrgao = child_text(info, "cOrgao");
   const std::string nProt = m_state.next_protocol(cte ? '1' : '9', number(cOrgao) > 0 ? static_cast<int>(number(cOrgao)) : 0);

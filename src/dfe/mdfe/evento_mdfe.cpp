@@ -94,6 +94,10 @@ void gerar_inf_pag(TGerador& g, const std::vector<TInfPagCollectionItem>& pagame
 
 void gerar_detalhe(TGerador& g, const TInfEvento& e) {
   const TDetEvento& d = e.detEvento;
+  if (d.Generico) {
+    GerarDetalheGenerico(g, *d.Generico);
+    return;
+  }
   switch (e.tpEvento) {
   case TTipoEvento::teCancelamento:
     g.wGrupo("evCancMDFe");
@@ -209,9 +213,8 @@ void ler_inf_evento(const xml::TLeitor& l, xml::TNo evento, TInfEvento& e) {
   const xml::TNo det = l.Filho(inf, "detEvento");
   e.versaoEvento = l.Atributo(det, "versaoEvento");
   xml::TNo ev;
-  for (const char* nome : {"evCancMDFe", "evEncMDFe", "evIncCondutorMDFe", "evIncDFeMDFe",
-                           "evPagtoOperMDFe", "evConfirmaServMDFe", "evAlteracaoPagtoServMDFe"})
-    if ((ev = l.Filho(det, nome)))
+  for (const auto& linha : EventosMDFe())
+    if ((ev = l.Filho(det, linha.Elemento)))
       break;
   if (!ev)
     ev = det;
@@ -237,7 +240,23 @@ void ler_inf_evento(const xml::TLeitor& l, xml::TNo evento, TInfEvento& e) {
   d.infPag = ler_inf_pag(l, ev);
 }
 
+// clang-format off
+constexpr TLinhaEvento k_eventos_mdfe[] = {
+  {TTipoEvento::teCancelamento,           "evCancMDFe",               "evCancMDFe",               TAutorEvento::emitente},
+  {TTipoEvento::teEncerramento,           "evEncMDFe",                "evEncMDFe",                TAutorEvento::emitente},
+  {TTipoEvento::teInclusaoCondutor,       "evIncCondutorMDFe",        "evIncCondutorMDFe",        TAutorEvento::emitente},
+  {TTipoEvento::teInclusaoDFe,            "evIncDFeMDFe",             "evInclusaoDFeMDFe",        TAutorEvento::emitente},
+  {TTipoEvento::tePagamentoOperacao,      "evPagtoOperMDFe",          "evPagtoOperMDFe",          TAutorEvento::emitente},
+  {TTipoEvento::teConfirmaServMDFe,       "evConfirmaServMDFe",       "evConfirmaServMDFe",       TAutorEvento::emitente},
+  {TTipoEvento::teAlteracaoPagtoServMDFe, "evAlteracaoPagtoServMDFe", "evAlteracaoPagtoServMDFe", TAutorEvento::emitente},
+};
+// clang-format on
+
 } // namespace
+
+std::span<const TLinhaEvento> EventosMDFe() {
+  return k_eventos_mdfe;
+}
 
 TInfEventoCollectionItem& TEventoMDFe::Add() {
   return Evento.emplace_back();

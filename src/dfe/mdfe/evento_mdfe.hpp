@@ -8,6 +8,8 @@
 #include "dfe/xml/gerador.hpp"
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,7 +65,14 @@ struct TDetEvento {
   int qtdViagens = 0; // payment
   int nroViagem = 0;
   std::vector<TInfPagCollectionItem> infPag;
+  // A detail given by its schema's element names (the generic event
+  // command): when set, it is written in place of the fields above.
+  std::shared_ptr<const TDetalheGenerico> Generico;
 };
+
+// The MDF-e event types (110111 to 110118): detail element and schema; the
+// author of every one is the emitter.
+std::span<const TLinhaEvento> EventosMDFe();
 
 struct TInfEvento {
   std::string Id;

@@ -6,31 +6,6 @@
 
 namespace dfe::mdfe {
 
-namespace {
-
-std::string nome_detalhe(TTipoEvento t) {
-  switch (t) {
-  case TTipoEvento::teCancelamento:
-    return "evCancMDFe";
-  case TTipoEvento::teEncerramento:
-    return "evEncMDFe";
-  case TTipoEvento::teInclusaoCondutor:
-    return "evIncCondutorMDFe";
-  case TTipoEvento::teInclusaoDFe:
-    return "evIncDFeMDFe";
-  case TTipoEvento::tePagamentoOperacao:
-    return "evPagtoOperMDFe";
-  case TTipoEvento::teConfirmaServMDFe:
-    return "evConfirmaServMDFe";
-  case TTipoEvento::teAlteracaoPagtoServMDFe:
-    return "evAlteracaoPagtoServMDFe";
-  default:
-    return {};
-  }
-}
-
-} // namespace
-
 const TDescricaoEvento& DescricaoEventoMDFe() {
   static const TDescricaoEvento d{"TMDFeEnvEvento",
                                   "MDFe",
@@ -59,9 +34,20 @@ std::string TFilaEventosMDFe::GerarXml(const std::string& versao, std::string& d
   }
   gerado.GerarXML();
   m_id = gerado.Evento.empty() ? std::string() : gerado.Evento.front().InfEvento.Id;
-  detalhe = gerado.Evento.empty() ? std::string()
-                                  : nome_detalhe(gerado.Evento.front().InfEvento.tpEvento);
+  const TLinhaEvento* linha =
+      gerado.Evento.empty()
+          ? nullptr
+          : BuscarLinhaEvento(EventosMDFe(), gerado.Evento.front().InfEvento.tpEvento);
+  detalhe = linha ? std::string(linha->Elemento) : std::string();
   return gerado.Xml();
+}
+
+std::string TFilaEventosMDFe::SchemaDetalhe(const std::string& detalhe,
+                                            const std::string& versao) const {
+  for (const auto& linha : EventosMDFe())
+    if (linha.Elemento == detalhe)
+      return std::string(linha.Schema) + "_v" + versao + ".xsd";
+  return IFilaEventos::SchemaDetalhe(detalhe, versao);
 }
 
 TMDFeEnvEvento::TMDFeEnvEvento(ws::IEngineWebService& engine, TEventoMDFe& eventos,

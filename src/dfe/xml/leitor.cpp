@@ -89,6 +89,14 @@ std::vector<TNo> TLeitor::Filhos(TNo pai, std::string_view nome) const {
   return out;
 }
 
+std::vector<TNo> TLeitor::Filhos(TNo pai) const {
+  std::vector<TNo> out;
+  if (!pai) return out;
+  for (const xmlNode* c = node(pai)->children; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE) out.push_back(TNo{c});
+  return out;
+}
+
 TNo TLeitor::Procurar(std::string_view nome, TNo de) const {
   const xmlNode* start = de ? node(de) : xmlDocGetRootElement(m_doc->doc.get());
   if (!start) return {};

@@ -33,6 +33,8 @@ public:
   TNo Filho(TNo pai, std::string_view nome) const;
   // Every child element of `pai` named `nome`, in order.
   std::vector<TNo> Filhos(TNo pai, std::string_view nome) const;
+  // Every child element of `pai`, whatever its name, in order.
+  std::vector<TNo> Filhos(TNo pai) const;
   // First element named `nome` in document order at or below `de` (the root when empty).
   TNo Procurar(std::string_view nome, TNo de = {}) const;
   std::string Nome(TNo no) const;

@@ -17,3 +17,15 @@ inline constexpr const char* k_codigo_ausente =
 inline constexpr const char* k_xml_invalido = "Não foi possível interpretar o XML";
 
 } // namespace dfe::xml::msg
+
+// Texts of the schema-driven writer (escritor_schema.hpp).
+namespace dfe::xml::msg {
+
+inline constexpr const char* k_schema_ilegivel = "Não foi possível ler o schema {}";
+inline constexpr const char* k_schema_sem_elemento = "O schema {} não declara o elemento {}";
+inline constexpr const char* k_campo_desconhecido = "Campo {} não existe no schema";
+inline constexpr const char* k_campo_nao_repete = "Campo {} não se repete: informe um só valor, não uma lista";
+inline constexpr const char* k_campo_grupo = "Campo {} é um grupo: informe um objeto com os seus campos";
+inline constexpr const char* k_campo_valor = "Campo {} é um valor: informe um texto ou um número";
+
+} // namespace dfe::xml::msg

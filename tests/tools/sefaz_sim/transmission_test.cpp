@@ -356,6 +356,71 @@ TEST_F(SimTransmission, MdfeAuthorisedClosedAndNoLongerOpen) {
   EXPECT_TRUE(element_xml(after, "infMDFe").empty());
 }
 
+// The specific rules of the MDF-e events on an authorised open manifest,
+// each refusal leaving it open: closing place and date, sequence limits, the
+// author's and the driver's check digits, protocols that are not its own.
+TEST_F(SimTransmission, MdfeEventRulesOfTheManual) {
+  SimProcess sim(pki(), state());
+  const std::string mdfe = element_xml(test::read_file(sample(k_proc_mdfe)), "MDFe");
+  const auto sent = post(pki(), sim.url("/mdfe/MDFeRecepcao"),
+                         mdfe_request("MDFeRecepcao", "<enviMDFe xmlns=\"" + k_ns_mdfe +
+                                                          "\" versao=\"3.00\"><idLote>7</idLote>" + mdfe + "</enviMDFe>"));
+  const auto receipt = post(pki(), sim.url("/mdfe/MDFeRetRecepcao"),
+                            mdfe_request("MDFeRetRecepcao", "<consReciMDFe xmlns=\"" + k_ns_mdfe +
+                                                                "\" versao=\"3.00\"><tpAmb>2</tpAmb><nRec>" +
+                                                                element_text(sent.body, "nRec") + "</nRec></consReciMDFe>"));
+  const std::string nProt = element_text(element_xml(receipt.body, "protMDFe"), "nProt");
+  ASSERT_EQ(nProt.size(), 15u) << receipt.body;
+
+  const auto event = [&](const std::string& type, int seq, const std::string& detail, const std::string& author) {
+    const std::string id = "ID" + type + k_mdfe_key + (seq < 10 ? "0" : "") + std::to_string(seq);
+    const std::string signed_event = sign(
+        pki(),
+        "<eventoMDFe xmlns=\"" + k_ns_mdfe + "\" versao=\"3.00\"><infEvento Id=\"" + id +
+            "\"><cOrgao>24</cOrgao><tpAmb>2</tpAmb><CNPJ>" + author + "</CNPJ><chMDFe>" + k_mdfe_key +
+            "</chMDFe><dhEvento>2026-12-15T10:00:00-03:00</dhEvento><tpEvento>" + type + "</tpEvento><nSeqEvento>" +
+            std::to_string(seq) + "</nSeqEvento><detEvento versaoEvento=\"3.00\">" + detail + "</detEvento></infEvento>" +
+            signature_template(id) + "</eventoMDFe>",
+        k_ns_mdfe, "infEvento", id);
+    const auto r = post(pki(), sim.url("/mdfe/MDFeRecepcaoEvento"), mdfe_request("MDFeRecepcaoEvento", signed_event));
+    return element_text(element_xml(r.body, "retEventoMDFe"), "cStat");
+  };
+  const auto closing = [&](const std::string& prot, const std::string& dtEnc, const std::string& cUF,
+                           const std::string& cMun) {
+    return "<evEncMDFe><descEvento>Encerramento</descEvento><nProt>" + prot + "</nProt><dtEnc>" + dtEnc +
+           "</dtEnc><cUF>" + cUF + "</cUF><cMun>" + cMun + "</cMun></evEncMDFe>";
+  };
+  const auto driver = [](const std::string& cpf) {
+    return "<evIncCondutorMDFe><descEvento>Inclusao Condutor</descEvento><condutor><xNome>Fulano de Tal</xNome><CPF>" +
+           cpf + "</CPF></condutor></evIncCondutorMDFe>";
+  };
+  const std::string emitter = "01243220000109";
+  const struct {
+    const char* why;
+    std::string type;
+    int seq;
+    std::string detail;
+    std::string author;
+    const char* cStat;
+  } k_cases[] = {
+      {"author CNPJ of the certificate's base with a wrong check digit", "110112", 1,
+       closing(nProt, "2026-12-15", "24", "2408102"), "01243220000100", "627"},
+      {"abroad needs municipality 9999999", "110112", 1, closing(nProt, "2026-12-15", "99", "2408102"), emitter, "689"},
+      {"9999999 only abroad", "110112", 1, closing(nProt, "2026-12-15", "24", "9999999"), emitter, "461"},
+      {"municipality of another state", "110112", 1, closing(nProt, "2026-12-15", "24", "4209102"), emitter, "614"},
+      {"closed before it was issued", "110112", 1, closing(nProt, "2020-12-15", "24", "2408102"), emitter, "615"},
+      {"another protocol", "110112", 1, closing("924200000000001", "2026-12-15", "24", "2408102"), emitter, "222"},
+      {"closing takes sequence 1 only", "110112", 2, closing(nProt, "2026-12-15", "24", "2408102"), emitter, "636"},
+      {"driver CPF with a wrong check digit", "110114", 1, driver("52998224724"), emitter, "645"},
+      {"driver sequence above 99", "110114", 100, driver("52998224725"), emitter, "636"},
+      {"driver", "110114", 1, driver("52998224725"), emitter, "135"},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(event(c.type, c.seq, c.detail, c.author), c.cStat);
+  }
+}
+
 // MDFeRecepcaoSinc: the MDFe alone, GZip + Base64 as the text of
 // mdfeDadosMsg, no SOAP header; every check applies to the decompressed
 // document, and the answer is retMDFe with protMDFe.
