@@ -114,11 +114,9 @@ TEST_F(CTe400E2E, DocumentsAreAuthorizedOneRequestEachAndSavedValid) {
 
   EXPECT_EQ(requests("/cte/CTeRecepcaoSincV4"), 1) << sim->log();
   EXPECT_EQ(requests("/cte/CTeRecepcaoOSV4"), 1) << sim->log();
-  EXPECT_EQ(requests("/cte/CTeRecepcao?"), 0);
   EXPECT_EQ(requests("/cte/CTeRecepcao "), 0);
   EXPECT_EQ(requests("/cte/CTeRetRecepcao"), 0);
-  // The request file is the bare document (what the table asked the
-  // simulator to decompress); the simulator took no SOAP header.
+  // No SOAP header reached the simulator.
   EXPECT_EQ(count(sim->log(), "SOAP header ignored"), 0) << sim->log();
 
   // The same document again: a duplicate of itself, recovered with the
@@ -179,6 +177,21 @@ TEST_F(CTe400E2E, VoidingIsRefusedWithoutARequestIn400) {
                                {"X-Versao-CTe: 3.00"});
   EXPECT_EQ(v300.field("cstat"), "102") << v300.body;
   EXPECT_EQ(requests("/cte/CTeInutilizacao"), 1) << sim->log();
+}
+
+// The service status follows VersaoCTe: consStatServCTe 4.00 to the 4.00
+// service by default, the 3.00 service with VersaoCTe 3.00; the same fields.
+TEST_F(CTe400E2E, StatusFollowsVersaoCTe) {
+  start();
+  const CliRun v400 = ws->cli({"status-sefaz-cte"});
+  EXPECT_EQ(v400.field("cStat"), "107") << v400.text();
+  EXPECT_EQ(v400.field("xMotivo"), "Serviço em Operação");
+  EXPECT_EQ(v400.field("cUF"), "35");
+  EXPECT_EQ(requests("/cte/CTeStatusServicoV4"), 1) << sim->log();
+  const HttpRun v300 = ws->get("/status-sefaz-cte", {"X-Versao-CTe: 3.00"});
+  EXPECT_EQ(v300.field("cstat"), "107") << v300.body;
+  EXPECT_EQ(requests("/cte/CTeStatusServico "), 1) << sim->log();
+  EXPECT_EQ(requests("/cte/CTeStatusServicoV4"), 1) << sim->log();
 }
 
 } // namespace

@@ -45,6 +45,10 @@ const Spec k_services[] = {
   {"/cte/CTeInutilizacao", Model::cte, K::voiding,
    "http://www.portalfiscal.inf.br/cte/wsdl/CteInutilizacao", "cteCabecMsg", "cteDadosMsg",
    "cteInutilizacaoCTResult", "inutCTe", "CTe/inutCTe_v", "3.00"},
+  // CT-e 4.00: plain XML without header for the queries.
+  {"/cte/CTeStatusServicoV4", Model::cte, K::status,
+   "http://www.portalfiscal.inf.br/cte/wsdl/CTeStatusServicoV4", "", "cteDadosMsg",
+   "cteStatusServicoCTResult", "consStatServCTe", "CTe/consStatServCTe_v", "4.00"},
   // CT-e 4.00: synchronous receptions, one document per request, GZip +
   // Base64 text in cteDadosMsg, no header.
   {"/cte/CTeRecepcaoSincV4", Model::cte, K::submission_sync,

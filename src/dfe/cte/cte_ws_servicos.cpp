@@ -57,8 +57,12 @@ TWebServicesCTe::TWebServicesCTe(TCTeEngine& engine)
           UFContingenciaCTe, [](const std::string& m) { throw ECTeException(m); }),
       m_documentos(engine, engine.Conhecimentos()),
       StatusServico(m_adaptador, ws::k_modelo_cte, ws::DescricaoStatusCTe()),
+      StatusServicoV4(m_adaptador, ws::k_modelo_cte, ws::DescricaoStatusCTe400()),
       Consulta(m_adaptador, ws::k_modelo_cte, ws::DescricaoSituacaoCTe(), &m_documentos),
-      ConsultaCadastro(m_adaptador, ws::k_modelo_cte, ws::DescricaoCadastroCTe()) {}
+      ConsultaCadastro(m_adaptador, ws::k_modelo_cte, ws::DescricaoCadastroCTe()) {
+  StatusServicoV4.Versao = 4.0;
+  StatusServicoV4.SemCabecalho = true;
+}
 
 TWebServicesCTe& TCTeEngine::WebServices() {
   if (!m_webServices)

@@ -47,6 +47,8 @@ private:
 
 public:
   ws::TStatusServico StatusServico;
+  // The 4.00 status service (VersaoCTe 4.00).
+  ws::TStatusServico StatusServicoV4;
   ws::TConsultaSituacao Consulta;
   ws::TConsultaCadastro ConsultaCadastro;
 };
