@@ -5,6 +5,7 @@
 #include "dfe/ws/leitura.hpp"
 #include "dfe/ws/messages.hpp"
 #include "dfe/ws/soap.hpp"
+#include "dfe/ws/tabela_servicos.hpp"
 #include "dfe/ws/xml_texto.hpp"
 #include "dfe/xml/leitor.hpp"
 #include "util/cnpj.hpp"
@@ -44,7 +45,33 @@ void TRecepcaoSincronaDFe::PrepararServico() {
     ElementoCabecalho.clear();
 }
 
+double TRecepcaoSincronaDFe::VersaoServico() const {
+  return m_sincrona.Versao > 0 ? m_sincrona.Versao : TRecepcaoDFe::VersaoServico();
+}
+
+void TRecepcaoSincronaDFe::DefinirURL() {
+  TRecepcaoDFe::DefinirURL();
+  m_servico_tabela.clear();
+  m_acao_tabela.clear();
+  if (m_sincrona.Versao <= 0)
+    return;
+  // A table that has the service only under an older version would send the
+  // document to a service of another layout.
+  if (m_versao + 0.0001 < m_sincrona.Versao)
+    GerarErro(std::string(m_sincrona.MensagemSemVersao) + std::string(m_sincrona.Layout) + "_" +
+              ws::FormatarVersao(m_sincrona.Versao));
+  const auto r = m_engine.BuscarServico(ModeloServico(), UFServico(), AmbienteServico(), Layout,
+                                        VersaoServico());
+  m_servico_tabela = r.Servico;
+  m_acao_tabela = r.SoapAction;
+}
+
 void TRecepcaoSincronaDFe::DefinirServicoEAction() {
+  if (!m_servico_tabela.empty() && !m_acao_tabela.empty()) {
+    Servico = m_servico_tabela;
+    SoapAction = m_acao_tabela;
+    return;
+  }
   Servico = NamespaceWsdl() + std::string(m_sincrona.Servico);
   SoapAction = Servico + std::string(m_sincrona.Acao);
 }

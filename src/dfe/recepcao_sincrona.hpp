@@ -4,7 +4,9 @@
 // the document's protocol, which is applied as a receipt query's protocol
 // is. CT-e OS (CTeRecepcaoOS, plain XML under the SOAP header) and MDF-e
 // (MDFeRecepcaoSinc, GZip + Base64 without SOAP header) are rows of
-// TDescricaoSincrona over the same class.
+// TDescricaoSincrona over the same class, as are the CT-e 4.00 receptions
+// (CTeRecepcaoSinc, CTeRecepcaoOS, CTeRecepcaoGTVe, CTeRecepcaoSimp: GZip +
+// Base64 without SOAP header, asked of the table under their 4.00 keys).
 
 #include "dfe/lote_servicos.hpp"
 
@@ -27,6 +29,12 @@ struct TDescricaoSincrona {
   std::string_view MensagemLimite;          // more than one document; followed by the count
   std::string_view MensagemSemElemento;     // followed by ElementoDocumento
   std::string_view ErroEnvio;               // MensagemDeErro
+  // The layout version asked of the address table; 0 for the engine's.
+  // A service of its own version must be found under that version: the
+  // table's WSDL namespace and SOAP action, when it gives them, replace
+  // Servico and Acao.
+  double Versao = 0;
+  std::string_view MensagemSemVersao = {};  // no address of that version; followed by the service
 };
 
 // The state, address, single sending and save-failure rules are those of the
@@ -63,6 +71,8 @@ protected:
   void Limpar() override;
   void PrepararServico() override;
   std::string ModeloServico() const override { return std::string(m_sincrona.ModeloServico); }
+  double VersaoServico() const override;
+  void DefinirURL() override;
   void DefinirServicoEAction() override;
   // DadosMsg: the signed document element alone, without declaration (what
   // the request file keeps).
@@ -79,6 +89,38 @@ private:
   void LerRetorno();
 
   const TDescricaoSincrona& m_sincrona;
+  std::string m_servico_tabela;
+  std::string m_acao_tabela;
+};
+
+// Document `i` of a collection alone, as a synchronous reception that takes
+// one document per call sees it when several are sent one by one. The
+// collection is signed and validated once, before the first call:
+// AssinarEValidar does nothing here.
+class TDocumentoDoLote : public IDocumentosLote {
+public:
+  TDocumentoDoLote(IDocumentosLote& documentos, std::size_t i) : m_documentos(documentos), m_i(i) {}
+  std::size_t Quantidade() const override { return 1; }
+  void AssinarEValidar() override {}
+  std::string Chave(std::size_t) const override { return m_documentos.Chave(m_i); }
+  std::string Numero(std::size_t) const override { return m_documentos.Numero(m_i); }
+  int tpAmb(std::size_t) const override { return m_documentos.tpAmb(m_i); }
+  int cUF(std::size_t) const override { return m_documentos.cUF(m_i); }
+  std::string XmlAssinado(std::size_t) const override { return m_documentos.XmlAssinado(m_i); }
+  std::string DigestValue(std::size_t) const override { return m_documentos.DigestValue(m_i); }
+  void AplicarProtocolo(std::size_t, const TProtDFe& protocolo, bool aplicar,
+                        const std::string& versao) override {
+    m_documentos.AplicarProtocolo(m_i, protocolo, aplicar, versao);
+  }
+  void LimparProtocolo(std::size_t) override { m_documentos.LimparProtocolo(m_i); }
+  int cStatProtocolo(std::size_t) const override { return m_documentos.cStatProtocolo(m_i); }
+  std::string xMotivoProtocolo(std::size_t) const override {
+    return m_documentos.xMotivoProtocolo(m_i);
+  }
+
+private:
+  IDocumentosLote& m_documentos;
+  std::size_t m_i;
 };
 
 // Enviar through a synchronous reception: limits, sign and validate, one

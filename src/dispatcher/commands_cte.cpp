@@ -6,6 +6,7 @@
 #include "dfe/cte/conhecimentos.hpp"
 #include "dfe/cte/cte_engine.hpp"
 #include "dfe/cte/cte_transmissao.hpp"
+#include "dfe/cte/messages.hpp"
 #include "dfe/cte/cte_ws_servicos.hpp"
 #include "dfe/cte/model/cte_r.hpp"
 #include "dispatcher/messages.hpp"
@@ -72,6 +73,10 @@ void InutilizaIntervaloCTe(TDispatcher& d, const TEntradaComando& e) {
   const int serie = inteiro(e.Argumento(3));
   const int inicial = inteiro(e.Argumento(4));
   const int final_ = inteiro(e.Argumento(5));
+  // 4.00 has no voiding: refused before any request (and before any
+  // answer of an earlier call could be read as this one's).
+  if (d.CTe().Configuracoes().Geral().VersaoDF() == dfe::TVersaoCTe::ve400)
+    throw dfe::ECTeException(dfe::cte::msg::k_inutilizacao_400);
   spdlog::info(fmt::format(msg::k_inutilizando, inicial, final_));
   auto& t = d.CTe().Transmissao();
   auto& i = t.Inutilizacao();

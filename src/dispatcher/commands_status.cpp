@@ -48,7 +48,10 @@ void StatusSefazNFCe(TDispatcher& d, const TEntradaComando&) {
 
 void StatusSefazCTe(TDispatcher& d, const TEntradaComando&) {
   spdlog::info(msg::k_status_cte);
-  status(d.Response(), d.CTe().WebServices().StatusServico);
+  auto& ws = d.CTe().WebServices();
+  // The layout of VersaoCTe: 4.00 has a status service of its own.
+  const bool v400 = d.CTe().Configuracoes().Geral().VersaoDF() == dfe::TVersaoCTe::ve400;
+  status(d.Response(), v400 ? ws.StatusServicoV4 : ws.StatusServico);
 }
 
 void StatusSefazMDFe(TDispatcher& d, const TEntradaComando&) {

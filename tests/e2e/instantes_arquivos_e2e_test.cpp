@@ -250,10 +250,11 @@ TEST_F(InstantesE2E, ExchangeFilesAreNeverOverwritten) {
     // "-2", or "-3" when both calls fell in one second.
     if (std::regex_match(nome, std::regex("[0-9]{14}-ped-sta-[23]\\.xml"))) {
       ++pedidos;
-      EXPECT_NE(texto.find("<consStatServCte"), std::string::npos) << nome;
+      // The status of layout 4.00 (the default VersaoCTe).
+      EXPECT_NE(texto.find("<consStatServCTe"), std::string::npos) << nome;
     } else if (std::regex_match(nome, std::regex("[0-9]{14}-sta-[23]\\.xml"))) {
       ++respostas;
-      EXPECT_NE(texto.find("<retConsStatServCte"), std::string::npos) << nome;
+      EXPECT_NE(texto.find("<retConsStatServCTe"), std::string::npos) << nome;
     }
   }
   EXPECT_EQ(pedidos + respostas, 4) << sim->log();

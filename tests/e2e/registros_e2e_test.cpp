@@ -257,6 +257,8 @@ TEST_F(RegistrosE2E, CTeOSGoesToItsOwnReception) {
 // range's homologation (102); it is kept under a name of its own.
 TEST_F(RegistrosE2E, RefusedVoidingLeavesTheHomologationRecord) {
   start({});
+  // Voiding exists only in the 3.00 layout.
+  ws->set_versao_cte("3.00");
   const CliRun voided = ws->cli({"inutiliza-intervalo-cte", k_cnpj, "Numeracao pulada por falha", "1", "200", "210"});
   ASSERT_EQ(voided.field("cStat"), "102") << voided.text();
   const std::string nProt = first(decoded(voided.field("RetWS")), "<nProt>([0-9]+)</nProt>");
@@ -269,7 +271,8 @@ TEST_F(RegistrosE2E, RefusedVoidingLeavesTheHomologationRecord) {
   const std::string homologation = test::read_file(record);
 
   const HttpRun http = ws->get(std::string("/inutiliza-intervalo-cte?cnpj=") + k_cnpj +
-                               "&j=Numeracao%20pulada%20por%20falha&serie=1&ini=200&fim=210");
+                               "&j=Numeracao%20pulada%20por%20falha&serie=1&ini=200&fim=210",
+                               {"X-Versao-CTe: 3.00"});
   EXPECT_EQ(http.field("cstat"), "682") << http.body;
   const CliRun again = ws->cli({"inutiliza-intervalo-cte", k_cnpj, "Numeracao pulada por falha", "1", "200", "210"});
   EXPECT_EQ(again.field("cStat"), "682") << again.text();

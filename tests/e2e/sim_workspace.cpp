@@ -156,13 +156,23 @@ Workspace::Workspace(const fs::path& dir, const simtest::Pki& pki, int sim_port)
   fs::create_directories(m_dir / "certificados");
   fs::copy_file(pki.client_pfx, m_dir / "certificados" / (std::string(k_token) + ".pfx"));
   fs::create_directory_symlink(test::shared_dir() / "schemas", m_dir / "Schemas");
-  std::ofstream(m_dir / "Config.ini")
-      << "[Dados]\nTokenCliente=" << k_token << "\n[WebService]\nAmbiente=1\nUF=SP\n";
+  write_config();
   // The simulator's server certificate comes from the test CA.
   setenv("DFE_CA_BUNDLE", pki.ca.c_str(), 1);
 }
 
 Workspace::~Workspace() { stop_server(); }
+
+void Workspace::write_config() const {
+  std::ofstream(m_dir / "Config.ini")
+      << "[Dados]\nTokenCliente=" << k_token << "\n[WebService]\nAmbiente=1\nUF=SP\n"
+      << (m_versao_cte.empty() ? std::string() : "VersaoCTe=" + m_versao_cte + "\n");
+}
+
+void Workspace::set_versao_cte(const std::string& versao) {
+  m_versao_cte = versao;
+  write_config();
+}
 
 CliRun Workspace::cli(const std::vector<std::string>& args) const {
   // Under a file-size limit the program writes its output to pipes (which

@@ -85,18 +85,23 @@ public:
   // write can grow to `bytes` at most: a write past it fails as on a full
   // disk. 0 removes the limit.
   void limit_file_size(long bytes) { m_fsize = bytes; }
+  // Config.ini's [WebService] VersaoCTe (the command line's setting; HTTP
+  // requests take X-Versao-CTe before it). "" leaves it out (the default).
+  void set_versao_cte(const std::string& versao);
   // The server's process id once it runs (start_http()).
   pid_t server_pid() const { return m_server; }
 
 private:
   void start_server();
   void stop_server();
+  void write_config() const;
 
   std::filesystem::path m_dir;
   std::filesystem::path m_exe;
   pid_t m_server = -1;
   int m_server_port = 0;
   long m_fsize = 0;
+  std::string m_versao_cte;
 };
 
 // A client certificate of the test CA for `cnpj` (subject "NAME:CNPJ", CNPJ in

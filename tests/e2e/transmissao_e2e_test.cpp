@@ -217,15 +217,17 @@ TEST_F(TransmissaoE2E, CTeFromTransmissionToCancellationCorrectionAndVoiding) {
   EXPECT_EQ(refused.field("xmotivo"), "Rejeição: CT-e já está cancelado na base de dados da SEFAZ");
   EXPECT_EQ(refused.field("pdf"), k_absent);
 
-  // Voiding: the same range is homologated once, then refused (682), through
-  // the command line and then through HTTP.
+  // Voiding (3.00 only): the same range is homologated once, then refused
+  // (682), through the command line and then through HTTP.
+  ws->set_versao_cte("3.00");
   const CliRun voided = ws->cli({"inutiliza-intervalo-cte", k_cnpj, "Numeracao pulada por falha", "1", "100", "110"});
   EXPECT_EQ(voided.field("cStat"), "102") << voided.text();
   EXPECT_EQ(voided.field("xMotivo"), "Inutilização de número homologado");
   EXPECT_NE(decoded(voided.field("RetWS")).find("<retInutCTe"), std::string::npos);
   EXPECT_TRUE(voided.has_line("Inutilizando CT-es de 100 a 110")) << voided.text();
   const HttpRun again = ws->get(std::string("/inutiliza-intervalo-cte?cnpj=") + k_cnpj +
-                                "&j=Numeracao%20pulada%20por%20falha&serie=1&ini=100&fim=110");
+                                "&j=Numeracao%20pulada%20por%20falha&serie=1&ini=100&fim=110",
+                                {"X-Versao-CTe: 3.00"});
   EXPECT_EQ(again.status, 200) << again.body;
   EXPECT_EQ(again.field("cstat"), "682") << again.body;
   EXPECT_EQ(again.field("xmotivo"), "Rejeição: Já existe pedido de inutilização com a mesma faixa de inutilização");

@@ -51,6 +51,21 @@ PATHS = {
 }
 
 
+# Keys whose address depends on the layout version: the 4.00 services are
+# other services than the 3.00 ones of the same name.
+VERSIONED_PATHS = {
+    "CTeServicos": {
+        "cterecepcaosinc_4.00": "/cte/CTeRecepcaoSincV4",
+        "cterecepcaoos_4.00": "/cte/CTeRecepcaoOSV4",
+        "cterecepcaogtve_4.00": "/cte/CTeRecepcaoGTVeV4",
+        "cterecepcaosimp_4.00": "/cte/CTeRecepcaoSimpV4",
+        "cteconsultaprotocolo_4.00": "/cte/CTeConsultaV4",
+        "ctestatusservico_4.00": "/cte/CTeStatusServicoV4",
+        "recepcaoevento_4.00": "/cte/CTeRecepcaoEventoV4",
+    },
+}
+
+
 def stem(key):
     """CTeStatusServico_3.00 -> ctestatusservico"""
     head, sep, tail = key.rpartition("_")
@@ -78,7 +93,9 @@ def convert(text, table, base):
             indirection = section.upper().startswith(("WSDL_", "SOAP_"))
             printed = key.upper().startswith("URL-")
             if is_address and not indirection and not printed:
-                path = PATHS[table].get(stem(key), "/nao-simulado/" + stem(key))
+                path = VERSIONED_PATHS.get(table, {}).get(key.lower())
+                if path is None:
+                    path = PATHS[table].get(stem(key), "/nao-simulado/" + stem(key))
                 if place(section):
                     path += "?secao=" + place(section)
                 line = key + "=" + base + path

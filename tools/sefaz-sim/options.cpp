@@ -33,6 +33,8 @@ const char* const k_usage =
     "                     procEventoMDFe as authorised (repeatable)\n"
     "Paths: /cte/CTeStatusServico /cte/CTeConsultaProtocolo /cte/CTeRecepcao /cte/CTeRecepcaoOS\n"
     "       /cte/CTeRetRecepcao /cte/CTeRecepcaoEvento /cte/CTeInutilizacao\n"
+    "       /cte/CTeRecepcaoSincV4 /cte/CTeRecepcaoOSV4 /cte/CTeRecepcaoGTVeV4\n"
+    "       /cte/CTeRecepcaoSimpV4 (CT-e 4.00: GZip + Base64, no header)\n"
     "       /mdfe/MDFeStatusServico /mdfe/MDFeConsultaProtocolo /mdfe/MDFeRecepcao\n"
     "       /mdfe/MDFeRecepcaoSinc /mdfe/MDFeRetRecepcao /mdfe/MDFeRecepcaoEvento\n"
     "       /mdfe/MDFeConsNaoEnc\n"

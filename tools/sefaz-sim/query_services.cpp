@@ -36,7 +36,9 @@ std::string_view status_reason(int cStat) {
 }
 
 std::string Simulator::status(Context& c, int cStat, std::string_view xMotivo) {
-  const char* root = c.spec.model == Model::cte    ? "retConsStatServCte"
+  // 4.00 writes the CT-e in capitals: retConsStatServCTe.
+  const char* root = c.spec.root == "consStatServCTe" ? "retConsStatServCTe"
+                     : c.spec.model == Model::cte    ? "retConsStatServCte"
                      : c.spec.model == Model::mdfe ? "retConsStatServMDFe"
                                                    : "retConsStatServ";
   std::string out = open_root(root, c.versao, c.spec.model);

@@ -46,6 +46,24 @@ const Spec k_services[] = {
   {"/cte/CTeInutilizacao", Model::cte, K::voiding,
    "http://www.portalfiscal.inf.br/cte/wsdl/CteInutilizacao", "cteCabecMsg", "cteDadosMsg",
    "cteInutilizacaoCTResult", "inutCTe", "CTe/inutCTe_v", "3.00"},
+  // CT-e 4.00: plain XML without header for the queries.
+  {"/cte/CTeStatusServicoV4", Model::cte, K::status,
+   "http://www.portalfiscal.inf.br/cte/wsdl/CTeStatusServicoV4", "", "cteDadosMsg",
+   "cteStatusServicoCTResult", "consStatServCTe", "CTe/consStatServCTe_v", "4.00"},
+  // CT-e 4.00: synchronous receptions, one document per request, GZip +
+  // Base64 text in cteDadosMsg, no header.
+  {"/cte/CTeRecepcaoSincV4", Model::cte, K::submission_sync,
+   "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoSincV4", "", "cteDadosMsg",
+   "cteRecepcaoResult", "CTe", "CTe/cte_v", "4.00"},
+  {"/cte/CTeRecepcaoOSV4", Model::cte, K::submission_sync,
+   "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoOSV4", "", "cteDadosMsg",
+   "cteRecepcaoOSResult", "CTeOS", "CTe/cteOS_v", "4.00"},
+  {"/cte/CTeRecepcaoGTVeV4", Model::cte, K::submission_sync,
+   "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoGTVeV4", "", "cteDadosMsg",
+   "cteRecepcaoGTVeResult", "GTVe", "CTe/GTVe_v", "4.00"},
+  {"/cte/CTeRecepcaoSimpV4", Model::cte, K::submission_sync,
+   "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoSimpV4", "", "cteDadosMsg",
+   "cteRecepcaoSimpResult", "CTeSimp", "CTe/cteSimp_v", "4.00"},
   {"/mdfe/MDFeStatusServico", Model::mdfe, K::status,
    "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico", "mdfeCabecMsg", "mdfeDadosMsg",
    "mdfeStatusServicoMDFResult", "consStatServMDFe", "MDFe/consStatServMDFe_v", "3.00"},
@@ -152,30 +170,35 @@ const Spec* find_service(std::string_view path) {
   return nullptr;
 }
 
-// Header element a client of the MDF-e services used to send.
+// Header element a client of the services used to send.
 constexpr std::string_view k_cabecalho_mdfe = "mdfeCabecMsg";
+constexpr std::string_view k_cabecalho_cte = "cteCabecMsg";
 // Largest MDF-e message taken, decompressed (MDF-e batches took 1024 Kbytes).
 constexpr std::size_t k_limite_mensagem = 1024 * 1024;
+// Largest CT-e 4.00 message taken, decompressed.
+constexpr std::size_t k_limite_mensagem_cte = 512 * 1024;
 
 // The GZip + Base64 text of the request's body element as the message
 // document of `c` (doc, root, versao from infMDFe): {0, ""} when it is one,
 // else the rejection: 244 (not Base64 / GZip, or inflating past four times
 // the limit), 214 (past the limit), 243 (not XML).
 std::pair<int, std::string_view> decompress_message(const SoapRequest& request, Simulator::Context& c) {
+  const std::size_t limite = c.spec.model == Model::cte ? k_limite_mensagem_cte : k_limite_mensagem;
   std::string xml;
   try {
-    xml = util::gzip_base64_decode(text_of(request.body_wrapper), 4 * k_limite_mensagem);
+    xml = util::gzip_base64_decode(text_of(request.body_wrapper), 4 * limite);
   } catch (const std::invalid_argument&) {
     return {244, msg::k_244};
   }
-  if (xml.size() > k_limite_mensagem) return {214, msg::k_214};
+  if (xml.size() > limite) return {214, msg::k_214};
   try {
     c.doc = parse_xml(xml);
   } catch (const XmlParseError&) {
     return {243, msg::k_243};
   }
   c.root = xmlDocGetRootElement(c.doc.get());
-  if (const auto v = attribute(child(c.root, "infMDFe"), "versao"); !v.empty()) c.versao = v;
+  xmlNode* info = child(c.root, c.spec.model == Model::cte ? "infCte" : "infMDFe");
+  if (const auto v = attribute(info, "versao"); !v.empty()) c.versao = v;
   return {0, {}};
 }
 
@@ -372,8 +395,9 @@ HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view section,
   // A compressed service has no header in its WSDL: one sent anyway is read
   // only to be noted, as the authoriser ignores it.
   const bool compressed = spec.kind == K::submission_sync;
+  const std::string_view cabecalho_antigo = spec.model == Model::cte ? k_cabecalho_cte : k_cabecalho_mdfe;
   SoapRequest request =
-      parse_soap_request(body, compressed ? std::string(k_cabecalho_mdfe) : std::string(spec.header));
+      parse_soap_request(body, compressed ? std::string(cabecalho_antigo) : std::string(spec.header));
   if (!iequals(request.body_element, spec.body) || !iequals(request.body_namespace, spec.wsdl))
     return fault(500, true,
                  std::string(msg::k_fault_operation) + request.body_element + " {" + request.body_namespace + "}");
@@ -436,6 +460,11 @@ HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view section,
     return reject(996, msg::k_mdfe_996);
   if (!c.root) return reject(215, reason_with_detail(msg::k_215, "empty message"));
   if (!spec.header.empty() && request.header_versaoDados != c.versao) return reject(239, msg::k_239);
+  // A service of one layout (the CT-e 4.00 receptions) takes no other.
+  if (compressed && spec.model == Model::cte && c.versao != spec.version) {
+    c.versao = std::string(spec.version);
+    return reject(239, msg::k_239);
+  }
 
   // Schema of the message, chosen by its versao attribute.
   const std::string schema = std::string(spec.schema) + c.versao + ".xsd";

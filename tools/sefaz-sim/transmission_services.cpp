@@ -238,10 +238,21 @@ std::string Simulator::submission_answer(Context& c, int cStat, std::string_view
   return out + "</" + root + ">";
 }
 
+namespace {
+// The models each CT-e document element is authorised under.
+const char* cte_models_of(std::string_view root) {
+  if (root == "CTeOS") return "67";
+  if (root == "GTVe") return "64";
+  return "57";
+}
+} // namespace
+
 std::string Simulator::submission_sync(Context& c) {
   // The message is the document itself (already checked against its
-  // schema): a CTeOS (only model 67 taken here) or an MDFe.
-  if (is_cte(c)) return submission_sync_answer(c, 0, {}, authorise(c, c.root, child(c.root, "infCte"), "67"));
+  // schema): a CTeOS of 3.00, a CT-e 4.00 document (CTe, CTeOS, GTVe,
+  // CTeSimp) or an MDFe.
+  if (is_cte(c))
+    return submission_sync_answer(c, 0, {}, authorise(c, c.root, child(c.root, "infCte"), cte_models_of(c.spec.root)));
   return submission_sync_answer(c, 0, {}, authorise(c, c.root, child(c.root, "infMDFe")));
 }
 
@@ -259,7 +270,8 @@ std::string Simulator::submission_sync_answer(Context& c, int cStat, std::string
     // Both already escaped in the protocol's text.
     status = "<cStat>" + text("cStat") + "</cStat><xMotivo>" + text("xMotivo") + "</xMotivo>";
   }
-  const char* root = is_cte(c) ? "retCTeOS" : "retMDFe";
+  // ret + the document element: retCTe, retCTeOS, retGTVe, retCTeSimp, retMDFe.
+  const std::string root = "ret" + std::string(c.spec.root);
   std::string out = open_root(root, c.versao, c.spec.model);
   out += el("tpAmb", c.tpAmb) + el("cUF", c.cUF) + el("verAplic", ver_aplic()) + status + protocol;
   return out + "</" + root + ">";

@@ -54,4 +54,47 @@ const TDescricaoSincrona& DescricaoRecepcaoOS() {
   return d;
 }
 
+namespace {
+TDescricaoSincrona sincrona_400(std::string_view classe, std::string_view modelo,
+                                std::string_view layout, std::string_view elemento,
+                                std::string_view servico, std::string_view acao,
+                                std::string_view resultado, std::string_view retorno,
+                                std::string_view erro) {
+  TDescricaoSincrona d{classe,   modelo, layout, elemento, servico,
+                       acao,     {resultado}, retorno, true, true,
+                       msg::k_max_documentos_sinc, msg::k_documento_sem_servico, erro};
+  d.Versao = 4.0;
+  d.MensagemSemVersao = msg::k_sem_endereco_400;
+  return d;
+}
+} // namespace
+
+const TDescricaoSincrona& DescricaoRecepcao400(TTipoDocumentoCTe tipo) {
+  static const TDescricaoSincrona cte =
+      sincrona_400("TCTeRecepcaoSinc", "CTe", "CTeRecepcaoSinc", "CTe", "CTeRecepcaoSincV4",
+                   "/cteRecepcao", "cteRecepcaoResult", "retCTe", msg::k_envio_sinc_inoperante);
+  static const TDescricaoSincrona os =
+      sincrona_400("TCTeRecepcaoOSV4", "CTeOS", "CTeRecepcaoOS", "CTeOS", "CTeRecepcaoOSV4",
+                   "/cteRecepcaoOS", "cteRecepcaoOSResult", "retCTeOS",
+                   msg::k_envio_os_400_inoperante);
+  static const TDescricaoSincrona gtve =
+      sincrona_400("TCTeRecepcaoGTVe", "GTVe", "CTeRecepcaoGTVe", "GTVe", "CTeRecepcaoGTVeV4",
+                   "/cteRecepcaoGTVe", "cteRecepcaoGTVeResult", "retGTVe",
+                   msg::k_envio_gtve_inoperante);
+  static const TDescricaoSincrona simp =
+      sincrona_400("TCTeRecepcaoSimp", "CTe", "CTeRecepcaoSimp", "CTeSimp", "CTeRecepcaoSimpV4",
+                   "/cteRecepcaoSimp", "cteRecepcaoSimpResult", "retCTeSimp",
+                   msg::k_envio_simp_inoperante);
+  switch (tipo) {
+  case TTipoDocumentoCTe::tdCTeOS:
+    return os;
+  case TTipoDocumentoCTe::tdGTVe:
+    return gtve;
+  case TTipoDocumentoCTe::tdCTeSimp:
+    return simp;
+  default:
+    return cte;
+  }
+}
+
 } // namespace dfe::cte

@@ -7,6 +7,7 @@
 #include "dfe/ws/descricoes.hpp"
 #include "dfe/cte/cte_ws_servicos.hpp"
 #include "dfe/cte/messages.hpp"
+#include "dfe/cte/model/cte_leiaute.hpp"
 #include "util/text.hpp"
 
 namespace dfe::cte {
@@ -40,6 +41,7 @@ TTransmissaoCTe::TTransmissaoCTe(TCTeEngine& engine)
     m_situacao.Processar();
     return m_situacao.RespostaServico;
   };
+  m_consultar = situacao;
   m_retorno.ConsultarSituacao = situacao;
   m_recepcaoOS.ConsultarSituacao = situacao;
   m_envEvento.ConsultarSituacao = situacao;
@@ -49,6 +51,9 @@ bool TTransmissaoCTe::Enviar(const std::string& lote) {
   auto& documentos = m_engine.WebServices().Documentos();
   documentos.LimparFalhaGravacao();
   m_envioOS = false;
+  m_envio400 = false;
+  m_resultados400.clear();
+  m_chaves400.clear();
   // Each document element goes to the reception that takes it; one that no
   // service of this layout takes is refused before anything is sent.
   // A log hook that handles the error stops the exception, never the refusal.
@@ -57,6 +62,15 @@ bool TTransmissaoCTe::Enviar(const std::string& lote) {
     return false;
   };
   const auto& conhecimentos = m_engine.Conhecimentos();
+  std::size_t de400 = 0;
+  for (std::size_t i = 0; i < conhecimentos.Count(); ++i)
+    if (VersaoLeiaute(conhecimentos.Item(i).CTe) == TVersaoCTe::ve400)
+      ++de400;
+  if (de400 > 0) {
+    if (de400 != conhecimentos.Count())
+      return recusar(msg::k_leiautes_misturados);
+    return Enviar400(lote);
+  }
   std::size_t os = 0;
   for (std::size_t i = 0; i < conhecimentos.Count(); ++i) {
     const TModeloCTe mod = conhecimentos.Item(i).CTe.ide.mod;
@@ -77,9 +91,59 @@ bool TTransmissaoCTe::Enviar(const std::string& lote) {
                         lote);
 }
 
+bool TTransmissaoCTe::Enviar400(const std::string& lote) {
+  auto& documentos = m_engine.WebServices().Documentos();
+  auto& adaptador = m_engine.WebServices().Adaptador();
+  const std::size_t n = documentos.Quantidade();
+  if (n == 0)
+    m_engine.GerarErro(msg::k_nenhum_documento);
+  if (n > DescricaoLoteCTe().LimiteDocumentos)
+    m_engine.GerarErro(msg::k_max_documentos + std::to_string(n));
+  // Every document is signed and validated before the first request: an
+  // invalid one stops the sending before anything leaves.
+  documentos.AssinarEValidar();
+  m_envio400 = true;
+  bool algum = false;
+  std::string primeira_falha;
+  for (std::size_t i = 0; i < n; ++i) {
+    const TDescricaoSincrona& descricao =
+        DescricaoRecepcao400(TipoDocumentoCTe(m_engine.Conhecimentos().Item(i).CTe));
+    TDocumentoDoLote documento(documentos, i);
+    TRecepcaoSincronaDFe envio(adaptador, ws::k_modelo_cte, DescricaoLoteCTe(), descricao, documento);
+    envio.ConsultarSituacao = m_consultar;
+    m_chaves400.push_back(documentos.Chave(i));
+    try {
+      algum = EnviarSincrono(envio, documento, adaptador, DescricaoLoteCTe(), lote) || algum;
+      m_resultados400.push_back(ResultadoSincrono(envio));
+    } catch (const EResultadoDesconhecido&) {
+      m_resultados400.push_back(ResultadoSincrono(envio));
+      throw;
+    } catch (const EDFeException& e) {
+      m_resultados400.push_back(ResultadoSincrono(envio));
+      if (primeira_falha.empty())
+        primeira_falha = e.what();
+      // A document not sent at all (no address, a message it cannot take)
+      // stops here: the following ones would meet the same.
+      if (!envio.RequisicaoEnviada())
+        throw;
+    }
+  }
+  if (!algum)
+    m_engine.GerarErro(primeira_falha);
+  return true;
+}
+
 TResultadoEnvio TTransmissaoCTe::Resultado() const {
   TResultadoEnvio r;
-  r = m_envioOS ? ResultadoSincrono(m_recepcaoOS) : ResultadoLote(m_envio, m_retorno);
+  if (m_envio400) {
+    for (const auto& cada : m_resultados400) {
+      r = cada;
+      if (cada.cStat != 100 && cada.cStat != 150)
+        break;
+    }
+  } else {
+    r = m_envioOS ? ResultadoSincrono(m_recepcaoOS) : ResultadoLote(m_envio, m_retorno);
+  }
   const std::string& colecao = m_engine.WebServices().Documentos().FalhaGravacao();
   if (!colecao.empty())
     r.FalhaGravacao += (r.FalhaGravacao.empty() ? "" : "\r\n") + colecao;
@@ -132,6 +196,9 @@ bool TTransmissaoCTe::Cancelar(const std::string& justificativa, std::int64_t id
 
 bool TTransmissaoCTe::Inutilizar(const std::string& cnpj, const std::string& justificativa, int ano, int serie,
                                  int inicial, int final_) {
+  // Nothing is sent: the authority has no voiding service for 4.00.
+  if (m_engine.Configuracoes().Geral().VersaoDF() == TVersaoCTe::ve400)
+    throw ECTeException(msg::k_inutilizacao_400);
   const std::string digitos = util::digits_of(cnpj);
   if (!CNPJValido(digitos)) throw ECTeException(msg::k_cnpj + digitos + msg::k_invalido);
   const std::string just = util::trim(justificativa);

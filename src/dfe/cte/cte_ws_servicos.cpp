@@ -1,6 +1,7 @@
 #include "dfe/cte/cte_ws_servicos.hpp"
 
 #include "dfe/cte/cte_engine.hpp"
+#include "dfe/cte/model/cte_leiaute.hpp"
 
 namespace dfe::cte {
 
@@ -22,6 +23,25 @@ std::string TModeloColecaoCTe::ArquivoPadrao(TCTeEngine& engine, const std::stri
   return engine.CaminhoCTe(0, chave.substr(6, 14), {}, modelo) + chave + "-cte.xml";
 }
 
+namespace {
+const TLeiauteCTe& leiaute_ou_300(const TCTe& cte) {
+  // A kind its layout does not have (a 3.00 GTV-e) is kept as a 3.00 CT-e.
+  if (const TLeiauteCTe* l = ProcurarLeiauteCTe(VersaoLeiaute(cte), TipoDocumentoCTe(cte)))
+    return *l;
+  return LeiauteCTe(TVersaoCTe::ve300, TTipoDocumentoCTe::tdCTe);
+}
+} // namespace
+
+std::string TModeloColecaoCTe::ElementoProc(const TCTe& cte) {
+  return std::string(leiaute_ou_300(cte).proc);
+}
+
+std::string TModeloColecaoCTe::SchemaProc(const TCTe& cte) {
+  // procCTe, procCTeOS, procGTVe, procCTeSimp: "proc" + the root element.
+  const std::string_view raiz = leiaute_ou_300(cte).raiz;
+  return "proc" + std::string(raiz);
+}
+
 bool TModeloColecaoCTe::SalvarApenasProcessados(TCTeEngine& engine) {
   return engine.Configuracoes().Arquivos().SalvarApenasCTeProcessados();
 }
@@ -37,8 +57,12 @@ TWebServicesCTe::TWebServicesCTe(TCTeEngine& engine)
           UFContingenciaCTe, [](const std::string& m) { throw ECTeException(m); }),
       m_documentos(engine, engine.Conhecimentos()),
       StatusServico(m_adaptador, ws::k_modelo_cte, ws::DescricaoStatusCTe()),
+      StatusServicoV4(m_adaptador, ws::k_modelo_cte, ws::DescricaoStatusCTe400()),
       Consulta(m_adaptador, ws::k_modelo_cte, ws::DescricaoSituacaoCTe(), &m_documentos),
-      ConsultaCadastro(m_adaptador, ws::k_modelo_cte, ws::DescricaoCadastroCTe()) {}
+      ConsultaCadastro(m_adaptador, ws::k_modelo_cte, ws::DescricaoCadastroCTe()) {
+  StatusServicoV4.Versao = 4.0;
+  StatusServicoV4.SemCabecalho = true;
+}
 
 TWebServicesCTe& TCTeEngine::WebServices() {
   if (!m_webServices)

@@ -23,12 +23,10 @@ struct TModeloColecaoCTe {
   }
   static bool SalvarApenasProcessados(TCTeEngine& engine);
   static void SetChave(TProcCTe& proc, const std::string& chave) { proc.chCTe = chave; }
-  static std::string ElementoProc(const TCTe& cte) {
-    return cte.ide.mod == TModeloCTe::moCTeOS ? "cteOSProc" : "cteProc";
-  }
-  static std::string SchemaProc(const TCTe& cte) {
-    return cte.ide.mod == TModeloCTe::moCTeOS ? "procCTeOS" : "procCTe";
-  }
+  // The wrapper and its schema follow the document's kind and layout
+  // (cteProc, cteOSProc, GTVeProc, cteSimpProc; procCTe_v4.00.xsd ...).
+  static std::string ElementoProc(const TCTe& cte);
+  static std::string SchemaProc(const TCTe& cte);
   static double Versao(const TCTe& cte) { return cte.infCte.versao; }
   // Where the document of `chave` is kept under its standard name.
   static std::string ArquivoPadrao(TCTeEngine& engine, const std::string& chave);
@@ -49,6 +47,8 @@ private:
 
 public:
   ws::TStatusServico StatusServico;
+  // The 4.00 status service (VersaoCTe 4.00).
+  ws::TStatusServico StatusServicoV4;
   ws::TConsultaSituacao Consulta;
   ws::TConsultaCadastro ConsultaCadastro;
 };

@@ -54,4 +54,26 @@ inline constexpr const char* k_documento_sem_servico =
 inline constexpr const char* k_documentos_misturados =
     "ERRO: CT-e e CT-e OS não podem ser transmitidos juntos";
 
+// CT-e 4.00 has no number voiding (the service is gone with the batch).
+inline constexpr const char* k_inutilizacao_400 =
+    "ERRO: A inutilização de numeração não existe no CT-e 4.00: os números não utilizados "
+    "ficam sem uso (VersaoCTe 4.00). Nenhum pedido foi enviado.";
+
+// Synchronous receptions of layout 4.00 (one document per call).
+inline constexpr const char* k_max_documentos_sinc =
+    "ERRO: A recepção síncrona do CT-e 4.00 recebe um documento por vez. Quantidade atual: ";
+inline constexpr const char* k_sem_endereco_400 =
+    "ERRO: A tabela de endereços não tem o serviço de layout 4.00 ";
+inline constexpr const char* k_envio_sinc_inoperante =
+    "WebService Recepção Síncrona de CT-e:\r\n- Inativo ou Inoperante tente novamente.";
+inline constexpr const char* k_envio_os_400_inoperante =
+    "WebService Recepção de CT-e OS:\r\n- Inativo ou Inoperante tente novamente.";
+inline constexpr const char* k_envio_gtve_inoperante =
+    "WebService Recepção de GTV-e:\r\n- Inativo ou Inoperante tente novamente.";
+inline constexpr const char* k_envio_simp_inoperante =
+    "WebService Recepção de CT-e Simplificado:\r\n- Inativo ou Inoperante tente novamente.";
+// 3.00 and 4.00 documents go by different services.
+inline constexpr const char* k_leiautes_misturados =
+    "ERRO: CT-e de layouts 3.00 e 4.00 não podem ser transmitidos juntos";
+
 } // namespace dfe::cte::msg

@@ -22,6 +22,20 @@ const TDescricaoStatus& DescricaoStatusCTe() {
   return d;
 }
 
+const TDescricaoStatus& DescricaoStatusCTe400() {
+  static const TDescricaoStatus d{"TCTeStatusServicoV4",
+                                  "CTeStatusServico",
+                                  "consStatServCTe",
+                                  "retConsStatServCTe",
+                                  true,
+                                  "CTeStatusServicoV4",
+                                  "/cteStatusServicoCT",
+                                  {"cteStatusServicoCTResult"},
+                                  {107, 113},
+                                  false};
+  return d;
+}
+
 const TDescricaoStatus& DescricaoStatusMDFe() {
   static const TDescricaoStatus d{"TMDFeStatusServico",
                                   "MDFeStatusServico",

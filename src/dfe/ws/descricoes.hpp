@@ -13,6 +13,8 @@ extern const TModeloWS k_modelo_mdfe;
 extern const TModeloWS k_modelo_nfe;
 
 const TDescricaoStatus& DescricaoStatusCTe();
+// CT-e 4.00: consStatServCTe (with cUF) to CTeStatusServicoV4, no SOAP header.
+const TDescricaoStatus& DescricaoStatusCTe400();
 const TDescricaoStatus& DescricaoStatusMDFe();
 const TDescricaoStatus& DescricaoStatusNFe();
 

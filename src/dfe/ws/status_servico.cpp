@@ -48,6 +48,12 @@ void TStatusServico::Limpar() {
   cUF = m_engine.UFCodigo();
 }
 
+void TStatusServico::PrepararServico() {
+  TDFeWebService::PrepararServico();
+  if (SemCabecalho)
+    ElementoCabecalho = {};
+}
+
 void TStatusServico::DefinirServicoEAction() {
   if (Servico.empty())
     Servico = NamespaceWsdl() + std::string(m_descricao.SufixoServico);

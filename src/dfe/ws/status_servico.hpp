@@ -26,6 +26,11 @@ public:
   TStatusServico(IEngineWebService& engine, const TModeloWS& modelo, TDescricaoStatus descricao);
   std::string NomeClasse() const override { return std::string(m_descricao.NomeClasse); }
 
+  // The layout version asked of the address table (0: the engine's), and
+  // whether the request goes without SOAP header (the CT-e 4.00 services).
+  double Versao = 0;
+  bool SemCabecalho = false;
+
   // Outputs, from the answer (tpAmb and cUF hold the configuration before a call).
   std::string versao;
   int tpAmb = 0;
@@ -39,6 +44,8 @@ public:
   std::string xObs;
 
 protected:
+  void PrepararServico() override;
+  double VersaoServico() const override { return Versao > 0 ? Versao : TDFeWebService::VersaoServico(); }
   void Limpar() override;
   void DefinirServicoEAction() override;
   void DefinirDadosMsg() override;

@@ -1,7 +1,13 @@
 #include "dfe/services/tabelas_servicos.hpp"
 #include "dfe/ws/tabela_servicos.hpp"
 
+#include "support/test_support.hpp"
+
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
 
 using dfe::ws::AmbienteTabela;
 using dfe::ws::ETabelaServicos;
@@ -121,6 +127,87 @@ TEST(TabelaServicos, EveryStateAndEnvironmentHasTheQueryServices) {
           << svc;
     }
   }
+}
+
+namespace {
+
+// The fields of a CSV line without quoted commas in the fields read.
+std::vector<std::string> campos_csv(const std::string& linha) {
+  std::vector<std::string> r;
+  std::string campo;
+  std::istringstream in(linha);
+  while (std::getline(in, campo, ','))
+    r.push_back(campo);
+  return r;
+}
+
+} // namespace
+
+// Every state reaches, through its section and "Usar", the published 4.00
+// address of its authorizer (and of the contingency servers), with the WSDL
+// namespace and the SOAP action of the service.
+TEST(TabelaServicos, CTe400ServicesOfEveryStateAreThePublishedOnes) {
+  const auto cte = embutida("CTeServicos");
+  struct Linha {
+    std::string url, servico, acao;
+  };
+  // (place, environment, service) -> published row
+  std::map<std::tuple<std::string, std::string, std::string>, Linha> publicados;
+  {
+    std::ifstream in(test::shared_dir() / "data/sefaz-endpoints.csv");
+    ASSERT_TRUE(in) << "sefaz-endpoints.csv";
+    std::string linha;
+    while (std::getline(in, linha)) {
+      const auto f = campos_csv(linha);
+      if (f.size() > 10 && f[0] == "CTe" && f[4] == "4.00")
+        publicados[{f[1], f[2], f[6]}] = {f[5], f[9], f[10]};
+    }
+  }
+  ASSERT_GT(publicados.size(), 100u);
+  std::map<std::string, std::string> autorizador;
+  {
+    std::ifstream in(test::shared_dir() / "data/sefaz-authorizers.csv");
+    std::string linha;
+    while (std::getline(in, linha)) {
+      const auto f = campos_csv(linha);
+      if (f.size() > 3 && f[0] == "CTe")
+        autorizador[f[2]] = f[3];
+    }
+  }
+  ASSERT_EQ(autorizador.size(), 27u);
+  std::vector<std::pair<std::string, std::string>> lugares(autorizador.begin(), autorizador.end());
+  lugares.emplace_back("SVC-RS", "SVC-RS");
+  lugares.emplace_back("SVC-SP", "SVC-SP");
+  int conferidos = 0;
+  for (const auto& [lugar, autoridade] : lugares) {
+    for (const auto& [ambiente, letra] :
+         {std::pair{AmbienteTabela::producao, "P"}, std::pair{AmbienteTabela::homologacao, "H"}}) {
+      for (const char* servico :
+           {"CTeRecepcaoSinc", "CTeRecepcaoOS", "CTeRecepcaoGTVe", "CTeRecepcaoSimp",
+            "CTeConsultaProtocolo", "CTeStatusServico", "RecepcaoEvento"}) {
+        const auto it = publicados.find({autoridade, letra, servico});
+        if (it == publicados.end())
+          continue; // not published for that place (GTV-e has no contingency)
+        SCOPED_TRACE(lugar + " " + letra + " " + servico);
+        const auto r = cte.BuscarServico("CTe", lugar, ambiente, servico, 4.0);
+        EXPECT_EQ(r.URL, it->second.url);
+        EXPECT_DOUBLE_EQ(r.Versao, 4.0);
+        EXPECT_EQ(r.Servico, it->second.servico);
+        EXPECT_EQ(r.SoapAction, it->second.acao);
+        ++conferidos;
+      }
+    }
+  }
+  EXPECT_GT(conferidos, 350);
+  // The CT-e OS and GTV-e sections lead to the same place's 4.00 services;
+  // the 3.00 services are still found under the 3.00 keys.
+  EXPECT_EQ(cte.BuscarServico("CTeOS", "PE", AmbienteTabela::producao, "CTeRecepcaoOS", 4.0).URL,
+            "https://nfe.fazenda.sp.gov.br/CTeWS/WS/CTeRecepcaoOSV4.asmx");
+  EXPECT_EQ(cte.BuscarServico("GTVe", "BA", AmbienteTabela::homologacao, "CTeRecepcaoGTVe", 4.0).URL,
+            "https://cte-homologacao.svrs.rs.gov.br/ws/CTeRecepcaoGTVeV4/CTeRecepcaoGTVeV4.asmx");
+  const auto antigo = cte.BuscarServico("CTe", "MG", AmbienteTabela::producao, "CTeStatusServico", 3.0);
+  EXPECT_EQ(antigo.URL, "https://cte.fazenda.mg.gov.br/cte/services/CteStatusServico");
+  EXPECT_DOUBLE_EQ(antigo.Versao, 3.0);
 }
 
 TEST(TabelaServicos, NFeNamespaceAndActionComeFromTheirSections) {

@@ -67,6 +67,16 @@ TEST(DemoTables, EveryServiceAddressPointsAtTheSimulator) {
             std::string::npos);
   EXPECT_NE(cte.find("[CTe_SVC-SP_H]\nCTeRecepcao_3.00=https://127.0.0.1:4443/cte/CTeRecepcao?secao=SVC-SP\n"),
             std::string::npos);
+  // The 4.00 services are other services than the 3.00 ones of the same
+  // name; their WSDL namespaces and SOAP actions stay as published.
+  EXPECT_NE(cte.find("CTeRecepcaoSinc_4.00=https://127.0.0.1:4443/cte/CTeRecepcaoSincV4?secao=MG\n"),
+            std::string::npos);
+  EXPECT_NE(cte.find("CTeRecepcaoOS_4.00=https://127.0.0.1:4443/cte/CTeRecepcaoOSV4?secao=SP\n"),
+            std::string::npos);
+  EXPECT_NE(cte.find("CTeRecepcaoOS_3.00=https://127.0.0.1:4443/cte/CTeRecepcaoOS?secao=SP\n"),
+            std::string::npos);
+  EXPECT_NE(cte.find("CTeRecepcaoSinc_4.00=http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoSincV4/cteRecepcao\n"),
+            std::string::npos);
 }
 
 } // namespace
