@@ -34,13 +34,6 @@ bool evento_nacional(TTipoEvento t) {
   }
 }
 
-std::string sem_declaracao(std::string_view xml) {
-  xml = util::trim_view(xml);
-  if (xml.rfind("<?xml", 0) == 0)
-    xml.remove_prefix(xml.find("?>") + 2);
-  return std::string(util::trim_view(xml));
-}
-
 } // namespace
 
 TEnvEventoDFe::TEnvEventoDFe(ws::IEngineWebService& engine, const ws::TModeloWS& modelo,
