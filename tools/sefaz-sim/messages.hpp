@@ -152,4 +152,31 @@ inline constexpr std::string_view k_fault_operation = "Operação não reconheci
 inline constexpr std::string_view k_fault_not_found = "Serviço inexistente: ";
 inline constexpr std::string_view k_fault_too_large = "Mensagem excede o tamanho máximo";
 
+// CT-e 4.00 events (manual 4.00, 5.1.5 and 6).
+inline constexpr std::string_view k_cte_677 = "Rejeição: Órgão de recepção do evento inválido";
+inline constexpr std::string_view k_cte_732 = "Rejeição: Chave de acesso inválida (modelo diferente de 57)";
+inline constexpr std::string_view k_cte_721 = "Rejeição: Chave de acesso inválida (modelo diferente de 67)";
+inline constexpr std::string_view k_cte_595_57_67 = "Rejeição: Chave de acesso inválida (modelo diferente de 57 ou 67)";
+inline constexpr std::string_view k_cte_755 =
+    "Rejeição: Autor do evento prestação do serviço em desacordo deve ser o tomador do serviço do CTe";
+inline constexpr std::string_view k_cte_636 = "Rejeição: O número sequencial do evento é maior que o permitido";
+inline constexpr std::string_view k_cte_523 = "Rejeição: Vedado cancelamento quando existir evento Carta de Correção";
+inline constexpr std::string_view k_cte_862 =
+    "Rejeição: Vedado o cancelamento quando houver evento de Comprovante de Entrega associado";
+inline constexpr std::string_view k_cte_866 =
+    "Rejeição:Protocolo do evento a ser cancelado não existe, não está associado ao CTe ou já está cancelado";
+inline constexpr std::string_view k_cte_870 =
+    "Rejeição: Não é permitido mais de um comprovante de entrega para CTe (exceto CTe Globalizado)";
+inline constexpr std::string_view k_cte_872 = "Rejeição: Data e hora da entrega inválida";
+inline constexpr std::string_view k_cte_873 = "Rejeição: Data e hora do hash do comprovante de entrega inválida";
+inline constexpr std::string_view k_cte_653 =
+    "Rejeição: Tipo de evento não é permitido em ambiente de autorização Normal";
+inline constexpr std::string_view k_cte_680 = "Rejeição: Tipo de Emissão diferente de EPEC";
+inline constexpr std::string_view k_cte_638 = "Rejeição: Já existe CTe autorizado com esta numeração";
+inline constexpr std::string_view k_ev_canc_desacordo = "Cancelamento Prestacao do Servico em Desacordo";
+inline constexpr std::string_view k_ev_ie = "Insucesso na Entrega do CT-e";
+inline constexpr std::string_view k_ev_canc_ie = "Cancelamento do Insucesso de Entrega do CT-e";
+inline constexpr std::string_view k_ev_vinc_pgto = "Vinculacao do Pagamento";
+inline constexpr std::string_view k_ev_canc_vinc_pgto = "Cancelamento da vinculacao do pagamento";
+
 } // namespace sim::msg

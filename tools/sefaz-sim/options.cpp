@@ -23,6 +23,7 @@ const char* const k_usage =
     "                     drops after registering them (default 1)\n"
     "  --status-cstat N   cStat of the service-status answers: 107 (default), 108, 109,\n"
     "                     113 or 114\n"
+    "  --reject-cstat N   cStat of the reject profile's answers, 3 or 4 digits (default 999)\n"
     "  --check-cnpj       refuse (213) documents, events and voidings of an emitter whose\n"
     "                     CNPJ base differs from the client certificate's\n"
     "  --nested-protocol  situation answers carry the protocol element inside the\n"
@@ -35,6 +36,7 @@ const char* const k_usage =
     "       /cte/CTeRetRecepcao /cte/CTeRecepcaoEvento /cte/CTeInutilizacao\n"
     "       /cte/CTeRecepcaoSincV4 /cte/CTeRecepcaoOSV4 /cte/CTeRecepcaoGTVeV4\n"
     "       /cte/CTeRecepcaoSimpV4 (CT-e 4.00: GZip + Base64, no header)\n"
+    "       /cte/CTeStatusServicoV4 /cte/CTeConsultaV4 /cte/CTeRecepcaoEventoV4\n"
     "       /mdfe/MDFeStatusServico /mdfe/MDFeConsultaProtocolo /mdfe/MDFeRecepcao\n"
     "       /mdfe/MDFeRecepcaoSinc /mdfe/MDFeRetRecepcao /mdfe/MDFeRecepcaoEvento\n"
     "       /mdfe/MDFeConsNaoEnc\n"
@@ -86,6 +88,10 @@ Options parse_options(int argc, char** argv, const std::filesystem::path& defaul
     else if (option == "--pending") o.simulator.pending = to_int(option, value, 1000);
     else if (option == "--lose") o.simulator.lose = to_int(option, value, 1000);
     else if (option == "--seed") o.seeds.emplace_back(value);
+    else if (option == "--reject-cstat") {
+      o.simulator.reject_cstat = to_int(option, value, 9999);
+      if (o.simulator.reject_cstat < 100) throw UsageError("invalid value for " + option + ": " + value);
+    }
     else if (option == "--status-cstat") {
       o.simulator.status_cstat = to_int(option, value, 999);
       if (status_reason(o.simulator.status_cstat).empty()) throw UsageError("invalid value for " + option + ": " + value);

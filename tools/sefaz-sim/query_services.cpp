@@ -16,6 +16,16 @@ constexpr SituationLayout k_situation[] = {
 };
 // clang-format on
 
+// `inner` (an element's text) inside the wrapper `name` of the answers of
+// the CT-e 4.00 situation, whose versao is the inner element's own.
+std::string wrapped(const std::string& name, const std::string& inner) {
+  std::string versao = "4.00";
+  const auto open_end = inner.find('>');
+  const auto at = inner.find("versao=\"");
+  if (at != std::string::npos && at < open_end) versao = inner.substr(at + 8, inner.find('"', at + 8) - at - 8);
+  return "<" + name + " versao=\"" + escape(versao) + "\">" + inner + "</" + name + ">";
+}
+
 const SituationLayout& situation_layout(Model model) {
   for (const auto& l : k_situation)
     if (l.model == model) return l;
@@ -62,7 +72,8 @@ std::string Simulator::situation(Context& c) {
     std::lock_guard lock(m_state_mutex);
     doc = m_state.document(key);
   }
-  if (!doc || doc->modelo != c.spec.model) return situation_answer(c, 217, layout.unknown, nullptr);
+  // A key known only by its EPEC (cStat 0) has no CT-e yet.
+  if (!doc || doc->modelo != c.spec.model || doc->cStat == 0) return situation_answer(c, 217, layout.unknown, nullptr);
   return situation_answer(c, doc->cStat, doc->xMotivo, &*doc);
 }
 
@@ -79,6 +90,13 @@ std::string Simulator::situation_answer(Context& c, int cStat, std::string_view 
     // protCTe / protMDFe of retConsSit* wrap "the protocol element of the
     // document's version": either that element or its infProt may come inside.
     const std::string wrapper = c.spec.model == Model::cte ? "protCTe" : "protMDFe";
+    // CT-e 4.00 wraps the protocol and each processed event, whole, in an
+    // element of the answer carrying their version.
+    if (c.spec.model == Model::cte && c.versao == "4.00") {
+      out += wrapped("protCTe", doc->protocolo);
+      for (const auto& e : doc->eventos) out += wrapped("procEventoCTe", e);
+      return out + "</" + layout.answer + ">";
+    }
     if (m_config.nested_protocol && c.spec.model != Model::nfe && doc->protocolo.rfind("<" + wrapper, 0) == 0)
       out += "<" + wrapper + " versao=\"" + escape(c.versao) + "\">" + doc->protocolo + "</" + wrapper + ">";
     else

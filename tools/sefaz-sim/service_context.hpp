@@ -38,6 +38,8 @@ struct Simulator::Context {
   std::string tpAmb = "2";
   std::string cUF = "35"; // state that answers (header cUF, else the request's)
   std::string client_cnpj; // CNPJ of the client certificate, "" when it names none
+  std::string section;     // section of the address tables the request was sent to ("" unknown)
+  bool contingency = false; // that section is a contingency server (SVC-RS, SVC-SP)
 };
 
 inline constexpr const char* k_ns_cte = "http://www.portalfiscal.inf.br/cte";
@@ -56,5 +58,20 @@ std::pair<int, std::string_view> key_rejection(Model model, KeyFault fault);
 std::string open_root(std::string_view root, const std::string& versao, Model model);
 // Digits of `s` padded on the left with zeros to `width`.
 std::string pad_digits(const std::string& s, size_t width);
+
+// The CNPJ or CPF of the service taker of a CT-e's info element (infCte):
+// the party toma3 names, toma4, or the CT-e OS's toma; "" when none.
+std::string taker_of(xmlNode* info);
+
+// A rejection of the simulator's rules: cStat 0 when the request passes.
+struct Verdict {
+  int cStat = 0;
+  std::string xMotivo;
+};
+
+// The rules of one CT-e 4.00 event type (manual 4.00, item 6) that need the
+// registered CT-e `doc`: protocols named by the detail, the registered events
+// a cancellation refers to or is barred by, delivery dates.
+Verdict cte400_event_rules(const std::string& code, xmlNode* detail, const DocumentRecord& doc);
 
 } // namespace sim

@@ -50,6 +50,12 @@ const Spec k_services[] = {
   {"/cte/CTeStatusServicoV4", Model::cte, K::status,
    "http://www.portalfiscal.inf.br/cte/wsdl/CTeStatusServicoV4", "", "cteDadosMsg",
    "cteStatusServicoCTResult", "consStatServCTe", "CTe/consStatServCTe_v", "4.00"},
+  {"/cte/CTeConsultaV4", Model::cte, K::situation,
+   "http://www.portalfiscal.inf.br/cte/wsdl/CTeConsultaV4", "", "cteDadosMsg",
+   "cteConsultaCTResult", "consSitCTe", "CTe/consSitCTe_v", "4.00"},
+  {"/cte/CTeRecepcaoEventoV4", Model::cte, K::event,
+   "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoEventoV4", "", "cteDadosMsg",
+   "cteRecepcaoEventoResult", "eventoCTe", "CTe/eventoCTe_v", "4.00"},
   // CT-e 4.00: synchronous receptions, one document per request, GZip +
   // Base64 text in cteDadosMsg, no header.
   {"/cte/CTeRecepcaoSincV4", Model::cte, K::submission_sync,
@@ -212,6 +218,14 @@ HttpAnswer fault(int status, bool sender, const std::string& reason) {
 
 bool is_digits(const std::string& s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The state a CT-e 4.00 message without header is routed by: the key's
+// (situation, events), else its cUF (status).
+std::string routing_state(const Simulator::Context& c) {
+  const std::string key = text_of(find_descendant(c.root, "chCTe"));
+  if (key.size() >= 2) return key.substr(0, 2);
+  return text_of(find_descendant(c.root, "cUF"));
 }
 
 std::string first_cStat(const std::string& payload) {
@@ -405,6 +419,8 @@ HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view section,
   Context c(spec);
   c.versao = std::string(spec.version);
   c.client_cnpj = std::string(client_cnpj);
+  c.section = std::string(section);
+  c.contingency = section == "SVC-RS" || section == "SVC-SP";
   std::string note;
   if (compressed) {
     if (request.has_header) note = ", SOAP header ignored";
@@ -455,13 +471,14 @@ HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view section,
     else if (refusal == 513)
       return reject(513, std::string(msg::k_513) + std::string(section));
   }
-  if (m_config.profile == Profile::reject) return reject(999, msg::k_999);
+  if (m_config.profile == Profile::reject) return reject(m_config.reject_cstat, msg::k_999);
   if (m_config.mdfe_batch_disabled && spec.kind == K::submission && spec.model == Model::mdfe)
     return reject(996, msg::k_mdfe_996);
   if (!c.root) return reject(215, reason_with_detail(msg::k_215, "empty message"));
   if (!spec.header.empty() && request.header_versaoDados != c.versao) return reject(239, msg::k_239);
-  // A service of one layout (the CT-e 4.00 receptions) takes no other.
-  if (compressed && spec.model == Model::cte && c.versao != spec.version) {
+  // A service of one layout (the CT-e 4.00 services, without header) takes no other.
+  const bool cte400 = spec.model == Model::cte && spec.header.empty();
+  if (cte400 && c.versao != spec.version) {
     c.versao = std::string(spec.version);
     return reject(239, msg::k_239);
   }
@@ -473,6 +490,16 @@ HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view section,
     return reject(239, msg::k_239);
   }
   if (const auto v = m_schemas.validate(c.doc.get(), schema); !v.ok) return reject(215, reason_with_detail(msg::k_215, v.errors));
+  // Without a header, the CT-e 4.00 queries and events are routed by the
+  // state of the message (cUF) or of the key; the section must serve it.
+  if (cte400 && !compressed) {
+    const std::string state = routing_state(c);
+    const int cUF = is_digits(state) && state.size() <= 2 ? std::stoi(state) : 0;
+    if (const int refusal = header_state_refusal(spec.model, section, cUF); refusal == 410)
+      return reject(410, msg::k_410);
+    else if (refusal == 513)
+      return reject(513, std::string(msg::k_513) + std::string(section));
+  }
 
   switch (spec.kind) {
   case K::status: return respond(status(c, m_config.status_cstat, status_reason(m_config.status_cstat)));
@@ -547,6 +574,7 @@ void Simulator::seed(const std::filesystem::path& file) {
     xmlNode* ide = find_descendant(child(root, p.document), "ide");
     record.modal = std::max(0, std::atoi(child_text(ide, "modal").c_str()));
     record.dhEmi = child_text(ide, "dhEmi");
+    if (p.model == Model::cte) record.tomador = taker_of(find_descendant(child(root, p.document), "infCte"));
     if (record.chave.size() != 44) throw std::runtime_error(file.string() + ": protocol without a key");
     if (auto old = m_state.document(record.chave)) {
       record.eventos = old->eventos;

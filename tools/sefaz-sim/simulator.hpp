@@ -51,6 +51,8 @@ struct SimulatorConfig {
   bool check_cnpj = false;
   // cStat of every service-status answer: 107 (in operation), 108, 109, 113 or 114.
   int status_cstat = 107;
+  // cStat of every answer of the reject profile (the layouts take 3 or 4 digits).
+  int reject_cstat = 999;
   // Situation answers (CT-e, MDF-e) carry the protocol element of the
   // document's version inside the protCTe / protMDFe wrapper, as the official
   // retConsSit* schemas allow, instead of infProt directly in the wrapper.

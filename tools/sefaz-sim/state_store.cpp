@@ -28,7 +28,8 @@ json to_json(const DocumentRecord& r) {
   return {{"chave", r.chave},         {"modelo", model_name(r.modelo)}, {"tpAmb", r.tpAmb},
           {"emitente", r.emitente},   {"cStat", r.cStat},               {"xMotivo", r.xMotivo},
           {"nProt", r.nProt},         {"protocolo", r.protocolo},       {"eventos", r.eventos},
-          {"eventos_chaves", r.eventos_chaves}, {"modal", r.modal},         {"dhEmi", r.dhEmi}};
+          {"eventos_chaves", r.eventos_chaves}, {"modal", r.modal},         {"dhEmi", r.dhEmi},
+          {"tomador", r.tomador}};
 }
 
 DocumentRecord document_from(const json& j) {
@@ -46,6 +47,7 @@ DocumentRecord document_from(const json& j) {
   // Absent from records written before they were kept.
   r.modal = j.value("modal", 0);
   r.dhEmi = j.value("dhEmi", std::string());
+  r.tomador = j.value("tomador", std::string());
   return r;
 }
 

@@ -32,6 +32,7 @@ struct DocumentRecord {
   std::vector<std::string> eventos_chaves; // "tpEvento-nSeqEvento" of each registered event
   int modal = 0;         // MDF-e ide/modal (1 road); 0 when unknown
   std::string dhEmi;     // ide/dhEmi as written; empty when unknown
+  std::string tomador;   // CT-e: CNPJ or CPF of the service taker; empty when unknown
 };
 
 struct ReceiptRecord {

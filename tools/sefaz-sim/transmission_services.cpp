@@ -21,17 +21,28 @@ constexpr std::time_t k_emission_tolerance_s = 5 * 60;
 // max_seq: the highest nSeqEvento the type takes (636 above it); 0 leaves it
 // unchecked. MDF-e: 1 for cancellation and closing, 99 for driver inclusion
 // (manual, K02); the types added by later technical notes (110115-110118)
-// take several registrations, up to 99 as well.
-struct EventType { Model model; const char* code; const char* element; const char* schema; std::string_view description; int max_seq; };
+// take several registrations, up to 99 as well. The CT-e limits, the key
+// models each type takes (732 / 721 / 595 otherwise) and the taker's types
+// apply to layout 4.00 (manual 4.00, 3.7.1 and item 6).
+struct EventType {
+  Model model; const char* code; const char* element; const char* schema; std::string_view description; int max_seq;
+  const char* models = nullptr; // CT-e 4.00: key models taken
+  bool taker = false;           // CT-e: sent by the service taker
+};
 constexpr EventType k_event_types[] = {
-  {Model::cte,  "110111", "evCancCTe",                "evCancCTe",                msg::k_ev_cancelamento, 0},
-  {Model::cte,  "110110", "evCCeCTe",                 "evCCeCTe",                 msg::k_ev_cce,          0},
-  {Model::cte,  "110113", "evEPECCTe",                "evEPECCTe",                msg::k_ev_epec,         0},
-  {Model::cte,  "110160", "evRegMultimodal",          "evRegMultimodal",          msg::k_ev_multimodal,   0},
-  {Model::cte,  "610110", "evPrestDesacordo",         "evPrestDesacordo",         msg::k_ev_desacordo,    0},
-  {Model::cte,  "110170", "evGTV",                    "evGTV",                    msg::k_ev_gtv,          0},
-  {Model::cte,  "110180", "evCECTe",                  "evCECTe",                  msg::k_ev_ce,           0},
-  {Model::cte,  "110181", "evCancCECTe",              "evCancCECTe",              msg::k_ev_canc_ce,      0},
+  {Model::cte,  "110111", "evCancCTe",                "evCancCTe",                msg::k_ev_cancelamento,    1,   "57,67,64"},
+  {Model::cte,  "110110", "evCCeCTe",                 "evCCeCTe",                 msg::k_ev_cce,             20,  "57,67"},
+  {Model::cte,  "110113", "evEPECCTe",                "evEPECCTe",                msg::k_ev_epec,            1,   "57"},
+  {Model::cte,  "110160", "evRegMultimodal",          "evRegMultimodal",          msg::k_ev_multimodal,      20,  "57"},
+  {Model::cte,  "610110", "evPrestDesacordo",         "evPrestDesacordo",         msg::k_ev_desacordo,       20,  "57,67", true},
+  {Model::cte,  "610111", "evCancPrestDesacordo",     "evCancPrestDesacordo",     msg::k_ev_canc_desacordo,  20,  "57,67", true},
+  {Model::cte,  "110170", "evGTV",                    "evGTV",                    msg::k_ev_gtv,             20,  "67"},
+  {Model::cte,  "110180", "evCECTe",                  "evCECTe",                  msg::k_ev_ce,              999, "57"},
+  {Model::cte,  "110181", "evCancCECTe",              "evCancCECTe",              msg::k_ev_canc_ce,         999, "57"},
+  {Model::cte,  "110190", "evIECTe",                  "evIECTe",                  msg::k_ev_ie,              999, "57"},
+  {Model::cte,  "110191", "evCancIECTe",              "evCancIECTe",              msg::k_ev_canc_ie,         999, "57"},
+  {Model::cte,  "110300", "evVincPgto",               "evVincPgto",               msg::k_ev_vinc_pgto,       999, "57,67"},
+  {Model::cte,  "110301", "evCancVincPgto",           "evCancVincPgto",           msg::k_ev_canc_vinc_pgto,  999, "57,67"},
   {Model::mdfe, "110111", "evCancMDFe",               "evCancMDFe",               msg::k_ev_cancelamento, 1},
   {Model::mdfe, "110112", "evEncMDFe",                "evEncMDFe",                msg::k_ev_encerramento, 1},
   {Model::mdfe, "110114", "evIncCondutorMDFe",        "evIncCondutorMDFe",        msg::k_ev_condutor,     99},
@@ -182,10 +193,13 @@ std::string Simulator::authorise(Context& c, xmlNode* document, xmlNode* info, c
   // The same key is a duplicate (204); the same emitter, model, series and
   // number under another key (another cCT) is a duplicate with a difference in
   // the key (539). Both name the authorisation.
-  if (const auto old = m_state.document(key))
+  // A key known only by its EPEC (cStat 0) is authorised now, its event kept.
+  const auto old = m_state.document(key);
+  if (old && old->cStat != 0)
     return protocol(204, std::string(cte ? msg::k_cte_204 : msg::k_mdfe_204) + " " + authorisation_detail(*old), "");
   for (const auto& other : m_state.documents())
-    if (other.modelo == c.spec.model && other.chave.size() == 44 && other.chave.substr(6, 28) == key.substr(6, 28))
+    if (other.modelo == c.spec.model && other.cStat != 0 && other.chave.size() == 44 &&
+        other.chave.substr(6, 28) == key.substr(6, 28))
       return protocol(539, std::string(cte ? msg::k_cte_539 : msg::k_mdfe_539) + " [" + (cte ? "chCTe: " : "chMDFe: ") +
                                other.chave + "]" + authorisation_detail(other), "");
   if (cte) {
@@ -196,6 +210,10 @@ std::string Simulator::authorise(Context& c, xmlNode* document, xmlNode* info, c
         return protocol(206, msg::k_cte_206, "");
   }
   DocumentRecord record;
+  if (old) {
+    record.eventos = old->eventos;
+    record.eventos_chaves = old->eventos_chaves;
+  }
   record.chave = key;
   record.modelo = c.spec.model;
   record.tpAmb = tpAmb == "1" ? 1 : 2;
@@ -206,6 +224,7 @@ std::string Simulator::authorise(Context& c, xmlNode* document, xmlNode* info, c
   record.protocolo = protocol(100, record.xMotivo, record.nProt);
   record.modal = static_cast<int>(std::max(0LL, number(child_text(child(info, "ide"), "modal"))));
   record.dhEmi = child_text(child(info, "ide"), "dhEmi");
+  if (cte) record.tomador = taker_of(info);
   m_state.put_document(record);
   return record.protocolo;
 }
@@ -327,8 +346,21 @@ std::string Simulator::event(Context& c) {
       std::string(cte ? "CTe/" : "MDFe/") + type->schema + "_v" + attribute(detail_group, "versaoEvento") + ".xsd";
   if (const auto v = m_schemas.validate_element(details.front(), schema); !v.ok)
     return event_answer(c, 630, reason_with_detail(msg::k_630, v.errors), "");
-  if (attribute(info, "Id") != "ID" + code + key + pad_digits(seq, 2)) return event_answer(c, 628, msg::k_628, "");
-  if (const auto fault = check_access_key(key, cte ? "57,67" : "58"); fault != KeyFault::none) {
+  // CT-e 4.00 writes nSeqEvento in three digits.
+  const bool v400 = cte && c.versao == "4.00";
+  if (attribute(info, "Id") != "ID" + code + key + pad_digits(seq, v400 ? 3 : 2))
+    return event_answer(c, 628, msg::k_628, "");
+  if (v400) {
+    // The state that receives the event is the key's (an EPEC's is the
+    // contingency server's, which the schema and the routing decide).
+    if (code != "110113" && pad_digits(child_text(info, "cOrgao"), 2) != key.substr(0, 2))
+      return event_answer(c, 677, msg::k_cte_677, "");
+    const std::string models = type->models;
+    if (const auto fault = check_access_key(key, models.c_str()); fault == KeyFault::model)
+      return event_answer(c, models == "57" ? 732 : models == "67" ? 721 : 595,
+                          models == "57" ? msg::k_cte_732 : models == "67" ? msg::k_cte_721 : msg::k_cte_595_57_67, "");
+  }
+  if (const auto fault = check_access_key(key, cte ? (v400 ? "57,67,64" : "57,67") : "58"); fault != KeyFault::none) {
     const auto [cStat, xMotivo] = key_rejection(c.spec.model, fault);
     return event_answer(c, cStat, xMotivo, "");
   }
@@ -343,8 +375,30 @@ std::string Simulator::event(Context& c) {
 
   std::lock_guard lock(m_state_mutex);
   auto doc = m_state.document(key);
-  if (!doc || doc->modelo != c.spec.model) return event_answer(c, 217, cte ? msg::k_cte_217 : msg::k_mdfe_217, "");
-  if (author != key.substr(6, 14)) return event_answer(c, 632, cte ? msg::k_cte_632 : msg::k_mdfe_632, "");
+  // The EPEC precedes its CT-e: taken by a contingency server only, for a
+  // key of emission type 4 whose number has no CT-e yet (manual 4.00, 6.1.1).
+  if (v400 && code == "110113") {
+    if (!c.contingency) return event_answer(c, 653, msg::k_cte_653, "");
+    if (key[34] != '4') return event_answer(c, 680, msg::k_cte_680, "");
+    for (const auto& other : m_state.documents())
+      if (other.modelo == Model::cte && other.cStat != 0 && other.chave.substr(6, 28) == key.substr(6, 28))
+        return event_answer(c, 638, msg::k_cte_638, "");
+    if (!doc) {
+      doc = DocumentRecord{};
+      doc->chave = key;
+      doc->tpAmb = c.tpAmb == "1" ? 1 : 2;
+      doc->emitente = key.substr(6, 14);
+      doc->cStat = 0;
+    }
+  }
+  if (!doc || doc->modelo != c.spec.model || (doc->cStat == 0 && code != "110113"))
+    return event_answer(c, 217, cte ? msg::k_cte_217 : msg::k_mdfe_217, "");
+  // The taker's events come from the taker the CT-e names; the others from its emitter.
+  if (v400 && type->taker) {
+    if (doc->tomador.empty() || pad_digits(doc->tomador, 14) != author) return event_answer(c, 755, msg::k_cte_755, "");
+  } else if (author != key.substr(6, 14)) {
+    return event_answer(c, 632, cte ? msg::k_cte_632 : msg::k_mdfe_632, "");
+  }
   const std::string event_key = code + "-" + std::to_string(number(seq));
   if (const auto it = std::find(doc->eventos_chaves.begin(), doc->eventos_chaves.end(), event_key);
       it != doc->eventos_chaves.end()) {
@@ -357,11 +411,16 @@ std::string Simulator::event(Context& c) {
                             "][dhRegEvento: " + text_after(proc, "dhRegEvento", from) + "]",
                         "");
   }
-  if (type->max_seq > 0 && number(seq) > type->max_seq) return event_answer(c, 636, msg::k_mdfe_636, "");
+  if ((!cte || v400) && type->max_seq > 0 && number(seq) > type->max_seq)
+    return event_answer(c, 636, cte ? msg::k_cte_636 : msg::k_mdfe_636, "");
   if (doc->cStat == 101) return event_answer(c, 218, cte ? msg::k_cte_218 : msg::k_mdfe_218, "");
   if (doc->cStat == 132) return event_answer(c, 609, msg::k_mdfe_609, "");
   const bool cancels = code == "110111";
   const bool closes = !cte && code == "110112";
+  if (v400) {
+    if (const Verdict v = cte400_event_rules(code, details.front(), *doc); v.cStat != 0)
+      return event_answer(c, v.cStat, v.xMotivo, "");
+  }
   // Every MDF-e detail that names the manifest's protocol must name its own.
   if ((cancels || closes || (!cte && child(details.front(), "nProt"))) &&
       child_text(details.front(), "nProt") != doc->nProt)
