@@ -40,6 +40,7 @@ inline constexpr std::string_view k_usage[] = {
   "  valida-cte-xml <Arquivo XML>",
   "  transmite-cte-xml <Arquivo XML>",
   "  cancela-cte-por-chave <chave> <Justificativa>",
+  "  evento-cte <Arquivo JSON>",
   "  inutiliza-intervalo-cte <cnpj> <Justificativa> <serie> <Inicio> <fim>",
   "  consulta-cadastro-cte <Documento> <UF>",
   "  gera-dacte-xml <Arquivo XML>",

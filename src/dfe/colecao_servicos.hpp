@@ -112,6 +112,7 @@ public:
   int TpAmb(std::size_t i) const override {
     return documento(i).ide.tpAmb == TTipoAmbiente::taProducao ? 1 : 2;
   }
+  double Versao(std::size_t i) const override { return Modelo::Versao(documento(i)); }
 
   std::string AtualizarProtocolo(std::size_t i, const ws::TProtocoloDocumento& p, bool aplicar,
                                  const std::string& protocolo_xml,

@@ -28,6 +28,11 @@ bool evento_nacional(TTipoEvento t) {
   case TTipoEvento::teGTV:
   case TTipoEvento::teComprovanteEntrega:
   case TTipoEvento::teCancComprovanteEntrega:
+  case TTipoEvento::teInsucessoEntrega:
+  case TTipoEvento::teCancInsucessoEntrega:
+  case TTipoEvento::teCancPrestDesacordo:
+  case TTipoEvento::teVinculoPagamento:
+  case TTipoEvento::teCancVinculoPagamento:
     return false;
   default:
     return true;
@@ -53,6 +58,20 @@ void TEnvEventoDFe::Limpar() {
   tpAmb = 0;
   Recuperado = false;
   EventoRetorno = TRetornoEventos{};
+  m_proprio = m_descricao.VersaoPropria > 0 && VersaoConfigurada &&
+              VersaoConfigurada() + 0.0001 >= m_descricao.VersaoPropria;
+  m_servico_tabela.clear();
+  m_acao_tabela.clear();
+}
+
+void TEnvEventoDFe::PrepararServico() {
+  TDFeWebService::PrepararServico();
+  if (m_proprio)
+    ElementoCabecalho.clear();
+}
+
+double TEnvEventoDFe::VersaoServico() const {
+  return m_proprio ? m_descricao.VersaoPropria : TDFeWebService::VersaoServico();
 }
 
 std::string TEnvEventoDFe::ChavesDoPedido() const {
@@ -78,6 +97,15 @@ std::string TEnvEventoDFe::UFServico() const {
     const std::string c = m_engine.UFContingencia();
     if (c == "SVC-RS" || c == "SVC-SP")
       return c;
+    // The newer layout's EPEC goes to the contingency server of its state
+    // (the one cOrgao names), which is the only one that takes it.
+    if (m_proprio && m_fila.Quantidade() && m_fila.Tipo(0) == TTipoEvento::teEPEC) {
+      const int orgao = COrgaoEvento(0, m_fila.Chave(0), TTipoEvento::teEPEC);
+      if (orgao == 35)
+        return "SVC-SP";
+      if (orgao == 43)
+        return "SVC-RS";
+    }
   }
   const std::string uf =
       m_fila.Quantidade() ? SiglaUF(ExtrairUFChaveAcesso(m_fila.Chave(0))) : std::string();
@@ -85,7 +113,9 @@ std::string TEnvEventoDFe::UFServico() const {
 }
 
 void TEnvEventoDFe::DefinirURL() {
-  Layout = m_descricao.ContingenciaCTe && m_fila.Quantidade() && evento_nacional(m_fila.Tipo(0))
+  // The newer layout has one event service per authoriser, the SVC ones included.
+  Layout = !m_proprio && m_descricao.ContingenciaCTe && m_fila.Quantidade() &&
+                   evento_nacional(m_fila.Tipo(0))
                ? "RecepcaoEventoAN"
                : "RecepcaoEvento";
   // The section comes from the key: the header names the key's state.
@@ -95,10 +125,27 @@ void TEnvEventoDFe::DefinirURL() {
       m_uf_cabecalho = std::to_string(uf);
   }
   TDFeWebService::DefinirURL();
+  if (!m_proprio)
+    return;
+  // A table that has the service only under an older version would send
+  // the event to a service of another layout.
+  if (m_versao + 0.0001 < m_descricao.VersaoPropria)
+    GerarErro(std::string(m_descricao.MensagemSemVersao) + Layout + "_" +
+              ws::FormatarVersao(m_descricao.VersaoPropria));
+  const auto r = m_engine.BuscarServico(ModeloServico(), UFServico(), AmbienteServico(), Layout,
+                                        VersaoServico());
+  m_servico_tabela = r.Servico;
+  m_acao_tabela = r.SoapAction;
 }
 
 void TEnvEventoDFe::DefinirServicoEAction() {
-  Servico = NamespaceWsdl() + std::string(m_descricao.SufixoServico);
+  if (m_proprio && !m_servico_tabela.empty() && !m_acao_tabela.empty()) {
+    Servico = m_servico_tabela;
+    SoapAction = m_acao_tabela;
+    return;
+  }
+  Servico = NamespaceWsdl() +
+            std::string(m_proprio ? m_descricao.SufixoServicoPropria : m_descricao.SufixoServico);
   SoapAction = Servico + std::string(m_descricao.SufixoAcao);
 }
 
@@ -194,7 +241,10 @@ bool TEnvEventoDFe::RecuperarDuplicidade() {
     return false;
   }
   // The registered event is the one with this request's Id (type, key, sequence).
-  for (const auto& proc : ws::ProcurarTodos(resposta, elemento_proc)) {
+  for (auto proc : ws::ProcurarTodos(resposta, elemento_proc)) {
+    // CT-e 4.00 wraps each whole processed event in an element of the same name.
+    if (const auto interno = ws::ProcurarElemento(proc.conteudo, elemento_proc))
+      proc = *interno;
     const auto evento = ws::ProcurarElemento(proc.conteudo, "infEvento");
     const auto ret = ws::ProcurarElemento(proc.conteudo, "retEvento" + modelo);
     if (!evento || !ret || ws::AtributoXml(*evento, "Id") != id)

@@ -33,6 +33,14 @@ struct TDescricaoEvento {
   std::string_view MensagemDeErro;
   std::string_view FalhaAssinar;
   std::string_view FalhaValidar;
+  // A newer layout of the service (CT-e 4.00), taken by the calls for which
+  // TEnvEventoDFe::VersaoConfigurada gives its version or above: asked of
+  // the address table under that version (which must have it), its own WSDL
+  // service name (the table's namespace and action, when it gives them,
+  // win) and no SOAP header. 0: none.
+  double VersaoPropria = 0;
+  std::string_view SufixoServicoPropria = {}; // "CTeRecepcaoEventoV4"
+  std::string_view MensagemSemVersao = {};    // followed by the service key
 };
 
 // The engine's event container, as the service sees it.
@@ -72,6 +80,9 @@ public:
   // registered event, read back by a situation query and kept as on a first
   // registration.
   bool Recuperado = false;
+  // The layout version the engine's settings ask for (Geral.VersaoDF); each
+  // call reads it to choose its layout. Unset: the service's first layout.
+  std::function<double()> VersaoConfigurada;
 
   int cStat = 0;
   std::string xMotivo;
@@ -80,6 +91,8 @@ public:
 
 protected:
   void Limpar() override;
+  void PrepararServico() override;
+  double VersaoServico() const override;
   void DefinirURL() override;
   std::string ModeloServico() const override;
   std::string UFServico() const override;
@@ -102,6 +115,9 @@ private:
   bool RecuperarDuplicidade();
 
   TDescricaoEvento m_descricao;
+  bool m_proprio = false; // this call speaks the newer layout (VersaoPropria)
+  std::string m_servico_tabela;
+  std::string m_acao_tabela;
   IFilaEventos& m_fila;
   IAssinadorServico& m_assinador;
 };

@@ -40,12 +40,19 @@ constexpr TLinhaTipo k_tipos[] = {
   {TTipoEvento::tePrestDesacordo,         "610110", "Prestacao do Servico em Desacordo"},
   {TTipoEvento::teMDFeAutorizado,         "310610", "MDF-e Autorizado"},
   {TTipoEvento::teMDFeCancelado,          "310611", "Cancelamento de MDF-e Autorizado"},
+  {TTipoEvento::teInsucessoEntrega,       "110190", "Insucesso na Entrega do CT-e"},
+  {TTipoEvento::teCancInsucessoEntrega,   "110191", "Cancelamento do Insucesso de Entrega do CT-e"},
+  {TTipoEvento::teCancPrestDesacordo,     "610111", "Cancelamento Prestacao do Servico em Desacordo"},
+  {TTipoEvento::teVinculoPagamento,       "110300", "Vinculacao do Pagamento"},
+  {TTipoEvento::teCancVinculoPagamento,   "110301", "Cancelamento da vinculacao do pagamento"},
 };
 
 constexpr TTipoEvento k_tipos_cte[] = {
   TTipoEvento::teCCe, TTipoEvento::teCancelamento, TTipoEvento::teEPEC, TTipoEvento::teRegistroMultimodal,
   TTipoEvento::teGTV, TTipoEvento::teComprovanteEntrega, TTipoEvento::teCancComprovanteEntrega,
   TTipoEvento::tePrestDesacordo, TTipoEvento::teMDFeAutorizado, TTipoEvento::teMDFeCancelado,
+  TTipoEvento::teInsucessoEntrega, TTipoEvento::teCancInsucessoEntrega, TTipoEvento::teCancPrestDesacordo,
+  TTipoEvento::teVinculoPagamento, TTipoEvento::teCancVinculoPagamento,
 };
 
 constexpr TTipoEvento k_tipos_mdfe[] = {
@@ -134,9 +141,9 @@ int COrgaoEvento(int cOrgao, std::string_view chave, TTipoEvento tipo) {
   return cOrgao != 0 ? cOrgao : uf;
 }
 
-std::string IdEvento(TTipoEvento tipo, std::string_view chave, int nSeqEvento) {
+std::string IdEvento(TTipoEvento tipo, std::string_view chave, int nSeqEvento, int digitos) {
   return "ID" + std::string(CodigoTipoEvento(tipo)) + util::caracteres_chave(chave) +
-         util::pad_left(std::to_string(nSeqEvento), 2);
+         util::pad_left(std::to_string(nSeqEvento), static_cast<std::size_t>(digitos));
 }
 
 std::string VersaoTexto(double versao) {
@@ -155,8 +162,10 @@ std::string GerarCabecalhoEvento(xml::TGerador& g, const TCabecalhoEvento& c,
   constexpr TCampo k_dhEvento_sem_fuso{"HP12", "dhEvento", 1, 50, 1, TTipoCampo::tcDatHor, "Data e Hora do Evento"};
   constexpr TCampo k_tpEvento{"HP13", "tpEvento", 6, 6, 1, TTipoCampo::tcStr, "Tipo do Evento"};
   constexpr TCampo k_nSeqEvento{"HP14", "nSeqEvento", 1, 2, 1, TTipoCampo::tcInt, "Seqüencial do evento"};
+  constexpr TCampo k_nSeqEvento_400{"HP14", "nSeqEvento", 1, 3, 1, TTipoCampo::tcInt, "Seqüencial do evento"};
   // clang-format on
-  const std::string id = IdEvento(c.tpEvento, c.chave, c.nSeqEvento);
+  const bool v400 = versao == "4.00";
+  const std::string id = IdEvento(c.tpEvento, c.chave, c.nSeqEvento, v400 ? 3 : 2);
   if (id.size() < 54)
     g.wAlerta("HP07", "Id", "Identificador", msg::k_id_evento_invalido);
   g.wGrupo("infEvento Id=\"" + id + "\"");
@@ -187,7 +196,7 @@ std::string GerarCabecalhoEvento(xml::TGerador& g, const TCabecalhoEvento& c,
   if (!ChaveAcessoValida(c.chave))
     g.wAlerta("HP12", tag_chave, "Chave de Acesso", m.ChaveInvalida);
 
-  if (versao == "3.00") {
+  if (versao == "3.00" || v400) {
     // dhEvento in the legal time of the document's state (its key), the
     // same instant whatever zone the computer is in.
     const int uf = ChaveAcessoValida(c.chave) ? std::stoi(c.chave.substr(0, 2)) : cOrgao;
@@ -197,7 +206,7 @@ std::string GerarCabecalhoEvento(xml::TGerador& g, const TCabecalhoEvento& c,
     g.wCampo(k_dhEvento_sem_fuso, c.dhEvento);
   }
   g.wCampo(k_tpEvento, CodigoTipoEvento(c.tpEvento));
-  g.wCampo(k_nSeqEvento, c.nSeqEvento);
+  g.wCampo(v400 ? k_nSeqEvento_400 : k_nSeqEvento, c.nSeqEvento);
   g.wGrupo("detEvento versaoEvento=\"" + std::string(versao) + "\"");
   return id;
 }

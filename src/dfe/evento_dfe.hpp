@@ -36,6 +36,11 @@ enum class TTipoEvento {
   tePrestDesacordo,         // 610110 CT-e
   teMDFeAutorizado,         // 310610 CT-e (registered by the fisco)
   teMDFeCancelado,          // 310611 CT-e (registered by the fisco)
+  teInsucessoEntrega,       // 110190 CT-e 4.00 delivery failure
+  teCancInsucessoEntrega,   // 110191 CT-e 4.00
+  teCancPrestDesacordo,     // 610111 CT-e 4.00 (by the taker)
+  teVinculoPagamento,       // 110300 CT-e 4.00 payment link
+  teCancVinculoPagamento,   // 110301 CT-e 4.00
 };
 
 // The six-digit code ("110111"); "-99999" for teNaoMapeado.
@@ -43,7 +48,8 @@ std::string_view CodigoTipoEvento(TTipoEvento tipo);
 // The text written in descEvento ("Cancelamento"); empty for unmapped types.
 std::string_view DescricaoTipoEvento(TTipoEvento tipo);
 // The type of a code read from a CT-e answer: the CT-e codes (110110,
-// 110111, 110113, 110160, 110170, 110180, 110181, 610110, 310610, 310611);
+// 110111, 110113, 110160, 110170, 110180, 110181, 110190, 110191, 110300,
+// 110301, 610110, 610111, 310610, 310611);
 // any other code gives teNaoMapeado.
 TTipoEvento TipoEventoCTe(std::string_view codigo);
 // The same for MDF-e answers (110111 to 110118).
@@ -127,11 +133,13 @@ struct TModeloEvento {
       false; // MDF-e: series 910-969 with a CNPJ author writes its last 11 digits as CPF
 };
 
-// "ID" + code + key digits + nSeqEvento with at least two digits.
-std::string IdEvento(TTipoEvento tipo, std::string_view chave, int nSeqEvento);
+// "ID" + code + key characters + nSeqEvento with at least `digitos` digits
+// (two up to layout 3.00, three in CT-e 4.00).
+std::string IdEvento(TTipoEvento tipo, std::string_view chave, int nSeqEvento, int digitos = 2);
 
-// Opens infEvento and writes Id, cOrgao, tpAmb, the author, the key,
-// dhEvento (when `versao` is 3.00 the same instant in the time `fuso` asks
+// Opens infEvento and writes Id (nSeqEvento in three digits for `versao`
+// 4.00), cOrgao, tpAmb, the author, the key,
+// dhEvento (when `versao` is 3.00 or 4.00 the same instant in the time `fuso` asks
 // for, by default the legal time of the key's state, with its offset),
 // tpEvento and nSeqEvento; opens detEvento with `versao` as versaoEvento.
 // Returns the Id. Raises alerts in `g`, never throws.

@@ -109,6 +109,12 @@ void ValidaCTeXml(TDispatcher& dispatcher, const TEntradaComando& entrada);
 // "xMotivo".
 void EventoMDFe(TDispatcher& dispatcher, const TEntradaComando& entrada);
 void EventoMDFeArquivo(TDispatcher& dispatcher, const TEntradaComando& entrada);
+// The same for every CT-e event type (EventoCTe, EventoCTeArquivo), in the
+// layout of VersaoCTe (4.00 by default); the taker's events (610110,
+// 610111) are signed as the certificate's CNPJ. "xml" holds the
+// procEventoCTe.
+void EventoCTe(TDispatcher& dispatcher, const TEntradaComando& entrada);
+void EventoCTeArquivo(TDispatcher& dispatcher, const TEntradaComando& entrada);
 
 // --- Certificates (commands_certificados.cpp) ---
 // One field per store certificate with a CNPJ, named after its serial:

@@ -1,10 +1,13 @@
-// The generic event command: one JSON request {"chave", "tpEvento",
+// The generic event commands (evento-mdfe, evento-cte): one JSON request {"chave", "tpEvento",
 // "nSeqEvento", "detalhe"} for any event type of a document kind, the detail
 // named by its schema's elements. A document kind is one row of
 // TEspecieEvento (its event table, engine and queue); the steps are written
 // once.
 
 #include "dfe/chave_acesso.hpp"
+#include "dfe/cte/cte_engine.hpp"
+#include "dfe/cte/cte_transmissao.hpp"
+#include "dfe/cte/cte_ws_servicos.hpp"
 #include "dfe/dfe_exception.hpp"
 #include "dfe/evento_dfe.hpp"
 #include "dfe/mdfe/mdfe_engine.hpp"
@@ -35,7 +38,7 @@ struct TEspecieEvento {
   std::string_view Documento; // "MDF-e", in the texts
   std::span<const dfe::TLinhaEvento> (*Linhas)();
   dfe::TTipoEvento (*TipoDeCodigo)(std::string_view codigo);
-  double VersaoEvento; // the event layout in use
+  double (*VersaoEvento)(TDispatcher& d); // the event layout of the call
   dfe::TDFeEngine& (*Engine)(TDispatcher& d);
   // Queues the event with its detail.
   void (*Enfileirar)(TDispatcher& d, const dfe::TCabecalhoEvento& cabecalho,
@@ -61,11 +64,38 @@ const TEspecieEvento k_evento_mdfe{
     "MDF-e",
     dfe::mdfe::EventosMDFe,
     dfe::TipoEventoMDFe,
-    3.00,
+    [](TDispatcher&) { return 3.00; },
     [](TDispatcher& d) -> dfe::TDFeEngine& { return d.MDFe(); },
     enfileirar_mdfe,
     [](TDispatcher& d) { d.MDFe().Transmissao().EnviarEvento(1); },
     [](TDispatcher& d) -> dfe::TEnvEventoDFe& { return d.MDFe().Transmissao().EnvEvento(); },
+};
+
+void enfileirar_cte(TDispatcher& d, const dfe::TCabecalhoEvento& c,
+                    std::shared_ptr<const dfe::TDetalheGenerico> detalhe) {
+  // The event stands alone: nothing loaded before completes or refuses it.
+  d.CTe().Conhecimentos().Limpar();
+  auto& eventos = d.CTe().Transmissao().Eventos;
+  eventos.Evento.clear();
+  auto& ev = eventos.Add().InfEvento;
+  ev.chCTe = c.chave;
+  ev.CNPJ = c.CNPJ;
+  ev.dhEvento = c.dhEvento;
+  ev.tpEvento = c.tpEvento;
+  ev.nSeqEvento = c.nSeqEvento;
+  ev.detEvento.Generico = std::move(detalhe);
+}
+
+// The event layout follows VersaoCTe: 4.00 (the default) or 3.00.
+const TEspecieEvento k_evento_cte{
+    "CT-e",
+    dfe::cte::EventosCTe,
+    dfe::TipoEventoCTe,
+    [](TDispatcher& d) { return dfe::cte::VersaoLeiauteCTe(d.CTe()) >= 4.0 ? 4.00 : 3.00; },
+    [](TDispatcher& d) -> dfe::TDFeEngine& { return d.CTe(); },
+    enfileirar_cte,
+    [](TDispatcher& d) { d.CTe().Transmissao().EnviarEvento(1); },
+    [](TDispatcher& d) -> dfe::TEnvEventoDFe& { return d.CTe().Transmissao().EnvEvento(); },
 };
 
 // A JSON member of the detail as the schema writer takes it: objects are
@@ -134,7 +164,7 @@ void evento_generico(TDispatcher& d, const std::string& texto, const TEspecieEve
 
   // The detail from its schema, checked alone before anything is signed or sent.
   dfe::TDFeEngine& engine = especie.Engine(d);
-  double versao = especie.VersaoEvento;
+  double versao = especie.VersaoEvento(d);
   const std::string arquivo = engine.ArquivoSchema(std::string(linha->Schema), versao);
   auto detalhe = std::make_shared<dfe::TDetalheGenerico>();
   detalhe->Schema = dfe::xml::LerElementoSchema(arquivo, linha->Elemento);
@@ -189,6 +219,14 @@ void EventoMDFe(TDispatcher& d, const TEntradaComando& e) {
 
 void EventoMDFeArquivo(TDispatcher& d, const TEntradaComando& e) {
   evento_generico(d, CarregarDocumento(e, 1)->GetXml(), k_evento_mdfe, false);
+}
+
+void EventoCTe(TDispatcher& d, const TEntradaComando& e) {
+  evento_generico(d, e.Corpo(), k_evento_cte, true);
+}
+
+void EventoCTeArquivo(TDispatcher& d, const TEntradaComando& e) {
+  evento_generico(d, CarregarDocumento(e, 1)->GetXml(), k_evento_cte, false);
 }
 
 } // namespace dispatcher

@@ -35,7 +35,7 @@ std::vector<std::string> QueryArguments(const TNameValueList& query_params);
 
 // True for the commands whose request body is the document: "transmite-cte",
 // "consulta-cte", "transmite-mdfe", "cancela-mdfe", "consulta-mdfe", "encerra-mdfe",
-// "evento-mdfe".
+// "evento-mdfe", "evento-cte".
 bool IsDocumentCommand(std::string_view command);
 
 // "/test": "ok -> " followed by the emitter token.

@@ -25,7 +25,7 @@ const std::array<std::pair<const char*, void (*)(TRequest&, TResponse&)>, 9> k_r
 
 constexpr std::string_view k_document_commands[] = {
   "transmite-cte", "consulta-cte", "transmite-mdfe", "cancela-mdfe", "consulta-mdfe", "encerra-mdfe",
-  "evento-mdfe",
+  "evento-mdfe", "evento-cte",
 };
 // clang-format on
 

@@ -443,7 +443,7 @@ TEST_F(TransmissaoE2E, LostAnswerIsNeverResentAndDuplicatesAnswerTheRegisteredOu
   const CliRun lost_event = ws->cli({"cancela-cte-por-chave", cte_key(1), justificativa});
   EXPECT_EQ(lost_event.field("cStat"), k_absent) << lost_event.text();
   EXPECT_NE(lost_event.field("Error").find(k_desconhecido), std::string::npos) << lost_event.text();
-  EXPECT_EQ(requests("/cte/CTeRecepcaoEvento "), 1) << sim->log();
+  EXPECT_EQ(requests("/cte/CTeRecepcaoEventoV4"), 1) << sim->log();
   EXPECT_EQ(sim->log().find("cStat 631"), std::string::npos) << sim->log();
 
   // Sent again, each is answered as a duplicate and the registered outcome is
@@ -655,7 +655,8 @@ TEST_F(TransmissaoE2E, TwentyTransmissionsOfFourEmittersAtOnce) {
   EXPECT_EQ(protocols.size(), 20u);
 
   // Then a correction letter for every CT-e at once: each answer carries its
-  // own key's event and a PDF.
+  // own key's event and a PDF. The 3.00 documents' events go in layout 3.00
+  // (4.00 refuses cancelling a CT-e that has a correction letter).
   threads.clear();
   std::map<std::string, HttpRun> letters;
   std::mutex guard;
@@ -666,7 +667,8 @@ TEST_F(TransmissaoE2E, TwentyTransmissionsOfFourEmittersAtOnce) {
           {"nSeqEvento", 1},
           {"cte", util::base64_encode(test::read_file(ws.xml_dir(job.token) / (job.key + "-cte.xml")))},
           {"correcoes", {{"compl", "xObs", "CARTA DE " + job.token}}}};
-      HttpRun run = ws.post("/carta-correcao-cte", carta.dump(), {"X-Token-Emissor: " + job.token});
+      HttpRun run =
+          ws.post("/carta-correcao-cte", carta.dump(), {"X-Token-Emissor: " + job.token, "X-Versao-CTe: 3.00"});
       const std::lock_guard lock(guard);
       letters[job.key] = std::move(run);
     });
@@ -690,7 +692,7 @@ TEST_F(TransmissaoE2E, TwentyTransmissionsOfFourEmittersAtOnce) {
     threads.emplace_back([&ws = *ws, &job, &cancelled, &guard] {
       const std::string body = test::read_file(ws.xml_dir(job.token) / (job.key + "-cte.xml"));
       HttpRun run = ws.post("/cancela-cte?justificativa=Cancelamento%20em%20lote%20de%20teste", body,
-                            {"X-Token-Emissor: " + job.token});
+                            {"X-Token-Emissor: " + job.token, "X-Versao-CTe: 3.00"});
       const std::lock_guard lock(guard);
       cancelled[job.key] = std::move(run);
     });

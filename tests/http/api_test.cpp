@@ -17,7 +17,7 @@ TEST(Api, QueryValuesInOrderAfterAPlaceholder) {
 
 TEST(Api, DocumentCommands) {
   for (const char* name : {"transmite-cte", "consulta-cte", "transmite-mdfe", "cancela-mdfe",
-                           "consulta-mdfe", "encerra-mdfe", "evento-mdfe"})
+                           "consulta-mdfe", "encerra-mdfe", "evento-mdfe", "evento-cte"})
     EXPECT_TRUE(IsDocumentCommand(name)) << name;
   for (const char* name : {"versao", "consulta-cte-x", "Transmite-cte", "transmite-cte-xml", ""})
     EXPECT_FALSE(IsDocumentCommand(name)) << name;

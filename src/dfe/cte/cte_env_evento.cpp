@@ -9,26 +9,8 @@ namespace dfe::cte {
 namespace {
 
 std::string nome_detalhe(TTipoEvento t) {
-  switch (t) {
-  case TTipoEvento::teCancelamento:
-    return "evCancCTe";
-  case TTipoEvento::teCCe:
-    return "evCCeCTe";
-  case TTipoEvento::teEPEC:
-    return "evEPECCTe";
-  case TTipoEvento::teRegistroMultimodal:
-    return "evRegMultimodal";
-  case TTipoEvento::tePrestDesacordo:
-    return "evPrestDesacordo";
-  case TTipoEvento::teGTV:
-    return "evGTV";
-  case TTipoEvento::teComprovanteEntrega:
-    return "evCECTe";
-  case TTipoEvento::teCancComprovanteEntrega:
-    return "evCancCECTe";
-  default:
-    return {};
-  }
+  const TLinhaEvento* linha = BuscarLinhaEvento(EventosCTe(), t);
+  return linha ? std::string(linha->Elemento) : std::string();
 }
 
 } // namespace
@@ -45,7 +27,10 @@ const TDescricaoEvento& DescricaoEventoCTe() {
                                   true,
                                   msg::k_evento_inoperante,
                                   msg::k_falha_assinar_evento,
-                                  msg::k_falha_validar_evento};
+                                  msg::k_falha_validar_evento,
+                                  4.0,
+                                  "CTeRecepcaoEventoV4",
+                                  msg::k_sem_endereco_400};
   return d;
 }
 
@@ -64,6 +49,14 @@ std::string TFilaEventosCTe::GerarXml(const std::string& versao, std::string& de
   detalhe = gerado.Evento.empty() ? std::string()
                                   : nome_detalhe(gerado.Evento.front().InfEvento.tpEvento);
   return gerado.Xml();
+}
+
+std::string TFilaEventosCTe::SchemaDetalhe(const std::string& detalhe,
+                                           const std::string& versao) const {
+  for (const auto& linha : EventosCTe())
+    if (linha.Elemento == detalhe)
+      return std::string(linha.Schema) + "_v" + versao + ".xsd";
+  return IFilaEventos::SchemaDetalhe(detalhe, versao);
 }
 
 TCTeEnvEvento::TCTeEnvEvento(ws::IEngineWebService& engine, TEventoCTe& eventos,

@@ -26,6 +26,7 @@ public:
   void DefinirIdLote(std::int64_t idLote) override { m_eventos.idLote = idLote; }
   std::string GerarXml(const std::string& versao, std::string& detalhe) override;
   std::string IdGerado() const override { return m_id; }
+  std::string SchemaDetalhe(const std::string& detalhe, const std::string& versao) const override;
 
 private:
   TEventoCTe& m_eventos;

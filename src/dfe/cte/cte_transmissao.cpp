@@ -36,6 +36,8 @@ TTransmissaoCTe::TTransmissaoCTe(TCTeEngine& engine)
   Eventos.TimeZoneConf.ModoDeteccao = static_cast<xml::TModoFuso>(fuso.ModoDeteccao);
   Eventos.TimeZoneConf.TimeZoneStr = fuso.TimeZoneStr;
   Eventos.Gerador.Opcoes.RetirarAcentos = engine.Configuracoes().Geral().RetirarAcentos();
+  LeiautesSituacaoCTe(m_situacao, engine);
+  m_envEvento.VersaoConfigurada = [&engine] { return VersaoLeiauteCTe(engine); };
   const TConsultarSituacao situacao = [this](const std::string& chave) {
     m_situacao.SetChave(chave);
     m_situacao.Processar();

@@ -62,6 +62,23 @@ TWebServicesCTe::TWebServicesCTe(TCTeEngine& engine)
       ConsultaCadastro(m_adaptador, ws::k_modelo_cte, ws::DescricaoCadastroCTe()) {
   StatusServicoV4.Versao = 4.0;
   StatusServicoV4.SemCabecalho = true;
+  LeiautesSituacaoCTe(Consulta, engine);
+}
+
+double VersaoLeiauteCTe(TCTeEngine& engine) {
+  switch (engine.Configuracoes().Geral().VersaoDF()) {
+  case TVersaoCTe::ve400:
+    return 4.0;
+  case TVersaoCTe::ve200:
+    return 2.0;
+  default:
+    return 3.0;
+  }
+}
+
+void LeiautesSituacaoCTe(ws::TConsultaSituacao& consulta, TCTeEngine& engine) {
+  consulta.AdicionarLeiaute(ws::DescricaoSituacaoCTe400());
+  consulta.VersaoConfigurada = [&engine] { return VersaoLeiauteCTe(engine); };
 }
 
 TWebServicesCTe& TCTeEngine::WebServices() {

@@ -53,6 +53,14 @@ public:
   ws::TConsultaCadastro ConsultaCadastro;
 };
 
+// The CT-e layout Geral.VersaoDF sets (2.0, 3.0, 4.0): what the services
+// without a document of their own speak.
+double VersaoLeiauteCTe(TCTeEngine& engine);
+
+// Gives `consulta` the 4.00 layout (consSitCTe 4.00 to CTeConsultaV4),
+// chosen per call by the queried document's layout, else by Geral.VersaoDF.
+void LeiautesSituacaoCTe(ws::TConsultaSituacao& consulta, TCTeEngine& engine);
+
 // The section place of the CT-e services for an emission form: "SVC-RS",
 // "SVC-SP", "SVC-AN", or empty (the configured UF).
 std::string UFContingenciaCTe(TTipoEmissao forma);

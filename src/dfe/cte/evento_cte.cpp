@@ -72,6 +72,10 @@ void parte_gtv(TGerador& g, std::string_view grupo, const TParteGTV& p) {
 // The detail element of the event's type, inside detEvento.
 void gerar_detalhe(TGerador& g, const TInfEvento& e) {
   const TDetEvento& d = e.detEvento;
+  if (d.Generico) {
+    GerarDetalheGenerico(g, *d.Generico);
+    return;
+  }
   switch (e.tpEvento) {
   case TTipoEvento::teCancelamento:
     g.wGrupo("evCancCTe");
@@ -288,6 +292,30 @@ void LerInfEventoCTe(const xml::TLeitor& l, xml::TNo evento, TInfEvento& e) {
 
 TInfEventoCollectionItem& TEventoCTe::Add() {
   return Evento.emplace_back();
+}
+
+namespace {
+// clang-format off
+constexpr TLinhaEvento k_eventos_cte[] = {
+  {TTipoEvento::teCCe,                    "evCCeCTe",             "evCCeCTe",             TAutorEvento::emitente},
+  {TTipoEvento::teCancelamento,           "evCancCTe",            "evCancCTe",            TAutorEvento::emitente},
+  {TTipoEvento::teEPEC,                   "evEPECCTe",            "evEPECCTe",            TAutorEvento::emitente},
+  {TTipoEvento::teRegistroMultimodal,     "evRegMultimodal",      "evRegMultimodal",      TAutorEvento::emitente},
+  {TTipoEvento::teGTV,                    "evGTV",                "evGTV",                TAutorEvento::emitente},
+  {TTipoEvento::teComprovanteEntrega,     "evCECTe",              "evCECTe",              TAutorEvento::emitente},
+  {TTipoEvento::teCancComprovanteEntrega, "evCancCECTe",          "evCancCECTe",          TAutorEvento::emitente},
+  {TTipoEvento::teInsucessoEntrega,       "evIECTe",              "evIECTe",              TAutorEvento::emitente},
+  {TTipoEvento::teCancInsucessoEntrega,   "evCancIECTe",          "evCancIECTe",          TAutorEvento::emitente},
+  {TTipoEvento::tePrestDesacordo,         "evPrestDesacordo",     "evPrestDesacordo",     TAutorEvento::certificado},
+  {TTipoEvento::teCancPrestDesacordo,     "evCancPrestDesacordo", "evCancPrestDesacordo", TAutorEvento::certificado},
+  {TTipoEvento::teVinculoPagamento,       "evVincPgto",           "evVincPgto",           TAutorEvento::emitente},
+  {TTipoEvento::teCancVinculoPagamento,   "evCancVincPgto",       "evCancVincPgto",       TAutorEvento::emitente},
+};
+// clang-format on
+} // namespace
+
+std::span<const TLinhaEvento> EventosCTe() {
+  return k_eventos_cte;
 }
 
 bool TEventoCTe::GerarXML() {

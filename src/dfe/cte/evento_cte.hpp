@@ -8,6 +8,8 @@
 #include "dfe/xml/gerador.hpp"
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,9 @@ struct TDetEvento {
   std::vector<TInfEntregaCollectionItem> infEntrega;
   // Delivery-receipt cancellation.
   std::string nProtCE;
+  // A detail given by its schema's element names (the generic event
+  // command): written instead of the fields above.
+  std::shared_ptr<const TDetalheGenerico> Generico;
 
   // The condition of use of the correction letter: always the text its
   // schema fixes, whatever was read or meant.
@@ -161,6 +166,11 @@ public:
   // Reads `texto`; false on a reading error. Clears what an earlier read left.
   bool LerXml(const std::string& texto);
 };
+
+// The CT-e event types a taxpayer sends (4.00: the 13 of the package), with
+// their detail elements and authors: the taker's events (610110, 610111)
+// are the certificate holder's.
+std::span<const TLinhaEvento> EventosCTe();
 
 // Reads the event fields and detail of an eventoCTe/evento element.
 void LerInfEventoCTe(const xml::TLeitor& leitor, xml::TNo evento, TInfEvento& out);

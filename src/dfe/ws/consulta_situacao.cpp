@@ -47,6 +47,15 @@ void TConsultaSituacao::SetChave(std::string_view chave) {
 
 void TConsultaSituacao::Limpar() {
   TDFeWebService::Limpar();
+  m_atual = &m_descricao;
+  m_servico_tabela.clear();
+  m_acao_tabela.clear();
+  // The action a layout chose is chosen again by the next call.
+  if (m_servico_proprio) {
+    Servico.clear();
+    SoapAction.clear();
+    m_servico_proprio = false;
+  }
   SufixoEnvio = "ped-sit";
   SufixoResposta = "sit";
   versao.clear();
@@ -65,10 +74,10 @@ void TConsultaSituacao::Limpar() {
 }
 
 std::string TConsultaSituacao::ModeloServico() const {
-  if (m_descricao.Modelos.empty())
+  if (m_atual->Modelos.empty())
     return m_engine.NomeModeloDFe();
   const std::string modelo = m_chave.size() >= 22 ? m_chave.substr(20, 2) : std::string();
-  for (const auto& [digitos, nome] : m_descricao.Modelos) {
+  for (const auto& [digitos, nome] : m_atual->Modelos) {
     if (digitos == modelo)
       return std::string(nome);
   }
@@ -84,6 +93,25 @@ AmbienteTabela TConsultaSituacao::AmbienteServico() const {
   return tpAmb == 1 ? AmbienteTabela::producao : AmbienteTabela::homologacao;
 }
 
+double TConsultaSituacao::VersaoDaChamada() const {
+  if (m_documentos != nullptr) {
+    for (std::size_t i = 0; i < m_documentos->Quantidade(); ++i)
+      if (m_documentos->Chave(i) == m_chave && m_documentos->Versao(i) > 0)
+        return m_documentos->Versao(i);
+  }
+  return VersaoConfigurada ? VersaoConfigurada() : 0.0;
+}
+
+void TConsultaSituacao::PrepararServico() {
+  TDFeWebService::PrepararServico();
+  if (m_atual->SemCabecalho)
+    ElementoCabecalho.clear();
+}
+
+double TConsultaSituacao::VersaoServico() const {
+  return m_atual->Versao > 0 ? m_atual->Versao : TDFeWebService::VersaoServico();
+}
+
 void TConsultaSituacao::DefinirURL() {
   cUF = LerInteiro(m_chave.substr(0, 2));
   m_uf_cabecalho = std::to_string(cUF);
@@ -91,19 +119,40 @@ void TConsultaSituacao::DefinirURL() {
   if (m_documentos != nullptr && m_documentos->Quantidade() > 0 && m_documentos->TpAmb(0) != 0) {
     tpAmb = m_documentos->TpAmb(0);
   }
+  if (m_novo && VersaoDaChamada() + 0.0001 >= m_novo->Versao)
+    m_atual = &*m_novo;
   TDFeWebService::DefinirURL();
+  if (m_atual->Versao <= 0)
+    return;
+  // A table that has the service only under an older version would ask a
+  // service of another layout.
+  if (m_versao + 0.0001 < m_atual->Versao)
+    GerarErro(std::string(m_atual->MensagemSemVersao) + Layout + "_" +
+              FormatarVersao(m_atual->Versao));
+  const auto r = m_engine.BuscarServico(ModeloServico(), UFServico(), AmbienteServico(), Layout,
+                                        VersaoServico());
+  m_servico_tabela = r.Servico;
+  m_acao_tabela = r.SoapAction;
 }
 
 void TConsultaSituacao::DefinirServicoEAction() {
+  if (Servico.empty() && m_atual->Versao > 0) {
+    m_servico_proprio = true;
+    if (!m_servico_tabela.empty() && !m_acao_tabela.empty()) {
+      Servico = m_servico_tabela;
+      SoapAction = m_acao_tabela;
+      return;
+    }
+  }
   if (Servico.empty())
-    Servico = NamespaceWsdl() + std::string(m_descricao.SufixoServico);
+    Servico = NamespaceWsdl() + std::string(m_atual->SufixoServico);
   if (SoapAction.empty())
-    SoapAction = Servico + std::string(m_descricao.SufixoAcao);
+    SoapAction = Servico + std::string(m_atual->SufixoAcao);
 }
 
 void TConsultaSituacao::DefinirDadosMsg() {
-  const std::string elemento(m_descricao.ElementoPedido);
-  const std::string chave(m_descricao.ElementoChave);
+  const std::string elemento(m_atual->ElementoPedido);
+  const std::string chave(m_atual->ElementoChave);
   DadosMsg =
       "<" + elemento + " xmlns=\"" + m_engine.NamespaceDFe() + "\" versao=\"" + VersaoDados + "\">";
   DadosMsg += "<tpAmb>" + std::to_string(tpAmb) + "</tpAmb><xServ>CONSULTAR</xServ>";
@@ -115,14 +164,14 @@ void TConsultaSituacao::LerResposta() {
   // The answer's own values come before any protocol or event in the layout;
   // read them from the text outside those elements.
   std::string_view cabeca = r;
-  for (const auto nome : {m_descricao.ElementoProtocolo, std::string_view("retCancCTe"),
-                          std::string_view("infCanc"), m_descricao.ElementoProcEvento}) {
+  for (const auto nome : {m_atual->ElementoProtocolo, std::string_view("retCancCTe"),
+                          std::string_view("infCanc"), m_atual->ElementoProcEvento}) {
     if (const auto e = ProcurarElemento(r, nome)) {
       cabeca =
           cabeca.substr(0, std::min<std::size_t>(cabeca.size(), e->completo.data() - r.data()));
     }
   }
-  if (const auto raiz = ProcurarElemento(r, m_descricao.ElementoRetorno))
+  if (const auto raiz = ProcurarElemento(r, m_atual->ElementoRetorno))
     versao = AtributoXml(*raiz, "versao");
   tpAmb = LerInteiro(ValorXml(cabeca, "tpAmb"));
   verAplic = ValorXml(cabeca, "verAplic");
@@ -131,12 +180,12 @@ void TConsultaSituacao::LerResposta() {
   cUF = LerInteiro(ValorXml(cabeca, "cUF"));
 
   if (contem(k_com_protocolo, cStat)) {
-    if (auto prot = ProcurarElemento(r, m_descricao.ElementoProtocolo)) {
+    if (auto prot = ProcurarElemento(r, m_atual->ElementoProtocolo)) {
       // The answer's element is a wrapper whose content is the protocol
       // element of the document's version; some authorities send that inner
       // element, others put infProt directly in the wrapper. The processed
       // document takes the protocol element itself, never the wrapper.
-      if (const auto interno = ProcurarElemento(prot->conteudo, m_descricao.ElementoProtocolo))
+      if (const auto interno = ProcurarElemento(prot->conteudo, m_atual->ElementoProtocolo))
         prot = interno;
       ProtocoloXml = std::string(prot->completo);
       if (const auto inf = ProcurarElemento(prot->conteudo, "infProt")) {
@@ -145,7 +194,7 @@ void TConsultaSituacao::LerResposta() {
         p.Id = AtributoXml(*inf, "Id");
         p.tpAmb = LerInteiro(ValorXml(t, "tpAmb"));
         p.verAplic = ValorXml(t, "verAplic");
-        p.chDFe = ValorXml(t, m_descricao.ElementoChave);
+        p.chDFe = ValorXml(t, m_atual->ElementoChave);
         p.dhRecbto = LerDataHora(ValorXml(t, "dhRecbto"));
         p.nProt = ValorXml(t, "nProt");
         p.digVal = ValorXml(t, "digVal");
@@ -167,12 +216,16 @@ void TConsultaSituacao::LerResposta() {
       c.cStat = LerInteiro(ValorXml(t, "cStat"));
       c.xMotivo = ValorXml(t, "xMotivo");
       c.cUF = LerInteiro(ValorXml(t, "cUF"));
-      c.chDFe = ValorXml(t, m_descricao.ElementoChave);
+      c.chDFe = ValorXml(t, m_atual->ElementoChave);
       c.dhRecbto = LerDataHora(ValorXml(t, "dhRecbto"));
       c.nProt = ValorXml(t, "nProt");
     }
   }
-  for (const auto& proc : ProcurarTodos(r, m_descricao.ElementoProcEvento)) {
+  for (auto proc : ProcurarTodos(r, m_atual->ElementoProcEvento)) {
+    // CT-e 4.00 wraps each whole processed event in an element of the
+    // same name: the event is the inner one.
+    if (const auto interno = ProcurarElemento(proc.conteudo, m_atual->ElementoProcEvento))
+      proc = *interno;
     TEventoRetornado e;
     e.Xml = std::string(proc.completo);
     e.Conteudo = std::string(proc.conteudo);
@@ -185,7 +238,7 @@ void TConsultaSituacao::LerResposta() {
       e.CNPJ = ValorXml(ev, "CNPJ");
       if (e.CNPJ.empty())
         e.CNPJ = ValorXml(ev, "CPF");
-      e.chDFe = ValorXml(ev, m_descricao.ElementoChave);
+      e.chDFe = ValorXml(ev, m_atual->ElementoChave);
       e.dhEvento = LerDataHora(ValorXml(ev, "dhEvento"));
       e.tpEvento = ValorXml(ev, "tpEvento");
       e.nSeqEvento = LerInteiro(ValorXml(ev, "nSeqEvento"));
@@ -214,7 +267,7 @@ void TConsultaSituacao::LerResposta() {
 }
 
 bool TConsultaSituacao::TratarResposta() {
-  RespostaServico = ExtrairResultado(RetornoHttp, m_descricao.ElementosResposta);
+  RespostaServico = ExtrairResultado(RetornoHttp, m_atual->ElementosResposta);
   ExigirResposta();
   LerResposta();
 
@@ -287,8 +340,12 @@ void TConsultaSituacao::AtualizarDocumento(std::size_t i) {
     registro.dhRecbto = DhRecbto;
     registro.nProt = Protocolo;
   }
-  const std::string processado =
-      m_documentos->AtualizarProtocolo(i, registro, aplicar, ProtocoloXml, VersaoDados);
+  // The processed document has the document's own layout, whichever
+  // layout the query spoke.
+  const double versao_documento = m_documentos->Versao(i);
+  const std::string processado = m_documentos->AtualizarProtocolo(
+      i, registro, aplicar, ProtocoloXml,
+      versao_documento > 0 ? FormatarVersao(versao_documento) : VersaoDados);
   if (aplicar && !EventosRetornados.empty())
     DocumentoComEventos = Combinado(processado);
   if (!m_engine.SalvarArquivos())
@@ -297,7 +354,7 @@ void TConsultaSituacao::AtualizarDocumento(std::size_t i) {
   // answer (FalhaGravacao), which the caller still receives whole.
   try {
     m_documentos->SalvarDocumento(i, DocumentoComEventos,
-                                  std::string(m_descricao.SufixoArquivoCombinado));
+                                  std::string(m_atual->SufixoArquivoCombinado));
   } catch (const std::exception& e) {
     AnotarFalhaGravacao(e.what());
   }
@@ -328,21 +385,20 @@ void TConsultaSituacao::CompletarArmazenado() {
 }
 
 std::string TConsultaSituacao::Combinado(const std::string& processado) const {
-  const std::string proc(m_descricao.ElementoProcCombinado);
-  const std::string ev(m_descricao.ElementoProcEvento);
+  const std::string proc(m_atual->ElementoProcCombinado);
+  const std::string ev(m_atual->ElementoProcEvento);
   std::string eventos;
   const std::string& r = RespostaServico;
   const auto inicio = util::fold_case(r).find(util::fold_case("<" + ev));
   const auto fim =
-      util::fold_case(r).find(util::fold_case("</" + std::string(m_descricao.ElementoRetorno)));
+      util::fold_case(r).find(util::fold_case("</" + std::string(m_atual->ElementoRetorno)));
   if (inicio != std::string::npos)
     eventos = r.substr(inicio, fim == std::string::npos ? fim : fim - inicio);
-  std::string s =
-      m_descricao.DeclaracaoNoCombinado ? std::string(k_declaracao_utf8) : std::string();
-  s += "<" + std::string(m_descricao.ElementoCombinado) + ">";
+  std::string s = m_atual->DeclaracaoNoCombinado ? std::string(k_declaracao_utf8) : std::string();
+  s += "<" + std::string(m_atual->ElementoCombinado) + ">";
   s += "<" + proc + " versao=\"" + versao + "\">" + processado + "</" + proc + ">";
   s += "<" + ev + " versao=\"" + versao + "\">" + eventos + "</" + ev + ">";
-  s += "</" + std::string(m_descricao.ElementoCombinado) + ">";
+  s += "</" + std::string(m_atual->ElementoCombinado) + ">";
   return s;
 }
 
@@ -363,12 +419,11 @@ void TConsultaSituacao::SalvarEvento(const TEventoRetornado& evento) {
                   p.minute, p.second);
     nome = buf;
   }
-  const std::string ev(m_descricao.ElementoProcEvento);
+  const std::string ev(m_atual->ElementoProcEvento);
   const std::string texto = "<" + ev + " versao=\"" + versao + "\" xmlns=\"" +
                             m_engine.NamespaceDFe() + "\">" + evento.Conteudo + "</" + ev + ">";
   const std::string pasta = m_engine.CaminhoEvento(evento.tpEvento, evento.CNPJ);
-  m_engine.SalvarArquivoXml(nome + std::string(m_descricao.SufixoArquivoEvento), texto, pasta,
-                            false);
+  m_engine.SalvarArquivoXml(nome + std::string(m_atual->SufixoArquivoEvento), texto, pasta, false);
 }
 
 std::string TConsultaSituacao::MensagemDeLog() {
@@ -389,6 +444,9 @@ std::string DescricaoTipoEvento(const std::string& tpEvento, const std::string& 
     {"110118", "Alteracao Pagamento Servico MDFe"}, {"110160", "Registro Multimodal"},
     {"110170", "Informacoes da GTV"}, {"110180", "Comprovante de Entrega do CT-e"},
     {"110181", "Cancelamento do Comprovante de Entrega do CT-e"}, {"610110", "Prestacao do Servico em Desacordo"},
+    {"110190", "Insucesso na Entrega do CT-e"}, {"110191", "Cancelamento do Insucesso de Entrega do CT-e"},
+    {"610111", "Cancelamento Prestacao do Servico em Desacordo"}, {"110300", "Vinculacao do Pagamento"},
+    {"110301", "Cancelamento da vinculacao do pagamento"},
   };
   // clang-format on
   for (const auto& [codigo, descricao] : k_tipos) {

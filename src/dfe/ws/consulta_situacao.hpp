@@ -6,6 +6,7 @@
 #include "dfe/ws/dfe_web_service.hpp"
 #include "dfe/ws/retornos.hpp"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,13 @@ struct TDescricaoSituacao {
   // Model digits of the key (positions 21-22) to section model name; empty
   // means the engine's own model name.
   std::vector<std::pair<std::string_view, std::string_view>> Modelos;
+  // A layout of its own (CT-e 4.00): the version asked of the address table,
+  // which must have the service under it (its WSDL namespace and SOAP action,
+  // when the table gives them, replace SufixoServico / SufixoAcao), and
+  // whether the request goes without SOAP header. 0: the engine's version.
+  double Versao = 0;
+  bool SemCabecalho = false;
+  std::string_view MensagemSemVersao = {}; // no address of that version; followed by the service
 };
 
 // The engine's loaded documents, as the situation query sees them.
@@ -41,6 +49,8 @@ public:
   virtual std::string Chave(std::size_t i) const = 0;
   // tpAmb of the document (1 production, 2 homologation; 0 unknown).
   virtual int TpAmb(std::size_t i) const = 0;
+  // The document's layout version (3.00, 4.00); 0 when unknown.
+  virtual double Versao(std::size_t /*i*/) const { return 0; }
   // DigestValue of the document's signature; empty when unsigned.
   virtual std::string DigestValue(std::size_t i) const = 0;
   // Stores the protocol's cStat; when `aplicar`, also the protocol record,
@@ -76,6 +86,13 @@ public:
   const std::string& Chave() const { return m_chave; }
   bool ExtrairEventos = false;
 
+  // A newer layout of the service (`descricao.Versao` set). Each call
+  // chooses its layout: that of the loaded document of the key when there
+  // is one, else the version VersaoConfigurada gives; the newer layout
+  // serves the calls of its version or above, the first one the others.
+  void AdicionarLeiaute(TDescricaoSituacao descricao) { m_novo = std::move(descricao); }
+  std::function<double()> VersaoConfigurada;
+
   std::string versao;
   int tpAmb = 0;
   std::string verAplic;
@@ -92,6 +109,8 @@ public:
 
 protected:
   void Limpar() override;
+  void PrepararServico() override;
+  double VersaoServico() const override;
   void DefinirURL() override;
   std::string ModeloServico() const override;
   std::string UFServico() const override;
@@ -110,7 +129,16 @@ private:
   void SalvarEvento(const TEventoRetornado& evento);
   std::string Combinado(const std::string& processado) const;
 
+  // The version of the call's layout: the loaded document of the key, else
+  // VersaoConfigurada, else 0.
+  double VersaoDaChamada() const;
+
   TDescricaoSituacao m_descricao;
+  std::optional<TDescricaoSituacao> m_novo;
+  const TDescricaoSituacao* m_atual = &m_descricao; // the layout of the current call
+  std::string m_servico_tabela;
+  std::string m_acao_tabela;
+  bool m_servico_proprio = false; // Servico / SoapAction were set by a layout of its own
   IDocumentosSituacao* m_documentos;
   std::string m_chave;
 };

@@ -1,5 +1,7 @@
 #include "dfe/ws/descricoes.hpp"
 
+#include "dfe/ws/messages.hpp"
+
 namespace dfe::ws {
 
 // clang-format off
@@ -83,6 +85,18 @@ const TDescricaoSituacao& DescricaoSituacaoCTe() {
                                     "-CTeDFe.xml",
                                     "-procEventoCTe.xml",
                                     {{"57", "CTe"}, {"67", "CTeOS"}, {"64", "GTVe"}}};
+  return d;
+}
+
+const TDescricaoSituacao& DescricaoSituacaoCTe400() {
+  static const TDescricaoSituacao d = [] {
+    TDescricaoSituacao v = DescricaoSituacaoCTe();
+    v.SufixoServico = "CTeConsultaV4";
+    v.Versao = 4.0;
+    v.SemCabecalho = true;
+    v.MensagemSemVersao = msg::k_sem_endereco_versao;
+    return v;
+  }();
   return d;
 }
 

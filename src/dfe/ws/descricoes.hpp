@@ -19,6 +19,8 @@ const TDescricaoStatus& DescricaoStatusMDFe();
 const TDescricaoStatus& DescricaoStatusNFe();
 
 const TDescricaoSituacao& DescricaoSituacaoCTe();
+// CT-e 4.00: consSitCTe 4.00 to CTeConsultaV4, no SOAP header.
+const TDescricaoSituacao& DescricaoSituacaoCTe400();
 const TDescricaoSituacao& DescricaoSituacaoMDFe();
 const TDescricaoSituacao& DescricaoSituacaoNFe();
 

@@ -46,6 +46,10 @@ inline constexpr std::string_view k_nao_confere = " não confere.";
 inline constexpr std::string_view k_nenhum_cte = "ERRO: Nenhum CT-e ou Chave Informada!";
 inline constexpr std::string_view k_nenhuma_nfe =
     "ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!";
+// A service of a layout of its own that the address table has only under an
+// older version; followed by the service key ("CTeConsultaProtocolo_4.00").
+inline constexpr std::string_view k_sem_endereco_versao =
+    "ERRO: A tabela de endereços não tem o serviço de layout 4.00 ";
 inline constexpr std::string_view k_resposta_invalida =
     "Resposta do webservice não é um XML válido: ";
 
