@@ -181,11 +181,18 @@ TEST_F(EventosCTe400E2E, SituationV4ByKeyAndByDocument) {
   EXPECT_NE(answer.find("<retConsSitCTe"), std::string::npos) << answer.substr(0, 300);
   EXPECT_NE(answer.find("versao=\"4.00\""), std::string::npos) << answer.substr(0, 300);
 
-  // A key under VersaoCTe 3.00 goes to the 3.00 service.
+  // The same server then asks a key under VersaoCTe 3.00 of the 3.00
+  // service, and under the default of the 4.00 one again: nothing of one
+  // call's layout stays for the next.
+  EXPECT_EQ(ws->get("/consulta-cte?chave=" + key, {"X-Versao-CTe: 3.00"}).field("cstat"), "100");
+  EXPECT_EQ(requests("/cte/CTeConsultaProtocolo "), 1) << sim->log();
+  EXPECT_EQ(ws->get("/consulta-cte?chave=" + key).field("cstat"), "100");
+  EXPECT_EQ(requests("/cte/CTeConsultaV4"), 4) << sim->log();
+  // A key under VersaoCTe 3.00 on the command line goes to the 3.00 service.
   ws->set_versao_cte("3.00");
   EXPECT_EQ(ws->cli({"consulta-cte", key}).field("cStat"), "100");
-  EXPECT_EQ(requests("/cte/CTeConsultaProtocolo "), 1) << sim->log();
-  EXPECT_EQ(requests("/cte/CTeConsultaV4"), 3);
+  EXPECT_EQ(requests("/cte/CTeConsultaProtocolo "), 2) << sim->log();
+  EXPECT_EQ(requests("/cte/CTeConsultaV4"), 4);
   EXPECT_EQ(count(sim->log(), "SOAP header"), 0) << sim->log();
 }
 
