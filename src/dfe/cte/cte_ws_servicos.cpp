@@ -50,8 +50,9 @@ TWebServicesCTe::TWebServicesCTe(TCTeEngine& engine)
     : m_adaptador(
           engine,
           [&engine] {
-            // The 4.00 services are rows of their own still to come: until
-            // then the 4.00 setting calls the 3.00 services, as before.
+            // The services without a 4.00 layout of their own (registry,
+            // voiding) ask the table for 3.00; status, situation, events and
+            // the receptions choose their 4.00 rows themselves.
             return engine.Configuracoes().Geral().VersaoDF() == TVersaoCTe::ve200 ? 2.0 : 3.0;
           },
           UFContingenciaCTe, [](const std::string& m) { throw ECTeException(m); }),
