@@ -16,11 +16,12 @@ using test::DispatcherTest;
 using ::testing::HasSubstr;
 
 std::string amostra(const std::string& nome) { return (test::shared_dir() / "samples" / nome).string(); }
-// A fixture of tests/data/cte400 (found from this file: the tests run in a
-// folder of their own).
+// tests/data/cte400, resolved when the program starts: each test then runs in
+// a folder of its own.
+const std::filesystem::path k_dados400 =
+    std::filesystem::absolute(test::test_data_dir() / "cte400");
 std::string fixture400(const std::string& nome) {
-  return (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "cte400" / nome)
-      .string();
+  return (k_dados400 / nome).string();
 }
 
 TEST_F(DispatcherTest, GeraDacteAnswersTheBytesOfTheFileLeftOnDisk) {
