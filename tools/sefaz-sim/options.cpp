@@ -30,6 +30,9 @@ const char* const k_usage =
     "                     protCTe / protMDFe wrapper (<protCTe><protCTe><infProt>)\n"
     "  --mdfe-batch-disabled  the MDF-e batch reception answers every request 996 (batch\n"
     "                     reception switched off: only MDFeRecepcaoSinc authorises)\n"
+    "  --gather N         the first N synchronous receptions are each held until all N\n"
+    "                     have arrived, then answered (N transmissions in flight at once;\n"
+    "                     the request log notes \"gathered N\")\n"
     "  --seed FILE        register a cteProc, mdfeProc, nfeProc, procEventoCTe or\n"
     "                     procEventoMDFe as authorised (repeatable)\n"
     "Paths: /cte/CTeStatusServico /cte/CTeConsultaProtocolo /cte/CTeRecepcao /cte/CTeRecepcaoOS\n"
@@ -87,6 +90,8 @@ Options parse_options(int argc, char** argv, const std::filesystem::path& defaul
     else if (option == "--delay-ms") o.simulator.delay_ms = to_int(option, value, 600000);
     else if (option == "--pending") o.simulator.pending = to_int(option, value, 1000);
     else if (option == "--lose") o.simulator.lose = to_int(option, value, 1000);
+    else if (option == "--gather")
+      o.simulator.gather = to_int(option, value, 1000);
     else if (option == "--seed") o.seeds.emplace_back(value);
     else if (option == "--reject-cstat") {
       o.simulator.reject_cstat = to_int(option, value, 9999);
