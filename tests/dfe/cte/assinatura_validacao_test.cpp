@@ -100,6 +100,8 @@ TEST(AssinaturaCTe, CNPJDoEmitenteConfereComOCertificado) {
   } k_cases[] = {
       {"11222333000181", std::string(crypto::msg::k_cnpj_diferente)},
       {"22545265000100", "Erro CNPJ Documento: " + std::string(crypto::msg::k_cnpj_invalido)},
+      {"12ABC34501DE35", std::string(crypto::msg::k_cnpj_diferente)},
+      {"12ABC34501DE36", "Erro CNPJ Documento: " + std::string(crypto::msg::k_cnpj_invalido)},
   };
   Motor m;
   for (const auto& k : k_cases) {
