@@ -372,6 +372,19 @@ TEST_F(EventosCTe400E2E, Events300StillWorkWithVersaoCTe300) {
   EXPECT_EQ(requests("/cte/CTeConsultaV4"), 0);
 }
 
+// The document's layout decides the event's: a 4.00 CT-e posted to
+// /cancela-cte under VersaoCTe 3.00 is cancelled by a 4.00 event.
+TEST_F(EventosCTe400E2E, EventAboutA400DocumentIs400UnderVersaoCTe300) {
+  authorize("c5.xml", cte400_xml(5));
+  const HttpRun cancel = ws->post("/cancela-cte?justificativa=Cancelamento%20por%20erro%20no%20frete",
+                                  test::read_file(ws->xml_dir() / (cte400_key(5) + "-cte.xml")),
+                                  {"X-Versao-Protocolo: 2", "X-Versao-CTe: 3.00"});
+  EXPECT_EQ(cancel.field("cstat"), "135") << cancel.body << sim->log();
+  EXPECT_EQ(requests("/cte/CTeRecepcaoEventoV4"), 1) << sim->log();
+  EXPECT_EQ(requests("/cte/CTeRecepcaoEvento "), 0) << sim->log();
+  EXPECT_TRUE(valid(saved_event("110111" + cte400_key(5) + "001"), "CTe/procEventoCTe_v4.00.xsd"));
+}
+
 // A cStat of four digits (the 4.00 layouts take 3 or 4) reaches the console
 // and the JSON answers as the authority sent it: status, situation, event.
 TEST_F(EventosCTe400E2E, FourDigitCStatIsAnsweredAsSent) {

@@ -38,7 +38,18 @@ TTransmissaoCTe::TTransmissaoCTe(TCTeEngine& engine)
   Eventos.TimeZoneConf.TimeZoneStr = fuso.TimeZoneStr;
   Eventos.Gerador.Opcoes.RetirarAcentos = engine.Configuracoes().Geral().RetirarAcentos();
   LeiautesSituacaoCTe(m_situacao, engine);
-  m_envEvento.VersaoConfigurada = [&engine] { return VersaoLeiauteCTe(engine); };
+  // An event about a loaded 4.00 CT-e is a 4.00 event whatever the setting;
+  // one about an older document, or a key alone, follows the setting.
+  m_envEvento.VersaoConfigurada = [this, &engine] {
+    double versao = VersaoLeiauteCTe(engine);
+    const auto& conhecimentos = engine.Conhecimentos();
+    for (const auto& e : Eventos.Evento)
+      for (std::size_t i = 0; i < conhecimentos.Count(); ++i)
+        if (conhecimentos.Item(i).Chave() == e.InfEvento.chCTe &&
+            VersaoLeiaute(conhecimentos.Item(i).CTe) == TVersaoCTe::ve400)
+          versao = 4.0;
+    return versao;
+  };
   const TConsultarSituacao situacao = [this](const std::string& chave) {
     m_situacao.SetChave(chave);
     m_situacao.Processar();
