@@ -66,6 +66,9 @@ BENCHMARK_CAPTURE(Dacte, rodoviario_cancelado, "cte-rodoviario-procCTe-producao-
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Dacte, multimodal, "cte-multimodal-nao-assinado.xml")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Dacte, cteos, "cteOS-procCTeOS-homologacao.xml")->Unit(benchmark::kMillisecond);
+// Layout 4.00: one page with the QR code and the IBS / CBS block (goal < 15 ms warm).
+BENCHMARK_CAPTURE(Dacte, cte57_v400, "v4/cte57_v4.00_rtc_signed_testcert.xml")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Damdfe, rodoviario_homologacao, "derived/mdfe-rodoviario-procMDFe-homologacao-normalizado-reassinado.xml")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Damdfe, aquaviario, "mdfe-aquaviario-nao-assinado.xml")->Unit(benchmark::kMillisecond);

@@ -1,10 +1,13 @@
 // Signing, signature verification and schema validation of an MDF-e through
 // the certificate facade, each beside its floor: a raw RSA-2048 signature and
 // a plain libxml2 validation loop with the schema compiled once. Signing and
-// schema validation of a CT-e too, for bench/transmit_load.sh.
+// schema validation of a CT-e too, for bench/transmit_load.sh, and what a CT-e
+// costs before sending in each layout (3.00 and 4.00): signing, then the
+// document schema and the modal against its own schema, as the program does.
 // Run through bench/sign_validate.sh (needs SEFAZ_SHARED).
 
 #include "dfe/dfe_ssl.hpp"
+#include "dfe/documento_assinado.hpp"
 #include "dfe/xml/libxml_init.hpp"
 
 #include <benchmark/benchmark.h>
@@ -37,6 +40,26 @@ std::string schema_path(const char* relative = "MDFe/mdfe_v3.00.xsd") {
   return std::string(dir ? dir : "../shared") + "/schemas/" + relative;
 }
 const char* k_schema_cte = "CTe/cte_v3.00.xsd";
+const char* k_cte400 = "samples/v4/cte57_v4.00_rtc_signed_testcert.xml";
+const char* k_ns_cte = "http://www.portalfiscal.inf.br/cte";
+constexpr dfe::TModalSchema k_modal_rodo[] = {{"rodo", "cteModalRodoviario"}};
+
+// `xml` without its Signature element (the 4.00 sample is signed with a
+// certificate of its own).
+std::string sem_assinatura(std::string xml) {
+  const auto from = xml.find("<Signature");
+  const auto to = xml.find("</Signature>");
+  if (from != std::string::npos && to != std::string::npos)
+    xml.erase(from, to + 12 - from);
+  return xml;
+}
+
+// One CT-e as the program prepares it for sending: signed, the document
+// against its schema, the road modal against its own.
+struct CTeLayout {
+  std::string documento;
+  std::string schema, schema_modal;
+};
 
 struct Ambiente {
   dfe::TDFeSSL ssl;
@@ -44,6 +67,10 @@ struct Ambiente {
   std::string assinado;
   std::string cte = shared(k_cte);
   std::string cte_assinado;
+  CTeLayout cte300{shared(k_cte), schema_path("CTe/cte_v3.00.xsd"),
+                   schema_path("CTe/cteModalRodoviario_v3.00.xsd")};
+  CTeLayout cte400{sem_assinatura(shared(k_cte400)), schema_path("CTe/cte_v4.00.xsd"),
+                   schema_path("CTe/cteModalRodoviario_v4.00.xsd")};
   Ambiente() {
     dfe::InicializarBibliotecas();
     ssl.SetSSLCryptLib(dfe::TSSLCryptLib::cryOpenSSL);
@@ -57,6 +84,22 @@ struct Ambiente {
     cte_assinado = ssl.Assinar(cte, "CTe", "infCte");
     r = ssl.Validar(cte_assinado, schema_path(k_schema_cte));
     if (!r.ok) throw std::runtime_error("signed CT-e invalid: " + r.errors);
+    for (const CTeLayout* c : {&cte300, &cte400})
+      if (const std::string erro = preparar(*c); !erro.empty())
+        throw std::runtime_error(erro);
+  }
+
+  // Signs `c` and validates document and modal; the first failure's text, or "".
+  std::string preparar(const CTeLayout& c) {
+    const std::string assinado = ssl.Assinar(c.documento, "CTe", "infCte");
+    if (const auto r = ssl.Validar(assinado, c.schema); !r.ok)
+      return c.schema + ": " + r.errors;
+    const dfe::TTextoModal modal = dfe::ExtrairModal(assinado, k_ns_cte, k_modal_rodo);
+    if (modal.schema.empty())
+      return c.schema + ": no road modal";
+    if (const auto r = ssl.Validar(modal.texto, c.schema_modal); !r.ok)
+      return c.schema_modal + ": " + r.errors;
+    return {};
   }
 };
 
@@ -94,6 +137,22 @@ void BM_ValidarSchemaCTe(benchmark::State& state) {
   auto& a = ambiente();
   const std::string path = schema_path(k_schema_cte);
   for (auto _ : state) benchmark::DoNotOptimize(a.ssl.Validar(a.cte_assinado, path));
+  state.SetItemsProcessed(state.iterations());
+}
+
+// Signing and validating (document and modal) a CT-e of each layout; the
+// 4.00 one carries the IBS/CBS group and its QR code.
+void BM_PrepararCTe300(benchmark::State& state) {
+  auto& a = ambiente();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(a.preparar(a.cte300));
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_PrepararCTe400(benchmark::State& state) {
+  auto& a = ambiente();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(a.preparar(a.cte400));
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -155,4 +214,6 @@ BENCHMARK(BM_ValidarSchema);
 BENCHMARK(BM_LibxmlPuro);
 BENCHMARK(BM_AssinarCTe);
 BENCHMARK(BM_ValidarSchemaCTe);
+BENCHMARK(BM_PrepararCTe300);
+BENCHMARK(BM_PrepararCTe400);
 BENCHMARK_MAIN();

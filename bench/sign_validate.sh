@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Documents per second for signing, verifying and schema-validating an MDF-e,
 # with `openssl speed rsa2048` (one core) in the same run, and the ratios
-# against their floors. Usage: bench/sign_validate.sh [build folder]
+# against their floors; and a CT-e signed and validated (document + modal) in
+# layout 4.00 against the same in 3.00, in the same run.
+# Usage: bench/sign_validate.sh [build folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
@@ -21,4 +23,5 @@ print(f"{'openssl speed rsa2048':24s} {speed:10.0f} sign/s")
 print(f"signing / openssl speed:      {runs['BM_Assinar'] / speed:.2f}  (goal >= 0.70)")
 print(f"signing / raw RSA (same run): {runs['BM_Assinar'] / runs['BM_RsaPuro']:.2f}")
 print(f"schema / plain libxml2 loop:  {runs['BM_ValidarSchema'] / runs['BM_LibxmlPuro']:.2f}  (goal >= 0.90)")
+print(f"CT-e sign + validate, 4.00 time / 3.00 time: {runs['BM_PrepararCTe300'] / runs['BM_PrepararCTe400']:.2f}  (goal <= 1.20)")
 PY

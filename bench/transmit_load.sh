@@ -4,11 +4,16 @@
 # CT-e XML as body) -> signing, schema validation, batch -> SOAP over HTTPS
 # with a client certificate -> sefaz-sim (normal profile: the batch is
 # answered 104 with the protocol at once, no receipt polling).
+# In the same run, layout 4.00: each CT-e alone to the synchronous reception
+# (CTeRecepcaoSinc, GZip + Base64, one round trip per document instead of
+# submission + receipt); the ratio of documents per second 4.00 / 3.00 is
+# printed last (goal >= 1.3, no error).
 #   bench/transmit_load.sh [DOCUMENTS]
-# DOCUMENTS (default 200) transmissions, CLIENTS (default 8) at a time, from
-# one curl process (--parallel). Every document is the unsigned sample CT-e
-# with the emitter's CNPJ replaced by the bench certificate's and its own
-# <nCT> (the writer recomputes the access key from the fields). Run ./dev
+# DOCUMENTS (default 200) transmissions of each layout, CLIENTS (default 8) at
+# a time, from one curl process (--parallel). Every document is a sample CT-e
+# (3.00 unsigned, 4.00 signed with a test certificate) with the emitter's CNPJ
+# replaced by the bench certificate's and its own <nCT> (the writer recomputes
+# the access key from the fields and the program signs again). Run ./dev
 # build first; the set-up (test PKI, simulator, program) is bench/lib/sim_setup.sh.
 #
 # Printed: documents/s (DOCUMENTS over the wall time of the whole run), p50 and
@@ -45,21 +50,30 @@ make_pki
 sim_start
 app_start
 
-# The documents: numbers 1000.. so that the warm-up (number 999) is apart.
-sed "s/78408960000182/$CNPJ/g" "$SHARED/samples/cte-rodoviario-nao-assinado.xml" >"$WORK/cte.xml"
-grep -q '<nCT>4</nCT>' "$WORK/cte.xml" || { echo "the sample has no <nCT>4</nCT>" >&2; exit 1; }
-mkdir -p "$WORK/docs" "$WORK/out"
-for n in $(seq 999 $((999 + DOCUMENTS))); do
-  sed "s|<nCT>4</nCT>|<nCT>$n</nCT>|" "$WORK/cte.xml" >"$WORK/docs/$n.xml"
-done
+# The documents of a layout: numbers FIRST.. (FIRST - 1 is the warm-up) from
+# a template with the emitter's CNPJ replaced, in "$WORK/$RUN/docs".
+#   documents RUN TEMPLATE CNPJ_IN_TEMPLATE NCT_IN_TEMPLATE FIRST
+documents() {
+  local run=$1 template=$2 cnpj_in=$3 nct=$4 first=$5 n
+  mkdir -p "$WORK/$run/docs" "$WORK/$run/out"
+  sed "s/$cnpj_in/$CNPJ/g" "$template" >"$WORK/$run/cte.xml"
+  grep -q "<nCT>$nct</nCT>" "$WORK/$run/cte.xml" || { echo "$template has no <nCT>$nct</nCT>" >&2; exit 1; }
+  for n in $(seq $((first - 1)) $((first - 1 + DOCUMENTS))); do
+    sed "s|<nCT>$nct</nCT>|<nCT>$n</nCT>|" "$WORK/$run/cte.xml" >"$WORK/$run/docs/$n.xml"
+  done
+}
+documents v300 "$SHARED/samples/cte-rodoviario-nao-assinado.xml" 78408960000182 4 1000
+# Layout 4.00: the signed sample (the program signs it again with the bench
+# certificate), each document alone to the synchronous reception.
+documents v400 "$SHARED/samples/v4/cte57_v4.00_rtc_signed_testcert.xml" 12ABC34501DE35 1234 3000
 
 URL="http://127.0.0.1:$PORT/transmite-cte"
-# A curl configuration posting the documents numbered $1 to $2, one transfer
-# each: the answer in "$WORK/out/N.json", "N status time_total" written.
+# A curl configuration posting the documents of RUN numbered $2 to $3, one
+# transfer each: the answer in "$WORK/RUN/out/N.json", "N status time_total" written.
 transfers() {
-  local n
-  for n in $(seq "$1" "$2"); do
-    [ "$n" = "$1" ] || echo next
+  local run=$1 n
+  for n in $(seq "$2" "$3"); do
+    [ "$n" = "$2" ] || echo next
     cat <<CFG
 url = "$URL"
 request = "POST"
@@ -68,41 +82,53 @@ header = "X-UF-Emissor: SP"
 header = "X-Tipo-Ambiente: 2"
 header = "X-Versao-Protocolo: 2"
 header = "Content-Type: application/xml"
-data-binary = "@$WORK/docs/$n.xml"
-output = "$WORK/out/$n.json"
+data-binary = "@$WORK/$run/docs/$n.xml"
+output = "$WORK/$run/out/$n.json"
 write-out = "$n %{http_code} %{time_total}\\n"
 CFG
   done
 }
-accepted() { grep -qi '"cstat":"100"' "$WORK/out/$1.json"; }
+accepted() { grep -qi '"cstat":"100"' "$WORK/$1/out/$2.json"; }
 
-transfers 999 999 >"$WORK/warmup.cfg"
-curl -s -K "$WORK/warmup.cfg" >/dev/null
-accepted 999 || { echo "unexpected answer to the warm-up: $(head -c 600 "$WORK/out/999.json")" >&2; exit 1; }
-
-# The load run: one curl process keeps CLIENTS transfers going at a time (a
-# process per request would spend more CPU starting up than the program
-# spends transmitting, on the same two cores).
-transfers 1000 $((999 + DOCUMENTS)) >"$WORK/load.cfg"
-HS_BEFORE=$(handshakes)
-APP_CPU_BEFORE=$(cpu_ticks "$APP_PID")
-SIM_CPU_BEFORE=$(cpu_ticks "$SIM_PID")
-START=$(date +%s.%N)
-curl --no-progress-meter --parallel --parallel-immediate --parallel-max "$CLIENTS" -K "$WORK/load.cfg" >"$WORK/times.txt"
-END=$(date +%s.%N)
-APP_CPU=$(($(cpu_ticks "$APP_PID") - APP_CPU_BEFORE))
-SIM_CPU=$(($(cpu_ticks "$SIM_PID") - SIM_CPU_BEFORE))
-HS_RUN=$(($(handshakes) - HS_BEFORE))
+# The load run of RUN from FIRST: one curl process keeps CLIENTS transfers
+# going at a time (a process per request would spend more CPU starting up
+# than the program spends transmitting, on the same two cores). Sets START,
+# END, DONE, ERRORS, the CPU ticks of both processes and the hand-shakes.
+#   load RUN FIRST
+load() {
+  local run=$1 first=$2 n code _
+  transfers "$run" $((first - 1)) $((first - 1)) >"$WORK/$run/warmup.cfg"
+  curl -s -K "$WORK/$run/warmup.cfg" >/dev/null
+  accepted "$run" $((first - 1)) ||
+    { echo "unexpected answer to the warm-up: $(head -c 600 "$WORK/$run/out/$((first - 1)).json")" >&2; exit 1; }
+  transfers "$run" "$first" $((first - 1 + DOCUMENTS)) >"$WORK/$run/load.cfg"
+  HS_BEFORE=$(handshakes)
+  APP_CPU_BEFORE=$(cpu_ticks "$APP_PID")
+  SIM_CPU_BEFORE=$(cpu_ticks "$SIM_PID")
+  START=$(date +%s.%N)
+  curl --no-progress-meter --parallel --parallel-immediate --parallel-max "$CLIENTS" -K "$WORK/$run/load.cfg" \
+    >"$WORK/$run/times.txt"
+  END=$(date +%s.%N)
+  APP_CPU=$(($(cpu_ticks "$APP_PID") - APP_CPU_BEFORE))
+  SIM_CPU=$(($(cpu_ticks "$SIM_PID") - SIM_CPU_BEFORE))
+  HS_RUN=$(($(handshakes) - HS_BEFORE))
+  ERRORS=0
+  while read -r n code _; do
+    if [ "$code" != 200 ] || ! accepted "$run" "$n"; then
+      ERRORS=$((ERRORS + 1))
+      [ "$ERRORS" -le 3 ] && echo "$run document $n: HTTP $code $(head -c 300 "$WORK/$run/out/$n.json")" >&2
+    fi
+  done <"$WORK/$run/times.txt"
+  DONE=$(wc -l <"$WORK/$run/times.txt")
+}
 TICKS=$(getconf CLK_TCK)
 
-ERRORS=0
-while read -r n code _; do
-  if [ "$code" != 200 ] || ! accepted "$n"; then
-    ERRORS=$((ERRORS + 1))
-    [ "$ERRORS" -le 3 ] && echo "document $n: HTTP $code $(head -c 300 "$WORK/out/$n.json")" >&2
-  fi
-done <"$WORK/times.txt"
-DONE=$(wc -l <"$WORK/times.txt")
+# Layout 4.00 first, then 3.00, on the same program and simulator.
+load v400 3000
+START400=$START END400=$END DONE400=$DONE ERRORS400=$ERRORS APP_CPU400=$APP_CPU HS400=$HS_RUN
+cp "$WORK/v400/times.txt" "$WORK/times400.txt"
+load v300 1000
+cp "$WORK/v300/times.txt" "$WORK/times.txt"
 
 # Unloaded costs of the pieces, in this session.
 cmake --build "$ROOT/build" --target sign_validate >/dev/null
@@ -145,3 +171,15 @@ awk -v h="$HS_RUN" -v n="$DONE" -v mean="$MEAN_MS" -v sign="$SIGN_MS" -v val="$V
   printf "  validation  %6.2f ms  %5.1f%%  (BM_ValidarSchemaCTe, unloaded)\n", val, 100 * val / mean
   printf "  TLS         %6.2f ms  %5.1f%%  (%.2f ms per hand-shake, unloaded)\n", tls, 100 * tls / mean, hs
   printf "  the rest    %6.2f ms  %5.1f%%  (waiting for a core and for the simulator, other work)\n", rest, 100 * rest / mean }'
+
+echo "layout 4.00: POST /transmite-cte -> sefaz-monitor -> HTTPS -> sefaz-sim (synchronous reception, one round trip)"
+awk '{print $3}' "$WORK/times400.txt" | sort -n | awk -v start="$START400" -v end="$END400" -v n="$DONE400" \
+  -v err="$ERRORS400" -v a="$APP_CPU400" -v t="$TICKS" -v h="$HS400" '
+  {t1[NR] = $1 * 1000; s += $1 * 1000}
+  END {
+    printf "documents/s %.1f   wall %.2f s   p50 %.0f ms   p99 %.0f ms   mean %.0f ms   errors %d\n",
+      n / (end - start), end - start, t1[int((NR - 1) * 0.50) + 1], t1[int((NR - 1) * 0.99) + 1], s / NR, err
+    printf "CPU of sefaz-monitor %.1f ms/document, TLS hand-shakes %.2f per transmission\n", 1000 * a / t / n, h / n
+  }'
+awk -v s4="$START400" -v e4="$END400" -v n4="$DONE400" -v s3="$START" -v e3="$END" -v n3="$DONE" 'BEGIN {
+  printf "documents/s 4.00 / 3.00: %.2f  (goal >= 1.30)\n", (n4 / (e4 - s4)) / (n3 / (e3 - s3)) }'

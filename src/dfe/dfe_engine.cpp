@@ -2,6 +2,7 @@
 
 #include "dfe/gravar_arquivo.hpp"
 #include "dfe/messages.hpp"
+#include "util/cnpj.hpp"
 #include "util/codepage.hpp"
 #include "util/text.hpp"
 
@@ -171,7 +172,7 @@ std::string TDFeEngine::MontarCaminho(const std::string& base, const std::string
     switch (nivel) {
     case TOrdenacaoPathItem::opCNPJ:
       // TODO(crypto): fall back to the loaded certificate's CNPJ when `cnpj` is empty (#4).
-      juntar(caminho, util::digits_of(cnpj));
+      juntar(caminho, util::alfanumericos_maiusculos(cnpj));
       break;
     case TOrdenacaoPathItem::opIE:
       juntar(caminho, util::digits_of(ie));

@@ -6,6 +6,7 @@
 #include "dfe/ws/soap.hpp"
 #include "dfe/ws/xml_texto.hpp"
 #include "dfe/xml/leitor.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include <algorithm>
@@ -293,9 +294,9 @@ void TEnvEventoDFe::GuardarEventos(
       if (m_engine.SalvarArquivos()) {
         const std::string nome =
             m_engine.CaminhoEvento(std::string(CodigoTipoEvento(m_fila.Tipo(0))),
-                                   util::digits_of(m_fila.CNPJ(a))) +
-            util::digits_of(m_fila.IdGerado()) + "-" + std::string(m_descricao.ElementoProc) +
-            ".xml";
+                                   util::alfanumericos_maiusculos(m_fila.CNPJ(a))) +
+            util::caracteres_chave(m_fila.IdGerado()) + "-" +
+            std::string(m_descricao.ElementoProc) + ".xml";
         m_engine.SalvarArquivoXml(nome, proc, {}, true);
         item.NomeArquivo = nome;
         ret.NomeArquivo = nome;

@@ -9,6 +9,7 @@
 #include "dfe/evento_dfe.hpp"
 #include "dfe/ws/dfe_web_service.hpp"
 
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include <cstdint>
@@ -170,7 +171,7 @@ bool EnviarEventoDFe(TEnvEventoDFe& servico, Eventos& eventos, ws::IEngineWebSer
     e.tpAmb = ambiente;
     if (documentos.empty())
       continue;
-    const std::string k = util::digits_of(ch);
+    const std::string k = util::caracteres_chave(ch);
     const TDocumentoEvento* doc = &documentos.front();
     if (!k.empty()) {
       doc = nullptr;

@@ -174,9 +174,10 @@ std::string GerarCabecalhoEvento(xml::TGerador& g, const TCabecalhoEvento& c,
   g.wCampo(k_cOrgao, cOrgao);
   g.wCampo(k_tpAmb, Codigo(c.tpAmb));
 
-  // The author: 11 digits are a CPF, 14 a CNPJ; MDF-e series 910-969 are
-  // issued by individuals, whose CPF travels left-padded in a 14-digit field.
-  std::string autor = util::digits_of(c.CNPJ);
+  // The author: 11 characters are a CPF, 14 a CNPJ (numeric or
+  // alphanumeric); MDF-e series 910-969 are issued by individuals, whose CPF
+  // travels left-padded in a 14-digit field.
+  std::string autor = util::alfanumericos_maiusculos(c.CNPJ);
   if (m.CPFPorSerie && autor.size() == 14) {
     const int serie = ExtrairSerieChaveAcesso(c.chave);
     if (serie >= 910 && serie <= 969)

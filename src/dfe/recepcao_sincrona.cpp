@@ -1,6 +1,7 @@
 #include "dfe/recepcao_sincrona.hpp"
 
 #include "dfe/evento_dfe.hpp"
+#include "dfe/uf.hpp"
 #include "dfe/ws/descricoes.hpp"
 #include "dfe/ws/leitura.hpp"
 #include "dfe/ws/messages.hpp"
@@ -47,6 +48,13 @@ void TRecepcaoSincronaDFe::PrepararServico() {
 
 double TRecepcaoSincronaDFe::VersaoServico() const {
   return m_sincrona.Versao > 0 ? m_sincrona.Versao : TRecepcaoDFe::VersaoServico();
+}
+
+std::string TRecepcaoSincronaDFe::UFServico() const {
+  if (!m_sincrona.SemContingenciaSVC || m_documentos.Quantidade() == 0)
+    return TRecepcaoDFe::UFServico();
+  const std::string uf = SiglaUF(m_documentos.cUF(0));
+  return uf.empty() ? m_engine.UF() : uf;
 }
 
 void TRecepcaoSincronaDFe::DefinirURL() {

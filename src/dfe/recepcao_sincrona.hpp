@@ -35,6 +35,9 @@ struct TDescricaoSincrona {
   // Servico and Acao.
   double Versao = 0;
   std::string_view MensagemSemVersao = {};  // no address of that version; followed by the service
+  // The document kind has no SVC contingency (GTV-e): the service is always
+  // asked of the document's state, whatever the settings' emission form.
+  bool SemContingenciaSVC = false;
 };
 
 // The state, address, single sending and save-failure rules are those of the
@@ -71,6 +74,7 @@ protected:
   void Limpar() override;
   void PrepararServico() override;
   std::string ModeloServico() const override { return std::string(m_sincrona.ModeloServico); }
+  std::string UFServico() const override;
   double VersaoServico() const override;
   void DefinirURL() override;
   void DefinirServicoEAction() override;

@@ -34,9 +34,10 @@ const char* situacao(int cSit) {
   return cSit == 0 ? msg::k_nao_habilitado : cSit == 1 ? msg::k_habilitado : "";
 }
 
-// Sets CNPJ (14 characters) or CPF (anything else) and the state, then asks.
+// Sets CNPJ (14 characters) or CPF (11 digits) and the state, then asks; a
+// document with wrong check digits is refused before anything is sent.
 void consultar_cadastro(dfe::ws::TConsultaCadastro& c, const TEntradaComando& e) {
-  const std::string& documento = e.Argumento(1);
+  const std::string documento = CNPJouCPFDoArgumento(e.Argumento(1));
   if (documento.size() == 14) {
     c.SetCNPJ(documento);
   } else {

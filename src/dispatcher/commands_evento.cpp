@@ -151,8 +151,9 @@ void evento_generico(TDispatcher& d, const std::string& texto, const TEspecieEve
                      bool com_xml) {
   const json pedido = LerObjetoJson(texto);
   const auto chave_json = pedido.find("chave");
-  const std::string chave =
-      chave_json != pedido.end() && chave_json->is_string() ? chave_json->get<std::string>() : "";
+  const std::string chave = chave_json != pedido.end() && chave_json->is_string()
+                                ? ArgumentoMaiusculo(chave_json->get<std::string>())
+                                : "";
   if (!dfe::ChaveAcessoValida(chave))
     throw std::runtime_error(fmt::format(msg::k_chave_evento_invalida, especie.Documento, chave));
   const std::string codigo = std::to_string(inteiro_do_pedido(pedido, "tpEvento", 999999));

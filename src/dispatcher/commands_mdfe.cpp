@@ -88,7 +88,7 @@ int municipio_descarga_salvo(TDispatcher& d, const std::string& chave) {
 } // namespace
 
 void ConsultaMDFeNaoEncerrado(TDispatcher& d, const TEntradaComando& e) {
-  const std::string& cnpj = e.Argumento(1);
+  const std::string cnpj = CNPJouCPFDoArgumento(e.Argumento(1));
   spdlog::info(msg::k_consultando_nao_encerrados + cnpj);
   auto& t = d.MDFe().Transmissao();
   t.ConsultarNaoEncerrados(cnpj);
@@ -99,9 +99,11 @@ void ConsultaMDFeNaoEncerrado(TDispatcher& d, const TEntradaComando& e) {
 }
 
 void EncerraMDFePorChave(TDispatcher& d, const TEntradaComando& e) {
-  const std::string& chave = e.Argumento(1);
+  const std::string chave = ArgumentoMaiusculo(e.Argumento(1));
+  if (!dfe::ChaveAcessoValida(chave))
+    throw std::runtime_error(fmt::format(msg::k_chave_evento_invalida, "MDF-e", chave));
   const std::string& protocolo = e.Argumento(2);
-  const std::string cnpj = chave.size() > 6 ? chave.substr(6, 14) : std::string();
+  const std::string cnpj = chave.substr(6, 14);
   // The closing municipality: argument 3, else the saved manifest's first
   // unloading municipality; never a made-up one.
   long long cMun = 0;
@@ -132,14 +134,20 @@ void EncerraMDFePorChave(TDispatcher& d, const TEntradaComando& e) {
 
 void CancelaMDFeJson(TDispatcher& d, const TEntradaComando& e) {
   const json pedido = LerObjetoJson(e.Corpo());
-  const std::string chave = texto_json(pedido, "chave");
+  const std::string chave = ArgumentoMaiusculo(texto_json(pedido, "chave"));
+  const std::string cnpj_cpf = texto_json(pedido, "cnpj_cpf");
+  // Wrong check digits in the key or the author: nothing is sent.
+  if (!dfe::ChaveAcessoValida(chave))
+    throw std::runtime_error(fmt::format(msg::k_chave_evento_invalida, "MDF-e", chave));
+  const std::string autor =
+      util::trim(cnpj_cpf).empty() ? std::string() : CNPJouCPFDoArgumento(cnpj_cpf);
   spdlog::info(msg::k_cancelando_mdfe + chave);
   auto& t = d.MDFe().Transmissao();
   auto& ev = t.Eventos.Add().InfEvento;
   ev.dhEvento = util::Now();
   ev.tpEvento = dfe::TTipoEvento::teCancelamento;
   ev.chMDFe = chave;
-  ev.CNPJ = texto_json(pedido, "cnpj_cpf");
+  ev.CNPJ = autor;
   ev.nSeqEvento = static_cast<int>(inteiro_json(pedido, "num_seq_evento"));
   ev.detEvento.nProt = texto_json(pedido, "num_protocolo");
   ev.detEvento.xJust = texto_json(pedido, "justificativa");

@@ -7,6 +7,7 @@
 #include "dispatcher/exceptions.hpp"
 #include "dispatcher/messages.hpp"
 #include "util/arquivo_sem_links.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include <fmt/format.h>
@@ -38,12 +39,14 @@ bool arquivo_existe(const std::string& caminho) {
   return fs::is_regular_file(caminho, ec);
 }
 
-// The CNPJ root (first 8 digits) of the emitter a token names: a token made of
-// digits only, at least 8 of them (a CNPJ or its root); empty for any other.
+// The CNPJ root (first 8 characters) of the emitter a token names: a token
+// made of letters and digits only, at least 8 of them (a numeric or
+// alphanumeric CNPJ or its root), letters taken in upper case; empty for any
+// other.
 std::string raiz_cnpj_do_token(const std::string& token) {
-  if (token.size() < 8 || !util::only_digits(token))
+  if (token.size() < 8 || util::alfanumericos(token) != token)
     return {};
-  return token.substr(0, 8);
+  return util::upper_ascii(token.substr(0, 8));
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "dispatcher/documento_fiscal.hpp"
 
+#include "dfe/chave_acesso.hpp"
+#include "dfe/dfe_exception.hpp"
 #include "dispatcher/messages.hpp"
-#include "util/cnpj.hpp"
 #include "util/arquivo_sem_links.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include <fmt/format.h>
@@ -156,6 +158,22 @@ std::string NomeModelo(TModeloDFe modelo) {
 bool IsChaveAcesso(std::string_view texto) {
   const std::string_view t = util::trim_view(texto);
   return util::formato_chave(util::alfanumericos_maiusculos(t)) && util::alfanumericos(t) == t;
+}
+
+std::string ArgumentoMaiusculo(std::string_view texto) {
+  return util::upper_ascii(util::trim_view(texto));
+}
+
+std::string CNPJouCPFDoArgumento(std::string_view texto) {
+  const std::string documento = util::alfanumericos_maiusculos(texto);
+  const bool cpf =
+      util::only_digits(documento) &&
+      (documento.size() == 11 || (documento.size() == 14 && documento.rfind("000", 0) == 0)) &&
+      dfe::CPFValido(documento.substr(documento.size() - 11));
+  if (!dfe::CNPJValido(documento) && !cpf)
+    throw dfe::EDFeException(
+        fmt::format(fmt::runtime(msg::k_cnpj_cpf_invalido), util::trim_view(texto)));
+  return documento;
 }
 
 IDocumentoFiscalPtr CarregarDocumento(const std::string& arquivo) {

@@ -78,8 +78,20 @@ private:
 TModeloDFe DetectarModelo(std::string_view xml);
 // "mNFe", "mCTe" or "mMDFe".
 std::string NomeModelo(TModeloDFe modelo);
-// True when `texto` without surrounding blanks is exactly 44 decimal digits.
+// True when `texto` without surrounding blanks is an access key in shape: 44
+// characters, digits but in the CNPJ positions 7-20, which may hold letters
+// (either case).
 bool IsChaveAcesso(std::string_view texto);
+// A key or CNPJ/CPF as a command argument, query value or JSON member gives
+// it: without surrounding blanks, letters in upper case.
+std::string ArgumentoMaiusculo(std::string_view texto);
+// The CNPJ (14 characters, numeric or alphanumeric) or CPF (11 digits, or 14
+// with 3 leading zeros as keys carry it) of a command argument or JSON member:
+// its letters and digits, letters in upper case ("12.abc.345/01de-35" gives
+// "12ABC34501DE35"). Throws
+// dfe::EDFeException (msg::k_cnpj_cpf_invalido) when it is neither or its
+// check digits are wrong, so nothing is sent.
+std::string CNPJouCPFDoArgumento(std::string_view texto);
 // The document of a request body, read as a stream (lines joined by CR LF).
 TDocumentoFiscal DocumentoDoCorpo(const std::string& corpo);
 // A document holding the bytes of file `arquivo` unchanged. Throws

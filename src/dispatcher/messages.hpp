@@ -44,6 +44,8 @@ inline constexpr const char* k_arquivo_nao_comum =
     "dispositivos não são abertos)";
 inline constexpr const char* k_arquivo_muito_grande = "Arquivo \"{}\" recusado: tem mais de {} bytes";
 inline constexpr const char* k_falha_desconhecida = "Falha desconhecida ao executar o comando";
+inline constexpr const char* k_cnpj_cpf_invalido =
+    "CNPJ/CPF \"{}\" inválido: confira os dígitos verificadores (nada foi enviado)";
 
 // Emission types in the settings.
 inline constexpr const char* k_tipo_emissao_normal = "Normal";

@@ -26,8 +26,20 @@ std::string assinar_cte(dfe::cte::TCTeEngine& engine, const std::string& xml) {
   conhecimentos.Limpar();
   if (!conhecimentos.CarregarXml(xml))
     throw dfe::ECTeException(std::string("CTe") + dfe::cte::msg::k_nao_encontrada);
-  for (std::size_t i = 0; i < conhecimentos.Count(); ++i)
-    conhecimentos.Item(i).CTe.ide.tpEmis = engine.Configuracoes().Geral().FormaEmissao();
+  const dfe::TTipoEmissao forma = engine.Configuracoes().Geral().FormaEmissao();
+  for (std::size_t i = 0; i < conhecimentos.Count(); ++i) {
+    dfe::cte::TCTe& cte = conhecimentos.Item(i).CTe;
+    // A GTV-e has no SVC (its schema takes tpEmis 1 or 2): the contingency
+    // of the settings is its offline contingency, and a GTV-e emitted offline
+    // keeps that form when sent later.
+    if (cte.ide.mod == dfe::TModeloCTe::moGTVe)
+      cte.ide.tpEmis = forma != dfe::TTipoEmissao::teNormal ||
+                               cte.ide.tpEmis == dfe::TTipoEmissao::teContingencia
+                           ? dfe::TTipoEmissao::teContingencia
+                           : dfe::TTipoEmissao::teNormal;
+    else
+      cte.ide.tpEmis = forma;
+  }
   conhecimentos.AssinarTodos();
   return conhecimentos.Item(0).XmlAssinadoAtual();
 }

@@ -206,6 +206,16 @@ void draw_toma_os(TCanvas& c, const TRect& r, const TDacteView& v) {
   draw_parte(c, {r.x, r.y + 22, r.w, r.h - 22}, v.toma);
 }
 
+// The CT-e Simplificado names the states where the service starts and ends
+// (its municipalities are per delivery) above the taker.
+void draw_toma_simp(TCanvas& c, const TRect& r, const TDacteView& v) {
+  const TRect row{r.x, r.y, r.w, 22};
+  const std::vector<double> w{0.5, 0.5};
+  Cell(c, Column(row, w, 0), msg::k_uf_inicio, v.origem);
+  Cell(c, Column(row, w, 1), msg::k_uf_termino, v.destino);
+  draw_parte(c, {r.x, r.y + 22, r.w, r.h - 22}, v.toma);
+}
+
 // --- cargo, values ----------------------------------------------------------------
 
 void draw_carga(TCanvas& c, const TRect& r, const TDacteView& v) {
@@ -394,6 +404,23 @@ TBand tabela(double h, const TTabela& t) {
   return fixed(h, [&t](TCanvas& c, const TRect& r, const TPageInfo&) { kit::Tabela(c, r, t); });
 }
 
+// The deliveries of a CT-e Simplificado: title and captions, then one row per
+// det, continuing on the next page under the repeated captions.
+TBand entregas(const TDacteView& v) {
+  TBand b;
+  b.rows = static_cast<int>(v.entregas.linhas.size());
+  b.row_height = kit::k_row_height;
+  b.head_height = k_title_height + 8.5;
+  b.height = b.head_height + b.row_height;
+  b.draw_rows = [&v](TCanvas& c, const TRect& r, int first, int count, const TPageInfo&) {
+    TTabela parte = v.entregas;
+    parte.linhas.assign(v.entregas.linhas.begin() + first,
+                        v.entregas.linhas.begin() + first + count);
+    kit::Tabela(c, r, parte);
+  };
+  return b;
+}
+
 TBand documentos(const TDacteView& v, int first, int rows, double min_height, bool break_before) {
   TBand b;
   b.height = min_height;
@@ -436,12 +463,24 @@ TPdf DesenharDacte(const TDacteView& v) {
                [&v](TCanvas& c, const TRect& r, const TPageInfo& p) { draw_cabecalho(c, r, v, p); }),
          PageRule::every_page);
 
-  if (!v.os) add(before, fixed(k_h_partes, [&v](TCanvas& c, const TRect& r, const TPageInfo&) { draw_partes(c, r, v); }));
+  if (!v.os && !v.simplificado)
+    add(before, fixed(k_h_partes, [&v](TCanvas& c, const TRect& r, const TPageInfo&) {
+          draw_partes(c, r, v);
+        }));
   if (v.os)
     add(before, fixed(k_h_toma_os, [&v](TCanvas& c, const TRect& r, const TPageInfo&) { draw_toma_os(c, r, v); }));
+  if (v.simplificado)
+    add(before, fixed(k_h_toma_os, [&v](TCanvas& c, const TRect& r, const TPageInfo&) {
+          draw_toma_simp(c, r, v);
+        }));
   if (v.carga) add(before, fixed(k_h_carga, [&v](TCanvas& c, const TRect& r, const TPageInfo&) { draw_carga(c, r, v); }));
   add(before, tabela(k_h_complemento, v.complementados));
   add(before, tabela(k_h_perigosos, v.perigosos));
+  if (v.simplificado) {
+    TBand b = entregas(v);
+    page1 += b.head_height + b.rows * b.row_height - b.height;
+    add(before, std::move(b));
+  }
   if (v.os) add(before, fixed(k_h_servico_os, [&v](TCanvas& c, const TRect& r, const TPageInfo&) {
                   kit::Tabela(c, r, v.servicos_os);
                 }));

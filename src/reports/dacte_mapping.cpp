@@ -8,6 +8,7 @@
 #include "util/cnpj.hpp"
 #include "util/text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -79,6 +80,9 @@ TParteView receb_view(const TCTe& c, const char* t) {
 }
 
 bool is_os(const TCTe& c) { return c.ide.mod == dfe::TModeloCTe::moCTeOS; }
+bool is_simp(const TCTe& c) {
+  return c.ide.tpCTe == TTipoCTe::tcSimplificado || c.ide.tpCTe == TTipoCTe::tcSubstSimplificado;
+}
 
 // --- coded texts -------------------------------------------------------------
 
@@ -96,6 +100,8 @@ constexpr std::pair<TTipoCTe, const char*> k_tipos[] = {
   {TTipoCTe::tcComplemento, msg::k_tipo_complemento},
   {TTipoCTe::tcAnulacao,    msg::k_tipo_anulacao},
   {TTipoCTe::tcSubstituto,  msg::k_tipo_substituto},
+  {TTipoCTe::tcSimplificado,      msg::k_tipo_simplificado},
+  {TTipoCTe::tcSubstSimplificado, msg::k_tipo_subst_simplificado},
 };
 constexpr std::pair<TTipoServico, const char*> k_servicos[] = {
   {TTipoServico::tpServ0, msg::k_tipo_normal},
@@ -163,6 +169,12 @@ void cabecalho(const TCTe& c, const TDacteOpcoes& o, TDacteView& v) {
   if (os) {
     v.caixa1_titulo = msg::k_cfop_natureza_os;
     v.caixa1_valor = cfop;
+  } else if (is_simp(c)) {
+    // No sender or recipient boxes: the nature of the service and who takes it.
+    v.caixa1_titulo = msg::k_cfop_natureza_os;
+    v.caixa1_valor = cfop;
+    v.caixa2_titulo = msg::k_tomador_servico;
+    v.caixa2_valor = c.toma ? texto(k_tomadores, c.toma->toma) : "";
   } else if (c.infCte.versao >= 3.0) {
     const bool global = c.ide.indGlobalizado == "1";
     v.caixa1_titulo = msg::k_globalizado;
@@ -199,6 +211,13 @@ void protocolo(const TCTe& c, TDacteView& v) {
 }
 
 void partes(const TCTe& c, TDacteView& v) {
+  if (is_simp(c)) {
+    // The municipalities are per delivery (det); the document names the states.
+    v.origem = c.ide.UFIni;
+    v.destino = c.ide.UFFim;
+    v.toma = TomadorView(c);
+    return;
+  }
   v.origem = join({c.ide.xMunIni, c.ide.UFIni, util::pad_left(std::to_string(c.ide.cMunIni), 3)}, " - ");
   v.destino = join({c.ide.xMunFim, c.ide.UFFim, util::pad_left(std::to_string(c.ide.cMunFim), 3)}, " - ");
   std::vector<std::string> ufs;
@@ -213,7 +232,55 @@ void partes(const TCTe& c, TDacteView& v) {
 
 std::string upper_trim(const std::string& s) { return util::upper_ascii(util::trim(s)); }
 
+// The cargo of a CT-e Simplificado: its measure types are codes (tpMed) and
+// its units cUnid of the 4.00 table.
+void carga_simp(const TCTe& c, TDacteView& v) {
+  const TCTeSimpInfCarga& ic = c.infCarga;
+  v.produto = ic.proPred;
+  v.outras_caract = ic.xOutCat;
+  v.valor_mercadoria = FormatarValor(ic.vCarga);
+  double bruto = 0, bc = 0, aferido = 0, cubagem = 0;
+  bool has_bruto = false, has_bc = false, has_aferido = false, has_cubagem = false;
+  std::vector<std::string> volumes;
+  for (const TCTeSimpInfCargaInfQ& q : ic.infQ) {
+    const std::string unidade(Codigo(q.cUnid));
+    const std::string tipo(Codigo(q.tpMed));
+    const double kg = unidade == "02" ? q.qCarga * 1000 : q.qCarga;
+    if (tipo == "02" && (unidade == "01" || unidade == "02"))
+      bruto += kg, has_bruto = true;
+    else if (tipo == "05" && (unidade == "01" || unidade == "02"))
+      bc += kg, has_bc = true;
+    else if ((tipo == "03" || tipo == "04" || tipo == "06") && (unidade == "01" || unidade == "02"))
+      aferido += kg, has_aferido = true;
+    else if (unidade == "00")
+      cubagem += q.qCarga, has_cubagem = true;
+    else {
+      const char* sigla = unidade == "01"   ? "KG"
+                          : unidade == "02" ? "TON"
+                          : unidade == "03" ? "UND"
+                          : unidade == "04" ? "LT"
+                                            : "MMBTU";
+      std::string nome = tipo;
+      for (const auto& [codigo, texto_medida] : msg::k_tipos_medida)
+        if (tipo == codigo)
+          nome = texto_medida;
+      volumes.push_back(nome + ": " + FormatarValor(q.qCarga, 4) + " " + sigla);
+    }
+  }
+  if (has_bruto)
+    v.peso_bruto = FormatarValor(bruto, 4);
+  if (has_bc)
+    v.peso_bc = FormatarValor(bc, 4);
+  if (has_aferido)
+    v.peso_aferido = FormatarValor(aferido, 4);
+  if (has_cubagem)
+    v.cubagem = FormatarValor(cubagem, 4);
+  v.volumes = join(volumes, " / ");
+}
+
 void carga(const TCTe& c, TDacteView& v) {
+  if (is_simp(c))
+    return carga_simp(c, v);
   if (!c.infCTeNorm) return;
   const TInfCarga& ic = c.infCTeNorm->infCarga;
   v.produto = ic.proPred;
@@ -258,11 +325,57 @@ void seguros(const TCTe& c, TDacteView& v) {
   }
 }
 
+// The CT-e Simplificado's deliveries: one row each, and its components added
+// up by name for the components block.
+void entregas(const TCTe& c, TDacteView& v) {
+  v.entregas.titulo = msg::k_entregas;
+  v.entregas.colunas = {msg::k_entrega_item, msg::k_inicio_prestacao, msg::k_termino_prestacao,
+                        msg::k_componentes,  msg::k_entrega_docs,     msg::k_entrega_vprest,
+                        msg::k_valor_receber};
+  v.entregas.pesos = {0.5, 2.1, 2.1, 3.0, 1.0, 1.4, 1.4};
+  for (const TDet& d : c.det) {
+    std::vector<std::string> comp;
+    for (const TDetComp& k : d.Comp)
+      comp.push_back(k.xNome + " " + FormatarValor(k.vComp));
+    std::vector<std::string> docs;
+    if (!d.infNFe.empty())
+      docs.push_back(std::to_string(d.infNFe.size()) + " NF-e");
+    if (!d.infDocAnt.empty())
+      docs.push_back(std::to_string(d.infDocAnt.size()) + " CT-e");
+    v.entregas.linhas.push_back(
+        {d.nItem, join({d.xMunIni, util::pad_left(std::to_string(d.cMunIni), 7)}, " - "),
+         join({d.xMunFim, util::pad_left(std::to_string(d.cMunFim), 7)}, " - "), join(comp, "; "),
+         join(docs, ", "), FormatarValor(d.vPrest), FormatarValor(d.vRec)});
+  }
+}
+
+std::vector<TDetComp> componentes_simp(const TCTe& c) {
+  std::vector<TDetComp> out;
+  for (const TDet& d : c.det)
+    for (const TDetComp& k : d.Comp) {
+      auto it = std::find_if(out.begin(), out.end(),
+                             [&k](const TDetComp& o) { return o.xNome == k.xNome; });
+      if (it == out.end())
+        out.push_back(k);
+      else
+        it->vComp += k.vComp;
+    }
+  return out;
+}
+
 void valores(const TCTe& c, TDacteView& v) {
-  for (std::size_t i = 0; i < c.vPrest.Comp.size() && i < 12; ++i)
-    v.componentes.emplace_back(c.vPrest.Comp[i].xNome, FormatarValor(c.vPrest.Comp[i].vComp));
-  v.valor_total = FormatarValor(c.vPrest.vTPrest);
-  v.valor_receber = FormatarValor(c.vPrest.vRec);
+  if (is_simp(c)) {
+    const std::vector<TDetComp> comp = componentes_simp(c);
+    for (std::size_t i = 0; i < comp.size() && i < 12; ++i)
+      v.componentes.emplace_back(comp[i].xNome, FormatarValor(comp[i].vComp));
+    v.valor_total = FormatarValor(c.total.vTPrest);
+    v.valor_receber = FormatarValor(c.total.vTRec);
+  } else {
+    for (std::size_t i = 0; i < c.vPrest.Comp.size() && i < 12; ++i)
+      v.componentes.emplace_back(c.vPrest.Comp[i].xNome, FormatarValor(c.vPrest.Comp[i].vComp));
+    v.valor_total = FormatarValor(c.vPrest.vTPrest);
+    v.valor_receber = FormatarValor(c.vPrest.vRec);
+  }
   const TImpImp& i = c.imp.ICMS;
   auto set = [&v](std::string sit, double bc, double aliq, double valor, double red) {
     v.sit_trib = std::move(sit);
@@ -313,6 +426,13 @@ void valores(const TCTe& c, TDacteView& v) {
 }
 
 void documentos(const TCTe& c, TDacteView& v) {
+  for (const TDet& d : c.det) {
+    for (const TDetInfNFe& nfe : d.infNFe)
+      v.documentos.push_back({msg::k_doc_nfe, FormatarChave(nfe.chNFe), ""});
+    for (const TInfDocAnt& ant : d.infDocAnt)
+      v.documentos.push_back({msg::k_doc_cte, FormatarChave(ant.chCTe), ""});
+    v.docs_chave = v.docs_chave || !d.infNFe.empty() || !d.infDocAnt.empty();
+  }
   if (!c.infCTeNorm) return;
   const TInfCTeNorm& n = *c.infCTeNorm;
   if (n.infDoc) {
@@ -368,6 +488,10 @@ void anulacao(const TCTe& c, TDacteView& v) {
   if (c.ide.tpCTe == TTipoCTe::tcAnulacao && c.infCteAnu) {
     v.anulacao.titulo = head + msg::k_anualado;
     v.anulacao.linhas.push_back({{"", numero(c.infCteAnu->chCte), 1}, {"", FormatarChave(c.infCteAnu->chCte), 3}});
+  } else if (c.ide.tpCTe == TTipoCTe::tcSubstSimplificado && c.infCteSub) {
+    v.anulacao.titulo = head + msg::k_substituido;
+    v.anulacao.linhas.push_back(
+        {{"", numero(c.infCteSub->chCte), 1}, {"", FormatarChave(c.infCteSub->chCte), 3}});
   } else if (c.ide.tpCTe == TTipoCTe::tcSubstituto && c.infCTeNorm && c.infCTeNorm->infCteSub) {
     const TInfCteSub& s = *c.infCTeNorm->infCteSub;
     v.anulacao.titulo = head + msg::k_substituido;
@@ -399,12 +523,20 @@ void observacoes(const TCTe& c, const TDacteOpcoes& o, TDacteView& v) {
 }
 
 void modal(const TCTe& c, TDacteView& v) {
-  if (!c.infCTeNorm || !c.infCTeNorm->infModal) return;
-  const TInfModal& m = *c.infCTeNorm->infModal;
+  TInfModal simp;
+  if (is_simp(c)) {
+    simp.rodo = c.infModal.rodo;
+    simp.aereo = c.infModal.aereo;
+    simp.aquav = c.infModal.aquav;
+  } else if (!c.infCTeNorm || !c.infCTeNorm->infModal) {
+    return;
+  }
+  const TInfModal& m = is_simp(c) ? simp : *c.infCTeNorm->infModal;
   const std::string dprev = c.compl_ && c.compl_->Entrega && c.compl_->Entrega->comData
                                 ? FormatarData(c.compl_->Entrega->comData->dProg)
                                 : "";
-  if (c.ide.modal == TModalCTe::mdRodoviario && c.ide.tpCTe == TTipoCTe::tcNormal) {
+  if (c.ide.modal == TModalCTe::mdRodoviario &&
+      (c.ide.tpCTe == TTipoCTe::tcNormal || c.ide.tpCTe == TTipoCTe::tcSimplificado)) {
     v.rodo.titulo = msg::k_rodo_titulo;
     if (m.rodoOS) {
       const TRodoOS& r = *m.rodoOS;
@@ -491,7 +623,7 @@ void reservado(const TCTe& c, TDacteView& v) {
 
 TParteView TomadorView(const TCTe& c) {
   const char* t = msg::k_tomador_servico;
-  if (is_os(c))
+  if (is_os(c) || is_simp(c))
     return c.toma ? parte(t, c.toma->xNome, c.toma->CNPJ, c.toma->CPF, c.toma->IE, c.toma->fone, c.toma->enderToma)
                   : vazia(t);
   if (c.ide.toma4 && !util::trim(c.ide.toma4->xNome).empty()) {
@@ -515,13 +647,16 @@ std::string DadosContingencia(const TCTe& c) {
   } else if (c.rem) {
     uf = c.rem->enderReme.UF;
     doc = !c.rem->CNPJ.empty() ? c.rem->CNPJ : c.rem->CPF;
+  } else if (c.toma && is_simp(c)) {
+    uf = c.toma->enderToma.UF;
+    doc = !c.toma->CNPJ.empty() ? c.toma->CNPJ : c.toma->CPF;
   }
   const int cuf = uf == "EX" ? 99 : dfe::CodigoUF(uf);
   if (uf == "EX") doc.clear();
   const TImpImp& i = c.imp.ICMS;
   const bool proprio = i.ICMS00 || i.ICMS20 || i.ICMS90;
   const bool st = i.ICMS60.has_value();
-  const long long cents = std::llround(c.vPrest.vTPrest * 100);
+  const long long cents = std::llround((is_simp(c) ? c.total.vTPrest : c.vPrest.vTPrest) * 100);
   std::string s = util::pad_left(std::to_string(cuf), 2) + std::string(dfe::Codigo(c.ide.tpEmis)) +
                   util::pad_left(util::digits_of(doc), 14) + util::pad_left(std::to_string(cents), 14) +
                   (proprio ? "1" : "2") + (st ? "1" : "2") +
@@ -540,7 +675,9 @@ TDacteView MontarDacteView(const TCTe& documento, const TDacteOpcoes& o) {
                      msg::k_kw_destinatario + (c.dest ? c.dest->xNome : "") + msg::k_kw_cnpj +
                      (c.dest ? c.dest->CNPJ : "");
   const bool aereo = c.ide.modal == TModalCTe::mdAereo;
-  const bool com_canhoto = c.ide.tpCTe == TTipoCTe::tcNormal || c.ide.tpCTe == TTipoCTe::tcComplemento;
+  const bool com_canhoto = c.ide.tpCTe == TTipoCTe::tcNormal ||
+                           c.ide.tpCTe == TTipoCTe::tcComplemento ||
+                           c.ide.tpCTe == TTipoCTe::tcSimplificado;
   v.canhoto = com_canhoto && !aereo && o.PosCanhoto == TPosCanhoto::prCabecalho;
   v.canhoto_aereo = com_canhoto && aereo;
   v.canhoto_rodape = com_canhoto && !aereo && o.PosCanhoto == TPosCanhoto::prRodape;
@@ -548,7 +685,9 @@ TDacteView MontarDacteView(const TCTe& documento, const TDacteOpcoes& o) {
   protocolo(c, v);
   v.qrcode = util::trim(c.infCTeSupl.qrCodCTe);
   partes(c, v);
-  v.carga = !v.os && (c.ide.tpCTe == TTipoCTe::tcNormal || c.ide.tpCTe == TTipoCTe::tcSubstituto);
+  v.simplificado = is_simp(c);
+  v.carga = !v.os && (c.ide.tpCTe == TTipoCTe::tcNormal || c.ide.tpCTe == TTipoCTe::tcSubstituto ||
+                      v.simplificado);
   carga(c, v);
   seguros(c, v);
   v.bloco_seguros = v.os || c.ide.modal == TModalCTe::mdMultimodal;
@@ -568,6 +707,8 @@ TDacteView MontarDacteView(const TCTe& documento, const TDacteOpcoes& o) {
     const TInfServico& s = c.infCTeNorm->infServico;
     v.servicos_os.linhas.push_back({s.infQ ? FormatarValor(s.infQ->qCarga, 4) : "", s.xDescServ});
   }
+  if (v.simplificado)
+    entregas(c, v);
   valores(c, v);
   documentos(c, v);
   anulacao(c, v);
@@ -591,9 +732,10 @@ TDacteView MontarDacteView(const TCTe& documento, const TDacteOpcoes& o) {
   v.sistema = o.Sistema;
   if (v.canhoto || v.canhoto_rodape || v.canhoto_aereo) {
     if (o.ExibeResumoCanhoto)
-      v.canhoto_resumo = std::string(msg::k_resumo_emit) + c.emit.xNome + " - " + msg::k_resumo_emissao +
-                         FormatarData(c.ide.dhEmi) + msg::k_resumo_tomador + v.toma.nome + msg::k_resumo_valor +
-                         FormatarValor(c.vPrest.vRec);
+      v.canhoto_resumo = std::string(msg::k_resumo_emit) + c.emit.xNome + " - " +
+                         msg::k_resumo_emissao + FormatarData(c.ide.dhEmi) + msg::k_resumo_tomador +
+                         v.toma.nome + msg::k_resumo_valor +
+                         FormatarValor(v.simplificado ? c.total.vTRec : c.vPrest.vRec);
   }
   return v;
 }

@@ -44,6 +44,7 @@ struct TDacteView {
   std::string titulo_pdf, palavras_chave;
   std::string chave;  // the 44 digits
   bool os = false;    // model 67 (DACTE OS)
+  bool simplificado = false; // CT-e Simplificado: taker, deliveries table and totals
 
   // Receipt stub.
   bool canhoto = false, canhoto_aereo = false, canhoto_rodape = false;
@@ -74,6 +75,10 @@ struct TDacteView {
   TTabela complementados;  // CT-e type complement
   TTabela perigosos;       // dangerous goods
   TTabela servicos_os;     // model 67 service data
+  // CT-e Simplificado: one row per det (item, start and end of the service,
+  // components, documents, value of the service, amount to receive); the
+  // table continues on further pages.
+  TTabela entregas;
 
   // Value of the service.
   std::vector<std::pair<std::string, std::string>> componentes;  // at most 12

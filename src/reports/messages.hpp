@@ -148,6 +148,12 @@ inline constexpr const char* k_cbs_aliq = "ALÍQ. CBS";
 inline constexpr const char* k_cbs_valor = "VALOR CBS";
 inline constexpr const char* k_total_dfe = "VALOR TOTAL DF-e";
 inline constexpr const char* k_docs_originarios = "DOCUMENTOS ORIGINÁRIOS";
+inline constexpr const char* k_entregas = "DETALHAMENTO DAS ENTREGAS / PRESTAÇÕES";
+inline constexpr const char* k_entrega_item = "ITEM";
+inline constexpr const char* k_entrega_docs = "DOCUMENTOS";
+inline constexpr const char* k_entrega_vprest = "VALOR DA PRESTAÇÃO";
+inline constexpr const char* k_uf_inicio = "UF DE INÍCIO DA PRESTAÇÃO";
+inline constexpr const char* k_uf_termino = "UF DE TÉRMINO DA PRESTAÇÃO";
 inline constexpr const char* k_tp_doc = "TP DOC.";
 inline constexpr const char* k_cnpj_cpf_emitente = "CNPJ/CPF EMITENTE";
 inline constexpr const char* k_serie_nro = "SÉRIE/NRO. DOCUMENTO";
@@ -170,6 +176,8 @@ inline constexpr const char* k_tipo_complemento = "COMPLEMENTO";
 inline constexpr const char* k_tipo_anulacao = "ANULAÇÃO";
 inline constexpr const char* k_tipo_substituto = "SUBSTITUTO";
 inline constexpr const char* k_tipo_gtve = "GTVe";
+inline constexpr const char* k_tipo_simplificado = "SIMPLIFICADO";
+inline constexpr const char* k_tipo_subst_simplificado = "SUBSTITUTO SIMPLIFICADO";
 inline constexpr const char* k_serv_subcontratacao = "SUBCONTRATAÇÃO";
 inline constexpr const char* k_serv_redespacho = "REDESPACHO";
 inline constexpr const char* k_serv_redespacho_intermediario = "REDESPACHO INTERMEDIÁRIO";
@@ -422,5 +430,26 @@ inline constexpr const char* k_icms_outra_uf =
 inline constexpr const char* k_icms_sn = "SIMPLES NACIONAL";
 inline constexpr const char* k_seg_emitente = "EMITENTE";
 inline constexpr const char* k_seg_contratante = "CONTRATANTE";
+
+// CT-e Simplificado: the measure types of infCarga/infQ/tpMed, by code.
+inline constexpr const char* k_tipos_medida[][2] = {
+    {"00", "CUBAGEM DA NF-E"},
+    {"01", "CUBAGEM AFERIDA"},
+    {"02", "PESO BRUTO DA NF-E"},
+    {"03", "PESO BRUTO AFERIDO"},
+    {"04", "PESO CUBADO"},
+    {"05", "PESO BASE DO CÁLCULO DO FRETE"},
+    {"06", "PESO PARA USO OPERACIONAL"},
+    {"07", "CAIXAS"},
+    {"08", "PALETES"},
+    {"09", "SACAS"},
+    {"10", "CONTAINERS"},
+    {"11", "ROLOS"},
+    {"12", "BOMBONAS"},
+    {"13", "LATAS"},
+    {"14", "LITRAGEM"},
+    {"15", "MILHÃO DE BTU"},
+    {"99", "OUTROS"},
+};
 
 } // namespace reports::msg

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 using dispatcher::TDispatcher;
@@ -14,6 +16,13 @@ using test::DispatcherTest;
 using ::testing::HasSubstr;
 
 std::string amostra(const std::string& nome) { return (test::shared_dir() / "samples" / nome).string(); }
+// tests/data/cte400, resolved when the program starts: each test then runs in
+// a folder of its own.
+const std::filesystem::path k_dados400 =
+    std::filesystem::absolute(test::test_data_dir() / "cte400");
+std::string fixture400(const std::string& nome) {
+  return (k_dados400 / nome).string();
+}
 
 TEST_F(DispatcherTest, GeraDacteAnswersTheBytesOfTheFileLeftOnDisk) {
   TDispatcher d(conf, resp);
@@ -52,11 +61,13 @@ TEST_F(DispatcherTest, PrintCommandsThroughTheTable) {
 // Documents of layout 4.00 print through the same commands (the fields both
 // layouts share); a GTV-e has no DACTE and says so.
 TEST_F(DispatcherTest, PrintCommandsTakeCTe400Documents) {
-  for (const char* nome : {"v4/cte57_v4.00_rtc_signed_testcert.xml", "v4/cteOS67_v4.00_rtc_signed_testcert.xml"}) {
+  for (const std::string& nome :
+       {amostra("v4/cte57_v4.00_rtc_signed_testcert.xml"),
+        amostra("v4/cteOS67_v4.00_rtc_signed_testcert.xml"), fixture400("ctesimp.xml")}) {
     SCOPED_TRACE(nome);
     auto r = std::make_shared<test::TestResponse>();
     TDispatcher d(conf, r);
-    d.RunCommand("gera-dacte-xml", {"gera-dacte-xml", amostra(nome)});
+    d.RunCommand("gera-dacte-xml", {"gera-dacte-xml", nome});
     EXPECT_TRUE(r->Fields().empty()) << r->Fields()[0].second;
   }
   {
@@ -68,14 +79,11 @@ TEST_F(DispatcherTest, PrintCommandsTakeCTe400Documents) {
     EXPECT_EQ(r->Fields()[0].first, "PDF Gerado") << r->Fields()[0].second;
   }
   {
-    std::string gtve = test::read_file(amostra("v4/cte57_v4.00_rtc_signed_testcert.xml"));
-    gtve.replace(gtve.find("<CTe xmlns"), 4, "<GTVe");
-    gtve.replace(gtve.rfind("</CTe>"), 6, "</GTVe>");
-    gtve.replace(gtve.find("<mod>57</mod>"), 13, "<mod>64</mod>");
-    const auto arquivo = dir.write("gtve.xml", gtve);
+    // A GTV-e built from its schema (tests/data/cte400).
+    const std::string arquivo = fixture400("gtve.xml");
     auto r = std::make_shared<test::TestResponse>();
     TDispatcher d(conf, r);
-    d.RunCommand("gera-dacte-xml", {"gera-dacte-xml", arquivo.string()});
+    d.RunCommand("gera-dacte-xml", {"gera-dacte-xml", arquivo});
     ASSERT_EQ(r->Fields().size(), 1u);
     EXPECT_EQ(r->Fields()[0].first, "Error");
     EXPECT_EQ(r->Fields()[0].second, "GTV-e (modelo 64) não tem DACTE: a impressão da GTV-e não é suportada");

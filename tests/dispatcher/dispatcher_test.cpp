@@ -259,6 +259,41 @@ TEST_F(DispatcherTest, TokenSignsOnlyWithItsOwnCertificate) {
   }
 }
 
+// The emitter-root check with an alphanumeric CNPJ: the root is the first 8
+// characters, a token's letters taken in upper case.
+TEST_F(DispatcherTest, TokenOfAnAlphanumericRootUsesThatCompanysDefault) {
+  dfe::InicializarBibliotecas();
+  const auto alfa =
+      test::pki::folha(test::pki::conjunto().ca,
+                       {.cn = "EMPRESA ALFA LTDA:12ABC34501DE35", .san_cnpj = "12ABC34501DE35"});
+  dir.write("certificados/.pfx", test::pki::pkcs12(alfa, "minhasenha"));
+  const struct {
+    const char* why;
+    const char* token;
+    bool carrega;
+  } k_cases[] = {
+      {"the CNPJ itself", "12ABC34501DE35", true},
+      {"another branch of the same root", "12ABC34599ZZ00", true},
+      {"the root alone, in lower case", "12abc345", true},
+      {"another alphanumeric root", "12ABD34501DE35", false},
+      {"a numeric root", "11222333000181", false},
+      {"shorter than a root", "12ABC34", false},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    conf->token = c.token;
+    conf->senha = "minhasenha";
+    TDispatcher d(conf, resp);
+    auto& ssl = d.CTe().SSL();
+    if (c.carrega) {
+      EXPECT_EQ(ssl.CertCNPJ(), "12ABC34501DE35");
+      continue;
+    }
+    EXPECT_THROW(ssl.AbrirCertificado(), dfe::EDFeException);
+    EXPECT_FALSE(ssl.CertificadoCarregado());
+  }
+}
+
 TEST_F(DispatcherTest, EmissionTypeSelectsTheEnginesForm) {
   using dfe::TTipoEmissao;
   const struct {

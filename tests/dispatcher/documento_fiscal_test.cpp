@@ -58,6 +58,46 @@ TEST(DocumentoFiscal, IsChaveAcessoWantsExactly44Digits) {
   }
 }
 
+// A CNPJ or CPF as a command argument or JSON member: letters in upper case,
+// punctuation dropped; wrong check digits or sizes refused with the argument
+// named.
+TEST(DocumentoFiscal, CNPJouCPFDoArgumento) {
+  const struct {
+    const char* why;
+    const char* text;
+    const char* documento; // nullptr: refused
+  } k_cases[] = {
+      {"numeric CNPJ", "11222333000181", "11222333000181"},
+      {"numeric CNPJ with punctuation", "11.222.333/0001-81", "11222333000181"},
+      {"alphanumeric CNPJ", "12ABC34501DE35", "12ABC34501DE35"},
+      {"alphanumeric CNPJ in lower case, punctuated", " 12.abc.345/01de-35 ", "12ABC34501DE35"},
+      {"CPF", "123.456.789-09", "12345678909"},
+      {"CPF with three leading zeros, as keys carry it", "00012345678909", "00012345678909"},
+      {"numeric CNPJ, wrong check digit", "11222333000182", nullptr},
+      {"alphanumeric CNPJ, wrong check digit", "12ABC34501DE36", nullptr},
+      {"a letter among the check digits", "12ABC34501DEA5", nullptr},
+      {"13 characters", "12ABC34501DE3", nullptr},
+      {"15 characters", "12ABC34501DE350", nullptr},
+      {"CPF, wrong check digit", "12345678900", nullptr},
+      {"one repeated digit", "00000000000000", nullptr},
+      {"empty", "", nullptr},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    if (c.documento) {
+      EXPECT_EQ(CNPJouCPFDoArgumento(c.text), c.documento);
+      continue;
+    }
+    try {
+      CNPJouCPFDoArgumento(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("\"") + c.text + "\""), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
 TEST(DocumentoFiscal, StreamTextEndsEveryLineWithCrLf) {
   const struct {
     const char* why;

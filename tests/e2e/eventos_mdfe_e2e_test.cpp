@@ -180,9 +180,10 @@ TEST_F(EventosMDFeE2E, EachEventTypeIsRegisteredOnce) {
               std::string::npos)
         << saved;
     EXPECT_NE(saved.find("<nProt>" + o.Protocolo + "</nProt>"), std::string::npos);
-    if (http)
+    if (http) {
       EXPECT_EQ(o.xml, saved.substr(saved.find("<procEventoMDFe")))
           << "the saved text, without its declaration";
+    }
   }
   EXPECT_EQ(ws->cli({"consulta-mdfe", mdfe_key(1)}).field("cStat"), "132");
   EXPECT_EQ(ws->cli({"consulta-mdfe", mdfe_key(2)}).field("cStat"), "101");

@@ -156,7 +156,7 @@ std::string stamp(std::time_t t, int minutos) {
   char buf[40];
   std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
   const int m = minutos < 0 ? -minutos : minutos;
-  char fuso[8];
+  char fuso[16];
   std::snprintf(fuso, sizeof fuso, "%c%02d:%02d", minutos < 0 ? '-' : '+', m / 60, m % 60);
   return std::string(buf) + fuso;
 }
@@ -188,8 +188,9 @@ TEST_F(InstantesE2E, EmissionIsComparedWithTheReceiptAsAnInstant) {
       EXPECT_EQ(cli.field("cStat"), c.cStat) << cli.text();
       const HttpRun http = ws->post("/transmite-cte", xml(++n), k_documento);
       EXPECT_EQ(http.field("cstat"), c.cStat) << http.body;
-      if (std::string(c.cStat) == "100")
+      if (std::string(c.cStat) == "100") {
         EXPECT_NE(decoded(http.field("xml")).find("<dhEmi>" + c.dhEmi + "</dhEmi>"), std::string::npos);
+      }
     }
   }
 }
@@ -288,7 +289,9 @@ TEST_F(InstantesE2E, EachDacteRequestAnswersItsOwnPdf) {
     const std::string texto = test::run_process("/usr/bin/pdftotext", {pdf.string(), "-"}).out;
     EXPECT_NE(texto.find("MARCA" + std::to_string(1000 + i)), std::string::npos);
     for (int j = 0; j < k_requests; ++j)
-      if (j != i) EXPECT_EQ(texto.find("MARCA" + std::to_string(1000 + j)), std::string::npos) << j;
+      if (j != i) {
+        EXPECT_EQ(texto.find("MARCA" + std::to_string(1000 + j)), std::string::npos) << j;
+      }
   }
   const fs::path pasta = ws->dir() / "pdf" / e2e::k_token;
   EXPECT_TRUE(fs::exists(pasta / (chave + "-cte.pdf"))) << pasta;

@@ -135,10 +135,19 @@ TEST_F(QueriesE2E, ServiceStatusAndRegistryThroughCommandLineAndHttp) {
   EXPECT_EQ(cpf.field("Motivo"), "Consulta cadastro com uma ocorrência") << cpf.text();
   EXPECT_EQ(requests_naming("<CPF>12345678909</CPF>"), 1);
 
-  // An answer without a record: only the reason.
-  const CliRun none = ws->cli({"consulta-cadastro-nfe", "11222333000180", "SP"});
-  EXPECT_EQ(none.lines, (std::vector<std::string>{k_banner, "Motivo: Rejeição: CNPJ da consulta inválido"}))
-      << none.text();
+  // Wrong check digits: an Error, and nothing is asked.
+  const CliRun wrong = ws->cli({"consulta-cadastro-nfe", "11222333000180", "SP"});
+  EXPECT_EQ(
+      wrong.field("Error"),
+      "CNPJ/CPF \"11222333000180\" inválido: confira os dígitos verificadores (nada foi enviado)")
+      << wrong.text();
+  EXPECT_EQ(requests_naming("11222333000180"), 0);
+  // An answer without a record: only the reason. An alphanumeric CNPJ goes
+  // out, and the registry's schema (numeric CNPJ only) refuses it.
+  const std::string k_falha_schema = "Rejeição: Falha no schema XML";
+  const CliRun none = ws->cli({"consulta-cadastro-nfe", "12abc34501de35", "SP"});
+  ASSERT_EQ(none.lines.size(), 2u) << none.text();
+  EXPECT_EQ(none.lines[1].rfind("Motivo: " + k_falha_schema, 0), 0u) << none.text();
 
   // Registry, CT-e engine: four log lines and no field.
   const CliRun cte = ws->cli({"consulta-cadastro-cte", "11222333000181", "SP"});
@@ -147,9 +156,13 @@ TEST_F(QueriesE2E, ServiceStatusAndRegistryThroughCommandLineAndHttp) {
                                                  "IndCredCTe : a SEFAZ não fornece a informação.",
                                                  "Situacao   : Habilitado."}))
       << cte.text();
-  const CliRun cte_none = ws->cli({"consulta-cadastro-cte", "11222333000180", "SP"});
-  EXPECT_EQ(cte_none.lines, (std::vector<std::string>{k_banner, "Motivo     : Rejeição: CNPJ da consulta inválido",
-                                                      "Nome       : ", "IndCredCTe : ", "Situacao   : "}))
+  const CliRun cte_wrong = ws->cli({"consulta-cadastro-cte", "11222333000180", "SP"});
+  EXPECT_NE(cte_wrong.field("Error").find("inválido"), std::string::npos) << cte_wrong.text();
+  const CliRun cte_none = ws->cli({"consulta-cadastro-cte", "12ABC34501DE35", "SP"});
+  ASSERT_EQ(cte_none.lines.size(), 5u) << cte_none.text();
+  EXPECT_EQ(cte_none.lines[1].rfind("Motivo     : " + k_falha_schema, 0), 0u) << cte_none.text();
+  EXPECT_EQ(std::vector<std::string>(cte_none.lines.begin() + 2, cte_none.lines.end()),
+            (std::vector<std::string>{"Nome       : ", "IndCredCTe : ", "Situacao   : "}))
       << cte_none.text();
 
   // The same over HTTP: query values are the arguments in order.
@@ -158,8 +171,9 @@ TEST_F(QueriesE2E, ServiceStatusAndRegistryThroughCommandLineAndHttp) {
   EXPECT_EQ(nfe_http.field("nome"), "CONTRIBUINTE SIMULADO LTDA") << nfe_http.body;
   EXPECT_EQ(nfe_http.field("cep"), "1001000");
   EXPECT_EQ(nfe_http.field("situacao"), "Habilitado.");
-  EXPECT_EQ(ws->get("/consulta-cadastro-nfe?doc=11222333000180&uf=SP").json,
-            nlohmann::json({{"motivo", "Rejeição: CNPJ da consulta inválido"}}));
+  EXPECT_NE(
+      ws->get("/consulta-cadastro-nfe?doc=11222333000180&uf=SP").field("error").find("inválido"),
+      std::string::npos);
   const HttpRun cte_http = ws->get("/consulta-cadastro-cte?doc=11222333000181&uf=SP");
   EXPECT_EQ(cte_http.status, 200);
   EXPECT_EQ(cte_http.json, nlohmann::json::object()) << cte_http.body;

@@ -254,37 +254,48 @@ void Workspace::stop_server() {
   m_server = -1;
 }
 
-HttpRun Workspace::get(const std::string& target, const std::vector<std::string>& extra_headers) {
-  if (m_server <= 0) start_server();
-  std::vector<std::string> headers = {std::string("X-Token-Emissor: ") + k_token, "X-UF-Emissor: SP",
-                                      "X-Tipo-Ambiente: 2"};
-  headers.insert(headers.end(), extra_headers.begin(), extra_headers.end());
-  auto [status, body] = http_get(m_server_port, target, headers);
-  HttpRun run;
-  run.status = status;
-  run.body = body;
-  run.json = nlohmann::json::parse(body, nullptr, false);
-  if (run.json.is_discarded()) run.json = nullptr;
-  return run;
-}
+namespace {
 
-HttpRun Workspace::post(const std::string& target, const std::string& body,
-                        const std::vector<std::string>& extra_headers) {
-  start_http();
+// The default headers (token E2E, state SP, homologation) but those
+// `extra_headers` replaces by name, then `extra_headers`.
+std::vector<std::string> with_default_headers(const std::vector<std::string>& extra_headers) {
   const auto name_of = [](const std::string& header) {
     std::string name = header.substr(0, header.find(':'));
     for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return name;
   };
   std::vector<std::string> headers;
-  for (const std::string def : {std::string("X-Token-Emissor: ") + k_token, std::string("X-UF-Emissor: SP"),
-                                std::string("X-Tipo-Ambiente: 2")}) {
+  for (const std::string& def :
+       {std::string("X-Token-Emissor: ") + k_token, std::string("X-UF-Emissor: SP"),
+        std::string("X-Tipo-Ambiente: 2")}) {
     bool replaced = false;
     for (const auto& h : extra_headers) replaced = replaced || name_of(h) == name_of(def);
     if (!replaced) headers.push_back(def);
   }
   headers.insert(headers.end(), extra_headers.begin(), extra_headers.end());
-  auto [status, answer] = http_get(m_server_port, target, headers, &body);
+  return headers;
+}
+
+} // namespace
+
+HttpRun Workspace::get(const std::string& target, const std::vector<std::string>& extra_headers) {
+  if (m_server <= 0)
+    start_server();
+  auto [status, body] = http_get(m_server_port, target, with_default_headers(extra_headers));
+  HttpRun run;
+  run.status = status;
+  run.body = body;
+  run.json = nlohmann::json::parse(body, nullptr, false);
+  if (run.json.is_discarded())
+    run.json = nullptr;
+  return run;
+}
+
+HttpRun Workspace::post(const std::string& target, const std::string& body,
+                        const std::vector<std::string>& extra_headers) {
+  start_http();
+  auto [status, answer] =
+      http_get(m_server_port, target, with_default_headers(extra_headers), &body);
   HttpRun run;
   run.status = status;
   run.body = answer;

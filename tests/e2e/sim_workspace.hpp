@@ -65,7 +65,8 @@ public:
   CliRun cli(const std::vector<std::string>& args) const;
 
   // sefaz-monitor --server on a free port, started on first use and stopped
-  // (through /stop) with the workspace.
+  // (through /stop) with the workspace. A header of `extra_headers` replaces
+  // the default of the same name, as for post().
   HttpRun get(const std::string& target, const std::vector<std::string>& extra_headers = {});
   // POST of `body`; a header of `extra_headers` replaces the default of the
   // same name (token E2E, state SP, homologation). Safe from several threads

@@ -238,6 +238,94 @@ TEST(SamplesDacte, Layout400PrintsIbsCbsAndItsCodes) {
   }
 }
 
+// The CT-e Simplificado (tests/data/cte400/ctesimp.xml): no sender or
+// recipient boxes but the taker; each delivery (det) on a row of its own with
+// its municipalities, components and values; the totals group as the value of
+// the service with the components added up by name; the deliveries' NF-e and
+// previous CT-e keys as originating documents; IBS / CBS with vTotDFe of the
+// totals; the key's barcode and the QR code.
+TEST(SamplesDacte, CTeSimplificadoPrintsItsDeliveriesAndTotals) {
+  dfe::cte::TCTe cte;
+  dfe::cte::TCTeR(cte).LerXml(
+      ::test::read_file(::test::test_data_dir() / "cte400" / "ctesimp.xml"));
+  ASSERT_EQ(cte.det.size(), 2u);
+  ::test::TempDir dir;
+  TDACTeReport dacte;
+  dacte.PathPDF = pasta(dir);
+  const std::string path = dacte.ImprimirDACTEPDF(cte);
+  EXPECT_EQ(test_pdf::Info(path, "Pages"), "1");
+  const std::string texto = test_pdf::Text(path);
+  for (const char* t :
+       {msg::k_tipo_simplificado, msg::k_entregas, msg::k_uf_inicio, msg::k_uf_termino}) {
+    EXPECT_THAT(texto, HasSubstr(t)) << t;
+  }
+  EXPECT_THAT(texto, Not(HasSubstr(msg::k_expedidor)));
+  EXPECT_THAT(texto, Not(HasSubstr(msg::k_recebedor)));
+  EXPECT_THAT(texto, HasSubstr("11.444.777/0001-61")) << "the taker";
+  EXPECT_THAT(texto, HasSubstr("MERCADORIA FRACIONADA"));
+  EXPECT_THAT(texto, HasSubstr("820,5000")) << "gross weight (tpMed 02)";
+  EXPECT_THAT(texto, HasSubstr("CAIXAS: 14,0000 UND")) << "tpMed 07 by its name";
+  // One line per delivery: item, start, end, components, documents, values.
+  const auto linha = [&texto](const std::string& inicio) {
+    const std::size_t at = texto.find(inicio);
+    if (at == std::string::npos)
+      return std::string();
+    const std::size_t begin = texto.rfind('\n', at) + 1;
+    return texto.substr(begin, texto.find('\n', at) - begin);
+  };
+  const std::string item1 = linha("FLORIANOPOLIS - 4205407");
+  EXPECT_THAT(item1, HasSubstr("PORTO ALEGRE - 4314902"));
+  EXPECT_THAT(item1, HasSubstr("FRETE PESO 250,00; PEDAGIO 60,40"));
+  EXPECT_THAT(item1, HasSubstr("2 NF-e"));
+  EXPECT_THAT(item1, HasSubstr("310,40"));
+  const std::string item2 = linha("JOINVILLE - 4209102");
+  EXPECT_THAT(item2, HasSubstr("1 CT-e"));
+  EXPECT_THAT(item2, HasSubstr("189,60"));
+  EXPECT_THAT(item2, HasSubstr("180,00"));
+  // The totals group, the components by name, IBS / CBS.
+  EXPECT_THAT(texto, HasSubstr("500,00"));
+  EXPECT_THAT(texto, HasSubstr("490,40"));
+  EXPECT_THAT(texto, HasSubstr("439,60")) << "FRETE PESO of both deliveries";
+  EXPECT_THAT(texto, HasSubstr(msg::k_ibscbs));
+  EXPECT_THAT(texto, HasSubstr("505,00")) << "vTotDFe of total";
+  EXPECT_THAT(texto, HasSubstr("4,50")) << "CBS";
+  // The deliveries' documents.
+  EXPECT_THAT(texto, HasSubstr("4326 1211 4447 7700 0161 5500 1000 0007 0110 0000 0015"));
+  EXPECT_THAT(texto, HasSubstr("4326 1211 4447 7700 0161 5500 1000 0007 0210 0000 0010"));
+  EXPECT_THAT(texto, HasSubstr("4326 1299 8887 7700 0166 5700 1000 0000 5510 0000 0553"));
+  const auto codigos = test_pdf::Codes(path);
+  EXPECT_THAT(codigos, ::testing::Contains("CODE-128:" + util::digits_of(cte.infCte.Id)));
+  EXPECT_THAT(codigos, ::testing::Contains("QR-Code:" + cte.infCTeSupl.qrCodCTe));
+
+  // Without the group, no IBS / CBS block.
+  cte.imp.IBSCBS.reset();
+  ::test::TempDir sem;
+  EXPECT_THAT(texto_dacte(cte, sem), Not(HasSubstr(msg::k_total_dfe)));
+}
+
+// Sixty deliveries (and their 120 NF-e) do not fit one page: the tables
+// continue on the next pages under the repeated header, no row lost.
+TEST(SamplesDacte, CTeSimplificadoDeliveriesContinueOnASecondPage) {
+  dfe::cte::TCTe cte;
+  dfe::cte::TCTeR(cte).LerXml(
+      ::test::read_file(::test::test_data_dir() / "cte400" / "ctesimp.xml"));
+  const dfe::cte::TDet modelo = cte.det.front();
+  cte.det.clear();
+  for (int i = 1; i <= 60; ++i) {
+    dfe::cte::TDet d = modelo;
+    d.nItem = std::to_string(i);
+    d.xMunFim = "DESTINO " + std::to_string(1000 + i);
+    cte.det.push_back(d);
+  }
+  ::test::TempDir dir;
+  int paginas = 0;
+  const std::string texto = texto_dacte(cte, dir, &paginas);
+  EXPECT_GE(paginas, 2);
+  EXPECT_THAT(texto, HasSubstr("2/" + std::to_string(paginas)));
+  for (int i = 1; i <= 60; ++i)
+    EXPECT_THAT(texto, HasSubstr("DESTINO " + std::to_string(1000 + i)));
+}
+
 TEST(SamplesDacte, TakerPrecedence) {
   dfe::cte::TCTe cte = ler_cte("derived/cte-rodoviario-procCTe-homologacao-normalizado-reassinado.xml");
   cte.rem->xNome = "O REMETENTE";

@@ -5,12 +5,32 @@
 #
 #   tools/demo/make_pki.sh DIR CNPJ "NAME"
 #
-# Writes in DIR: ca.pem / ca.key, server.pem / server.key, empresa.pem /
-# empresa.key and empresa.pfx (PKCS#12 without password, written last, so its
-# presence means the set is whole). Keys are readable by the owner only.
+# CNPJ is numeric (14 digits) or alphanumeric (12 characters 0-9 / A-Z and 2
+# check digits, e.g. 12ABC34501DE35); lower-case letters are taken as upper
+# case, and a CNPJ with wrong check digits is refused before anything is
+# written. Writes in DIR: ca.pem / ca.key, server.pem / server.key,
+# empresa.pem / empresa.key and empresa.pfx (PKCS#12 without password, written
+# last, so its presence means the set is whole). Keys are readable by the
+# owner only.
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: $0 DIR CNPJ NAME" >&2; exit 2; }
-DIR=$1 CNPJ=$2 NAME=$3
+DIR=$1 CNPJ=$(printf '%s' "$2" | tr 'a-z' 'A-Z') NAME=$3
+
+# Check digit over the characters of $1: each counts as its ASCII code minus
+# 48, weights 2 to 9 from the right, repeated; a remainder below 2 gives 0.
+check_digit() {
+  local s=$1 n=${#1} sum=0 i
+  for ((i = 0; i < n; i++)); do
+    sum=$((sum + ($(printf '%d' "'${s:i:1}") - 48) * ((n - 1 - i) % 8 + 2)))
+  done
+  local r=$((sum % 11))
+  echo $((r < 2 ? 0 : 11 - r))
+}
+if ! [[ $CNPJ =~ ^[0-9A-Z]{12}[0-9]{2}$ ]] || [ "$(check_digit "${CNPJ:0:12}")" != "${CNPJ:12:1}" ] ||
+  [ "$(check_digit "${CNPJ:0:13}")" != "${CNPJ:13:1}" ]; then
+  echo "$0: CNPJ \"$2\" inválido (12 caracteres 0-9 / A-Z e 2 dígitos verificadores corretos)" >&2
+  exit 2
+fi
 mkdir -p "$DIR"
 cd "$DIR"
 umask 077

@@ -21,7 +21,11 @@ BIN="$ROOT/build/bin"
 DEMO=${SEFAZ_DEMO_DIR:-$ROOT/demo}
 PKI="$DEMO/pki"
 SHARED=${SEFAZ_SHARED:-$ROOT/../shared}
-CNPJ=11222333000181
+# The demo emitter's CNPJ: SEFAZ_DEMO_CNPJ (numeric or alphanumeric) gives
+# another one, with a PKI of its own in ./demo/pki-<CNPJ>/ and its certificate
+# also placed as certificados/<CNPJ>.pfx (the token named after the CNPJ).
+CNPJ=$(printf '%s' "${SEFAZ_DEMO_CNPJ:-11222333000181}" | tr 'a-z' 'A-Z')
+[ "$CNPJ" = 11222333000181 ] || PKI="$DEMO/pki-$CNPJ"
 TABLES=(CTeServicos MDFeServicos NFeServicos)
 SIM_PID=""
 
@@ -36,7 +40,9 @@ make_pki() {
 place_certificate() {
   mkdir -p certificados
   local name
-  for name in ".pfx" "DEMO.pfx"; do
+  local names=(".pfx" "DEMO.pfx")
+  [ "$CNPJ" = 11222333000181 ] || names+=("$CNPJ.pfx")
+  for name in "${names[@]}"; do
     if [ ! -e "certificados/$name" ]; then
       cp "$PKI/empresa.pfx" "certificados/$name"
       log "demo certificate placed as certificados/$name"

@@ -17,6 +17,7 @@ inline constexpr std::string_view k_status_xObs = "Situação escolhida na parti
 inline constexpr std::string_view k_111_cad = "Consulta cadastro com uma ocorrência";
 inline constexpr std::string_view k_135_cte = "Evento registrado e vinculado a CT-e";
 inline constexpr std::string_view k_135_mdfe = "Evento registrado e vinculado a MDF-e";
+inline constexpr std::string_view k_207 = "Rejeição: CNPJ do emitente inválido";
 inline constexpr std::string_view k_215 = "Rejeição: Falha no schema XML";
 inline constexpr std::string_view k_236 = "Rejeição: Chave de Acesso com dígito verificador inválido";
 inline constexpr std::string_view k_239 = "Rejeição: Cabeçalho - Versão do arquivo XML não suportada";

@@ -24,12 +24,16 @@ const char* const k_usage =
     "  --status-cstat N   cStat of the service-status answers: 107 (default), 108, 109,\n"
     "                     113 or 114\n"
     "  --reject-cstat N   cStat of the reject profile's answers, 3 or 4 digits (default 999)\n"
-    "  --check-cnpj       refuse (213) documents, events and voidings of an emitter whose\n"
-    "                     CNPJ base differs from the client certificate's\n"
+    "  --check-cnpj       refuse (213) documents, events, voidings and open-manifest\n"
+    "                     queries of an emitter whose CNPJ base differs from the client\n"
+    "                     certificate's\n"
     "  --nested-protocol  situation answers carry the protocol element inside the\n"
     "                     protCTe / protMDFe wrapper (<protCTe><protCTe><infProt>)\n"
     "  --mdfe-batch-disabled  the MDF-e batch reception answers every request 996 (batch\n"
     "                     reception switched off: only MDFeRecepcaoSinc authorises)\n"
+    "  --gather N         the first N synchronous receptions are each held until all N\n"
+    "                     have arrived, then answered (N transmissions in flight at once;\n"
+    "                     the request log notes \"gathered N\")\n"
     "  --seed FILE        register a cteProc, mdfeProc, nfeProc, procEventoCTe or\n"
     "                     procEventoMDFe as authorised (repeatable)\n"
     "Paths: /cte/CTeStatusServico /cte/CTeConsultaProtocolo /cte/CTeRecepcao /cte/CTeRecepcaoOS\n"
@@ -87,6 +91,8 @@ Options parse_options(int argc, char** argv, const std::filesystem::path& defaul
     else if (option == "--delay-ms") o.simulator.delay_ms = to_int(option, value, 600000);
     else if (option == "--pending") o.simulator.pending = to_int(option, value, 1000);
     else if (option == "--lose") o.simulator.lose = to_int(option, value, 1000);
+    else if (option == "--gather")
+      o.simulator.gather = to_int(option, value, 1000);
     else if (option == "--seed") o.seeds.emplace_back(value);
     else if (option == "--reject-cstat") {
       o.simulator.reject_cstat = to_int(option, value, 9999);

@@ -10,7 +10,7 @@ namespace {
 // clang-format off
 struct SituationLayout { Model model; const char* answer; const char* key; const char* models; std::string_view unknown; };
 constexpr SituationLayout k_situation[] = {
-  {Model::cte,  "retConsSitCTe",  "chCTe",  "57,67", msg::k_cte_217},
+  {Model::cte,  "retConsSitCTe",  "chCTe",  "57,64,67", msg::k_cte_217},
   {Model::mdfe, "retConsSitMDFe", "chMDFe", "58",    msg::k_mdfe_217},
   {Model::nfe,  "retConsSitNFe",  "chNFe",  "55,65", msg::k_nfe_217},
 };

@@ -176,6 +176,9 @@ const Spec* find_service(std::string_view path) {
   return nullptr;
 }
 
+// Longest a held synchronous reception waits for the rest of its group.
+constexpr int k_gather_bound_s = 120;
+
 // Header element a client of the services used to send.
 constexpr std::string_view k_cabecalho_mdfe = "mdfeCabecMsg";
 constexpr std::string_view k_cabecalho_cte = "cteCabecMsg";
@@ -372,6 +375,8 @@ HttpAnswer Simulator::handle(std::string_view method, std::string_view path, std
   default: break;
   }
   const std::string section = section_of(path);
+  const std::string gathered =
+      spec->kind == ServiceKind::submission_sync ? gather() : std::string();
   HttpAnswer answer;
   try {
     answer = answer_service(*spec, section, body, client_cnpj);
@@ -396,7 +401,23 @@ HttpAnswer Simulator::handle(std::string_view method, std::string_view path, std
     }
   }
   if (!section.empty()) answer.note += " (" + section + ")";
+  answer.note += gathered;
   return answer;
+}
+
+std::string Simulator::gather() {
+  if (m_config.gather <= 0)
+    return {};
+  std::unique_lock lock(m_gather_mutex);
+  if (m_gathered >= m_config.gather)
+    return {};
+  ++m_gathered;
+  m_gather_arrived.notify_all();
+  // The bound only keeps a client that never sends the others from hanging
+  // the simulator; the note says whether the group was complete.
+  const bool complete = m_gather_arrived.wait_for(lock, std::chrono::seconds(k_gather_bound_s),
+                                                  [this] { return m_gathered >= m_config.gather; });
+  return complete ? ", gathered " + std::to_string(m_config.gather) : ", gather incomplete";
 }
 
 bool Simulator::certificate_covers(const Context& c, const std::string& cnpj) const {

@@ -8,6 +8,7 @@
 #include "soap.hpp"
 #include "state_store.hpp"
 
+#include <condition_variable>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -60,6 +61,10 @@ struct SimulatorConfig {
   // The MDF-e batch reception (MDFeRecepcao) refuses every request with 996,
   // as SVRS does since the synchronous reception became the only one.
   bool mdfe_batch_disabled = false;
+  // The first `gather` synchronous receptions are each held until all of them
+  // have arrived, then answered: that many transmissions are in flight at
+  // once. 0: none held.
+  int gather = 0;
 };
 
 // Reason of a service-status code accepted by --status-cstat; "" for others.
@@ -136,6 +141,12 @@ private:
   std::mutex m_state_mutex;
   StateStore m_state;
   int m_lost = 0; // answers dropped by the lost-answer profile (under m_state_mutex)
+  // Holds a synchronous reception while fewer than m_config.gather have
+  // arrived; returns the note for the request log.
+  std::string gather();
+  std::mutex m_gather_mutex;
+  std::condition_variable m_gather_arrived;
+  int m_gathered = 0; // synchronous receptions arrived (under m_gather_mutex)
 };
 
 // Current date and time in the authorisers' format, Brasília offset

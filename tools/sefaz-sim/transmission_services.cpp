@@ -534,8 +534,14 @@ std::string Simulator::voiding_answer(Context& c, int cStat, std::string_view xM
 // --- MDF-e open manifests --------------------------------------------------------------
 
 std::string Simulator::open_manifests(Context& c) {
-  std::string emitter = child_text(c.root, "CNPJ");
-  if (emitter.empty()) emitter = child_text(c.root, "CPF");
+  const std::string cnpj = child_text(c.root, "CNPJ");
+  const std::string emitter = cnpj.empty() ? child_text(c.root, "CPF") : cnpj;
+  // The emitter's check digits (numeric or alphanumeric CNPJ, CPF), then its
+  // CNPJ base against the client certificate's (manual, rules L02 and L03).
+  if (!(cnpj.empty() ? is_valid_cpf(emitter) : is_valid_cnpj(emitter)))
+    return open_manifests_answer(c, 207, msg::k_207, {});
+  if (!cnpj.empty() && !certificate_covers(c, cnpj))
+    return open_manifests_answer(c, 213, msg::k_mdfe_213, {});
   std::vector<DocumentRecord> open;
   {
     std::lock_guard lock(m_state_mutex);

@@ -71,7 +71,11 @@ std::string TCTeEngine::UrlQRCode(int cUF, TTipoAmbiente tpAmb, const std::strin
                                                              versao == TVersaoCTe::ve400 ? 4.0 : 0);
   const std::string chave = util::caracteres_chave(id);
   std::string assinatura;
-  if (tpEmis == TTipoEmissao::teDPEC || tpEmis == TTipoEmissao::teFSDA)
+  // The GTV-e's offline contingency (tpEmis 2) signs its QR code as EPEC and
+  // FS-DA do.
+  const bool gtve_offline = tpEmis == TTipoEmissao::teContingencia && chave.size() == 44 &&
+                            chave.compare(20, 2, "64") == 0;
+  if (tpEmis == TTipoEmissao::teDPEC || tpEmis == TTipoEmissao::teFSDA || gtve_offline)
     assinatura = SSL().CalcHash(chave, TSSLDgst::dgstSHA1, 1, true);
   return MontarUrlQRCode(std::move(base), "chCTe", chave, tpAmb, assinatura);
 }

@@ -49,8 +49,9 @@ public:
   // (layout 4.00: "URL-QRCode_4.00") for the state `cUF` (in homologation, a
   // teSVCSP document of states 41, 50 and 51 takes the contingency place of
   // Geral.FormaEmissao) and `tpAmb`, then "chCTe=" key characters of `id` and
-  // "&tpAmb="; teDPEC (EPEC) and teFSDA (FS-DA) add "&sign=" and the Base64
-  // RSA-SHA1 signature of the key characters with the emitter's key.
+  // "&tpAmb="; teDPEC (EPEC), teFSDA (FS-DA) and the offline contingency
+  // (teContingencia) of a GTV-e (model 64 in the key) add "&sign=" and the
+  // Base64 RSA-SHA1 signature of the key characters with the emitter's key.
   std::string UrlQRCode(int cUF, TTipoAmbiente tpAmb, const std::string& id, TTipoEmissao tpEmis,
                         TVersaoCTe versao = TVersaoCTe::ve300);
 

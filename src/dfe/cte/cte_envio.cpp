@@ -59,12 +59,14 @@ TDescricaoSincrona sincrona_400(std::string_view classe, std::string_view modelo
                                 std::string_view layout, std::string_view elemento,
                                 std::string_view servico, std::string_view acao,
                                 std::string_view resultado, std::string_view retorno,
-                                std::string_view erro) {
+                                std::string_view erro, bool sem_svc = false) {
   TDescricaoSincrona d{classe,   modelo, layout, elemento, servico,
                        acao,     {resultado}, retorno, true, true,
                        msg::k_max_documentos_sinc, msg::k_documento_sem_servico, erro};
   d.Versao = 4.0;
   d.MensagemSemVersao = msg::k_sem_endereco_400;
+  // Since NT 2025.001 the GTV-e has no SVC contingency (its tpEmis is 1 or 2).
+  d.SemContingenciaSVC = sem_svc;
   return d;
 }
 } // namespace
@@ -77,10 +79,9 @@ const TDescricaoSincrona& DescricaoRecepcao400(TTipoDocumentoCTe tipo) {
       sincrona_400("TCTeRecepcaoOSV4", "CTeOS", "CTeRecepcaoOS", "CTeOS", "CTeRecepcaoOSV4",
                    "/cteRecepcaoOS", "cteRecepcaoOSResult", "retCTeOS",
                    msg::k_envio_os_400_inoperante);
-  static const TDescricaoSincrona gtve =
-      sincrona_400("TCTeRecepcaoGTVe", "GTVe", "CTeRecepcaoGTVe", "GTVe", "CTeRecepcaoGTVeV4",
-                   "/cteRecepcaoGTVe", "cteRecepcaoGTVeResult", "retGTVe",
-                   msg::k_envio_gtve_inoperante);
+  static const TDescricaoSincrona gtve = sincrona_400(
+      "TCTeRecepcaoGTVe", "GTVe", "CTeRecepcaoGTVe", "GTVe", "CTeRecepcaoGTVeV4",
+      "/cteRecepcaoGTVe", "cteRecepcaoGTVeResult", "retGTVe", msg::k_envio_gtve_inoperante, true);
   static const TDescricaoSincrona simp =
       sincrona_400("TCTeRecepcaoSimp", "CTe", "CTeRecepcaoSimp", "CTeSimp", "CTeRecepcaoSimpV4",
                    "/cteRecepcaoSimp", "cteRecepcaoSimpResult", "retCTeSimp",

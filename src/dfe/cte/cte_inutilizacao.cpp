@@ -126,7 +126,8 @@ bool TCTeInutilizacao::TratarResposta() {
     XML_ProcInutCTe = std::string(ws::k_declaracao_utf8) + "<procInutCTe versao=\"" + VersaoDados +
                       "\" xmlns=\"" + k_namespace_cte + "\">" + sem_declaracao(DadosMsg) +
                       sem_declaracao(RespostaServico) + "</procInutCTe>";
-    const std::string base = m_caminho(util::alfanumericos_maiusculos(CNPJ)) + util::digits_of(ID);
+    const std::string base =
+        m_caminho(util::alfanumericos_maiusculos(CNPJ)) + util::caracteres_chave(ID);
     NomeArquivo = base + "-procInutCTe.xml";
     // A refusal never replaces the record of the range's homologation (102):
     // it is kept under a name of its own.

@@ -4,10 +4,11 @@
 #include "dfe/cte/conhecimentos.hpp"
 #include "dfe/cte/cte_engine.hpp"
 #include "dfe/cte/cte_envio.hpp"
-#include "dfe/ws/descricoes.hpp"
 #include "dfe/cte/cte_ws_servicos.hpp"
 #include "dfe/cte/messages.hpp"
 #include "dfe/cte/model/cte_leiaute.hpp"
+#include "dfe/ws/descricoes.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 namespace dfe::cte {
@@ -201,7 +202,7 @@ bool TTransmissaoCTe::Inutilizar(const std::string& cnpj, const std::string& jus
   // Nothing is sent: the authority has no voiding service for 4.00.
   if (m_engine.Configuracoes().Geral().VersaoDF() == TVersaoCTe::ve400)
     throw ECTeException(msg::k_inutilizacao_400);
-  const std::string digitos = util::digits_of(cnpj);
+  const std::string digitos = util::alfanumericos_maiusculos(cnpj);
   if (!CNPJValido(digitos)) throw ECTeException(msg::k_cnpj + digitos + msg::k_invalido);
   const std::string just = util::trim(justificativa);
   if (just.empty()) m_engine.GerarErro(msg::k_justificativa_vazia);

@@ -2,6 +2,7 @@
 
 #include "dfe/mdfe/model/mdfe_tipos.hpp"
 #include "dfe/xml/leitor.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include <exception>
@@ -24,7 +25,7 @@ bool TConsMDFeNaoEnc::GerarXML() {
            "\"");
   g.wCampo(k_tpAmb, Codigo(tpAmb));
   g.wCampo(k_xServ, "CONSULTAR NÃO ENCERRADOS");
-  const std::string d = util::digits_of(CNPJCPF);
+  const std::string d = util::alfanumericos_maiusculos(CNPJCPF);
   if (d.size() > 11)
     g.wCampo(k_CNPJ, util::pad_left(d, 14));
   else

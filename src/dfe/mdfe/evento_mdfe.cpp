@@ -3,6 +3,7 @@
 #include "dfe/mdfe/model/mdfe_tipos.hpp"
 #include "dfe/messages_evento.hpp"
 #include "dfe/xml/leitor.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include <exception>
@@ -82,7 +83,7 @@ void gerar_inf_pag(TGerador& g, const std::vector<TInfPagCollectionItem>& pagame
     if (!util::trim_view(p.infBanc.PIX).empty()) {
       g.wCampo(k_PIX, p.infBanc.PIX);
     } else if (!util::trim_view(p.infBanc.CNPJIPEF).empty()) {
-      g.wCampo(k_CNPJIPEF, util::digits_of(p.infBanc.CNPJIPEF));
+      g.wCampo(k_CNPJIPEF, util::alfanumericos_maiusculos(p.infBanc.CNPJIPEF));
     } else {
       g.wCampo(k_codBanco, p.infBanc.codBanco);
       g.wCampo(k_codAgencia, p.infBanc.codAgencia);

@@ -40,10 +40,10 @@ constexpr std::pair<TVersaoTls, long> k_versoes[] = {
   {TVersaoTls::padrao, CURL_SSLVERSION_DEFAULT},
   {TVersaoTls::ssl2,   CURL_SSLVERSION_SSLv2},
   {TVersaoTls::ssl3,   CURL_SSLVERSION_SSLv3},
-  {TVersaoTls::tls1,   CURL_SSLVERSION_TLSv1_0 | CURL_SSLVERSION_MAX_TLSv1_0},
-  {TVersaoTls::tls1_1, CURL_SSLVERSION_TLSv1_1 | CURL_SSLVERSION_MAX_TLSv1_1},
-  {TVersaoTls::tls1_2, CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2},
-  {TVersaoTls::tls1_3, CURL_SSLVERSION_TLSv1_3 | CURL_SSLVERSION_MAX_TLSv1_3},
+  {TVersaoTls::tls1,   long{CURL_SSLVERSION_TLSv1_0} | long{CURL_SSLVERSION_MAX_TLSv1_0}},
+  {TVersaoTls::tls1_1, long{CURL_SSLVERSION_TLSv1_1} | long{CURL_SSLVERSION_MAX_TLSv1_1}},
+  {TVersaoTls::tls1_2, long{CURL_SSLVERSION_TLSv1_2} | long{CURL_SSLVERSION_MAX_TLSv1_2}},
+  {TVersaoTls::tls1_3, long{CURL_SSLVERSION_TLSv1_3} | long{CURL_SSLVERSION_MAX_TLSv1_3}},
 };
 // clang-format on
 

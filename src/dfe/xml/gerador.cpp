@@ -312,7 +312,9 @@ void TGerador::wCampo(const TCampo& c, const util::TDataHora& valor) {
 
 void TGerador::wCampoCNPJCPF(std::string_view idCNPJ, std::string_view idCPF, std::string_view valor,
                              int ocorrencias) {
-  const std::string d = util::digits_of(valor);
+  // Letters stay as given: an alphanumeric CNPJ is written, a lower-case one
+  // fails the CNPJ check like any wrong value.
+  const std::string d = util::alfanumericos(valor);
   const std::string sCNPJ(idCNPJ), sCPF(idCPF);
   if (d.empty() || d.size() > 11) {
     const TCampo c{sCNPJ.c_str(), "CNPJ", 14, 14, ocorrencias, TTipoCampo::tcCNPJ, "CNPJ"};

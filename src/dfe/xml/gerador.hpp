@@ -94,7 +94,7 @@ public:
   void wCampo(const TCampo& c, const util::TDataHora& valor);
   void wCampo(const TCampo& c, bool valor);
 
-  // Writes `CNPJ` when the digits of `valor` are empty or longer than 11,
+  // Writes `CNPJ` when the letters and digits of `valor` are empty or longer than 11,
   // else `CPF`, each with its check-digit alert.
   void wCampoCNPJCPF(std::string_view idCNPJ, std::string_view idCPF, std::string_view valor, int ocorrencias = 1);
 

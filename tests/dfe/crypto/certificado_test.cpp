@@ -11,14 +11,22 @@ TEST(Certificado, RazaoECnpjDoSubject) {
     const char* razao;
     const char* cnpj;
   } k_cases[] = {
-      {"name, colon and valid CNPJ", "C=BR, O=ICP-Brasil, CN=EMPRESA TESTE LTDA:11222333000181", "EMPRESA TESTE LTDA",
-       "11222333000181"},
-      {"invalid check digits leave the CNPJ empty", "C=BR, CN=EMPRESA:11222333000182", "EMPRESA", ""},
-      {"no colon: whole CN up to the comma", "CN=TRANSPORTES LTDA, O=ICP-Brasil", "TRANSPORTES LTDA", ""},
+      {"name, colon and valid CNPJ", "C=BR, O=ICP-Brasil, CN=EMPRESA TESTE LTDA:11222333000181",
+       "EMPRESA TESTE LTDA", "11222333000181"},
+      {"invalid check digits leave the CNPJ empty", "C=BR, CN=EMPRESA:11222333000182", "EMPRESA",
+       ""},
+      {"no colon: whole CN up to the comma", "CN=TRANSPORTES LTDA, O=ICP-Brasil",
+       "TRANSPORTES LTDA", ""},
       {"no colon and CN last: to the end", "C=BR, CN=TRANSPORTES LTDA", "TRANSPORTES LTDA", ""},
-      {"CPF after the colon, next RDN cut off by the 14 characters", "CN=FULANO DE TAL:12345678909, OU=RFB",
-       "FULANO DE TAL", "12345678909"},
+      {"CPF after the colon, next RDN cut off by the 14 characters",
+       "CN=FULANO DE TAL:12345678909, OU=RFB", "FULANO DE TAL", "12345678909"},
       {"formatted CNPJ keeps only the digits of 14 characters", "CN=X:11.222.333/0001-81", "X", ""},
+      {"alphanumeric CNPJ", "C=BR, CN=EMPRESA ALFA LTDA:12ABC34501DE35, OU=RFB",
+       "EMPRESA ALFA LTDA", "12ABC34501DE35"},
+      {"alphanumeric CNPJ with wrong check digits", "CN=EMPRESA ALFA LTDA:12ABC34501DE36",
+       "EMPRESA ALFA LTDA", ""},
+      {"lower case is not the certificate's form", "CN=EMPRESA ALFA LTDA:12abc34501de35",
+       "EMPRESA ALFA LTDA", ""},
       {"no CN at all", "C=BR, O=ICP-Brasil", "", ""},
   };
   for (const auto& c : k_cases) {

@@ -74,15 +74,28 @@ TEST(TDFeOpenSSL, RegistroDoCertificado) {
 
 TEST(TDFeOpenSSL, CnpjDaExtensaoSubjectAltName) {
   const auto& c = pki::conjunto();
+  // Alphanumeric CNPJs, each in one place only, or wrong in the CN.
+  const pki::Par alfa_san =
+      pki::folha(c.ca, {.cn = "TRANSPORTES ALFA LTDA", .san_cnpj = "12ABC34501DE35"});
+  const pki::Par alfa_cn = pki::folha(c.ca, {.cn = "TRANSPORTES ALFA LTDA:12ABC34501DE35"});
+  const pki::Par alfa_cn_errado = pki::folha(
+      c.ca, {.cn = "TRANSPORTES ALFA LTDA:12ABC34501DE36", .san_cnpj = "12ABC34501DE35"});
   const struct {
     const char* why;
     const pki::Par* par;
     const char* razao;
     const char* cnpj;
   } k_cases[] = {
-      {"CNPJ only in other-name 2.16.76.1.3.3", &c.sem_dois_pontos, "TRANSPORTES SEM DOIS PONTOS LTDA",
-       "06157250000116"},
-      {"CPF in characters 9-19 of other-name 2.16.76.1.3.1", &c.pessoa_fisica, "FULANO DE TAL", "12345678909"},
+      {"CNPJ only in other-name 2.16.76.1.3.3", &c.sem_dois_pontos,
+       "TRANSPORTES SEM DOIS PONTOS LTDA", "06157250000116"},
+      {"CPF in characters 9-19 of other-name 2.16.76.1.3.1", &c.pessoa_fisica, "FULANO DE TAL",
+       "12345678909"},
+      {"alphanumeric CNPJ only in other-name 2.16.76.1.3.3", &alfa_san, "TRANSPORTES ALFA LTDA",
+       "12ABC34501DE35"},
+      {"alphanumeric CNPJ only in the CN after the colon", &alfa_cn, "TRANSPORTES ALFA LTDA",
+       "12ABC34501DE35"},
+      {"wrong check digits in the CN: the other-name's", &alfa_cn_errado, "TRANSPORTES ALFA LTDA",
+       "12ABC34501DE35"},
   };
   for (const auto& k : k_cases) {
     SCOPED_TRACE(k.why);

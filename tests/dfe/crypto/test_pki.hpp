@@ -16,10 +16,12 @@ struct Par {
 };
 
 struct Opcoes {
-  std::string cn;
-  std::string san_cnpj;   // other-name 2.16.76.1.3.3
-  std::string san_pf;     // other-name 2.16.76.1.3.1
-  std::string dns;        // subjectAltName DNS and IP entries, for servers
+  // Each member has its initializer, so that a designated initializer may
+  // leave any of them out.
+  std::string cn{};
+  std::string san_cnpj{}; // other-name 2.16.76.1.3.3
+  std::string san_pf{};   // other-name 2.16.76.1.3.1
+  std::string dns{};      // subjectAltName DNS and IP entries, for servers
   long inicio_dias = -1;  // notBefore, days from now
   long fim_dias = 365;    // notAfter, days from now
   long serial = 0;        // 0: random 16 bytes with the high bit set

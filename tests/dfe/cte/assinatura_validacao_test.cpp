@@ -100,6 +100,8 @@ TEST(AssinaturaCTe, CNPJDoEmitenteConfereComOCertificado) {
   } k_cases[] = {
       {"11222333000181", std::string(crypto::msg::k_cnpj_diferente)},
       {"22545265000100", "Erro CNPJ Documento: " + std::string(crypto::msg::k_cnpj_invalido)},
+      {"12ABC34501DE35", std::string(crypto::msg::k_cnpj_diferente)},
+      {"12ABC34501DE36", "Erro CNPJ Documento: " + std::string(crypto::msg::k_cnpj_invalido)},
   };
   Motor m;
   for (const auto& k : k_cases) {
@@ -185,7 +187,8 @@ TEST(AssinaturaCTe, CTe400AssinadoValidaComQRCode) {
 TEST(AssinaturaCTe, TextoDoQRCode400) {
   const std::string cnpj = "12ABC34501DE35";
   const std::string chave = "43261212ABC34501DE35570010000012341123456784";
-  const test::pki::Par par = test::pki::folha(test::pki::conjunto().ca, {"EMITENTE TESTE:" + cnpj, cnpj});
+  const test::pki::Par par = test::pki::folha(test::pki::conjunto().ca,
+                                              {.cn = "EMITENTE TESTE:" + cnpj, .san_cnpj = cnpj});
   Motor m;
   m.engine.Configuracoes().Certificados().SetDadosPFX(test::pki::pkcs12(par, test::k_senha_pfx));
   const auto assinar = [&](const std::string& texto) {

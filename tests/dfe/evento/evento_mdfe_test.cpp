@@ -111,6 +111,24 @@ TEST(EventoMDFe, AutorPessoaFisicaPelaSerie) {
   }
 }
 
+// An alphanumeric emitter: the author's CNPJ is written whole (letters in
+// upper case, as a JSON member may give them in lower case) beside a key with
+// letters, and the event validates in its schema.
+TEST(EventoMDFe, AutorComCNPJAlfanumerico) {
+  TEventoMDFe ev = encerramento_da_amostra();
+  auto& e = ev.Evento[0].InfEvento;
+  e.CNPJ = "12.abc.345/01de-35";
+  e.chMDFe = dfe::GerarChaveAcesso(43, data_hora(2026, 12, 1, 0, 0, 0), "12ABC34501DE35", 1, 7, 1,
+                                   12345670, 58);
+  ev.Evento[0].signature = AssinaturaFicticia("#ID");
+  EXPECT_TRUE(ev.GerarXML()) << ev.Gerador.ListaDeAlertas.front();
+  EXPECT_NE(ev.Xml().find("<CNPJ>12ABC34501DE35</CNPJ><chMDFe>" + e.chMDFe + "</chMDFe>"),
+            std::string::npos)
+      << ev.Xml();
+  EXPECT_EQ(e.Id, "ID110112" + e.chMDFe + "01");
+  EXPECT_EQ(ErrosSchema(ev.Xml(), "MDFe", "eventoMDFe_v3.00.xsd"), "");
+}
+
 TEST(ConsMDFeNaoEnc, ReproduzAmostraComAcentos) {
   dfe::mdfe::TConsMDFeNaoEnc c;
   c.CNPJCPF = "55.801.377/0001-31";
@@ -120,6 +138,10 @@ TEST(ConsMDFeNaoEnc, ReproduzAmostraComAcentos) {
   c.CNPJCPF = "1114447773";
   c.GerarXML();
   EXPECT_NE(c.Xml().find("<CPF>01114447773</CPF>"), std::string::npos);
+  c.CNPJCPF = "12.abc.345/01de-35";
+  EXPECT_TRUE(c.GerarXML());
+  EXPECT_NE(c.Xml().find("<CNPJ>12ABC34501DE35</CNPJ>"), std::string::npos) << c.Xml();
+  EXPECT_EQ(ErrosSchema(c.Xml(), "MDFe", "consMDFeNaoEnc_v3.00.xsd"), "");
 }
 
 TEST(RetConsMDFeNaoEnc, LeAmostraELista) {

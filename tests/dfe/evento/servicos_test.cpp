@@ -247,35 +247,43 @@ TEST(NaoEncerradosMDFe, PedidoEResposta) {
   EXPECT_FALSE(c.Processar());
 }
 
+// The processed event is saved under the author's CNPJ and the event's Id,
+// letters of an alphanumeric CNPJ included.
 TEST(EncerramentoMDFe, AceitoGravaProcEventoMDFe) {
-  FakeEngine engine("MDFe", "MDFeServicos");
-  engine.Namespace = dfe::mdfe::k_namespace_mdfe;
-  AssinadorDeTeste assinador;
-  assinador.Pasta = "MDFe";
-  dfe::mdfe::TEventoMDFe eventos;
-  dfe::mdfe::TMDFeEnvEvento servico(engine, eventos, assinador);
-  util::DateTimeParts maio;
-  maio.year = 2024, maio.month = 5, maio.day = 1;
-  const std::string chave = dfe::GerarChaveAcesso(35, util::EncodeDateTime(maio), "10290739000139",
-                                                  1, 77, 1, 12345670, 58);
-  auto& e = eventos.Add().InfEvento;
-  e.tpEvento = TTipoEvento::teEncerramento;
-  e.chMDFe = chave;
-  e.CNPJ = "10290739000139";
-  e.dhEvento = 45000.5;
-  e.detEvento.nProt = "935240000000001";
-  e.detEvento.dtEnc = 45000;
-  e.detEvento.cUF = 35;
-  e.detEvento.cMun = 3550308;
-  engine.Resposta =
-      RespostaSoap("mdfeRecepcaoEventoResult", ret_evento("MDFe", 135, chave, "110112"));
-  EXPECT_TRUE(dfe::mdfe::EnviarEvento(servico, eventos, engine, {}, {}, 1));
-  EXPECT_EQ(engine.EnvelopeEnviado.rfind("<soap12:Envelope", 0), 0u) << "the base envelope";
-  EXPECT_EQ(engine.ArquivosTerminadosEm("-procEventoMDFe.xml"), 1);
-  EXPECT_EQ(eventos.Evento[0].RetInfEvento.cStat, 135);
+  for (const std::string cnpj : {"10290739000139", "12ABC34501DE35"}) {
+    SCOPED_TRACE(cnpj);
+    FakeEngine engine("MDFe", "MDFeServicos");
+    engine.Namespace = dfe::mdfe::k_namespace_mdfe;
+    AssinadorDeTeste assinador;
+    assinador.Pasta = "MDFe";
+    dfe::mdfe::TEventoMDFe eventos;
+    dfe::mdfe::TMDFeEnvEvento servico(engine, eventos, assinador);
+    util::DateTimeParts maio;
+    maio.year = 2024, maio.month = 5, maio.day = 1;
+    const std::string chave =
+        dfe::GerarChaveAcesso(35, util::EncodeDateTime(maio), cnpj, 1, 77, 1, 12345670, 58);
+    auto& e = eventos.Add().InfEvento;
+    e.tpEvento = TTipoEvento::teEncerramento;
+    e.chMDFe = chave;
+    e.CNPJ = cnpj;
+    e.dhEvento = 45000.5;
+    e.detEvento.nProt = "935240000000001";
+    e.detEvento.dtEnc = 45000;
+    e.detEvento.cUF = 35;
+    e.detEvento.cMun = 3550308;
+    engine.Resposta =
+        RespostaSoap("mdfeRecepcaoEventoResult", ret_evento("MDFe", 135, chave, "110112"));
+    EXPECT_TRUE(dfe::mdfe::EnviarEvento(servico, eventos, engine, {}, {}, 1));
+    EXPECT_EQ(engine.EnvelopeEnviado.rfind("<soap12:Envelope", 0), 0u) << "the base envelope";
+    EXPECT_EQ(engine.ArquivosTerminadosEm("-procEventoMDFe.xml"), 1);
+    EXPECT_EQ(engine.Arquivos.count("eventos/110112/" + cnpj + "/110112" + chave +
+                                    "01-procEventoMDFe.xml"),
+              1u);
+    EXPECT_EQ(eventos.Evento[0].RetInfEvento.cStat, 135);
 
-  eventos.Add();
-  EXPECT_THROW(dfe::mdfe::EnviarEvento(servico, eventos, engine, {}, {}, 1), dfe::EDFeException);
+    eventos.Add();
+    EXPECT_THROW(dfe::mdfe::EnviarEvento(servico, eventos, engine, {}, {}, 1), dfe::EDFeException);
+  }
 }
 
 } // namespace

@@ -111,11 +111,14 @@ TEST(RoundTrip, EveryCTeSample) {
 
     // Same values, formatting aside.
     // A sample whose key agrees with its fields keeps it.
-    if (input_id == expected_id) EXPECT_EQ(cte.infCte.Id, input_id);
+    if (input_id == expected_id) {
+      EXPECT_EQ(cte.infCte.Id, input_id);
+    }
     const auto ignore = key_leaves(input_id, expected_id, s, "cCT");
     EXPECT_EQ(model_test::differences(input, output, root, ignore), std::vector<std::string>{});
-    if (!cte.procCTe.nProt.empty())
+    if (!cte.procCTe.nProt.empty()) {
       EXPECT_EQ(model_test::differences(input, output, "protCTe"), std::vector<std::string>{});
+    }
 
     // The output, signed or with a placeholder signature, validates.
     sign_placeholder(cte.signature);
@@ -189,11 +192,14 @@ TEST(RoundTrip, EveryMDFeSample) {
     w.TimeZoneConf.TimeZoneStr = "-03:00";
     w.GerarXml();
     const std::string output = w.Xml();
-    if (input_id == expected_id) EXPECT_EQ(mdfe.infMDFe.Id, input_id);
+    if (input_id == expected_id) {
+      EXPECT_EQ(mdfe.infMDFe.Id, input_id);
+    }
     const auto ignore = key_leaves(input_id, expected_id, s, "cMDF");
     EXPECT_EQ(model_test::differences(input, output, "MDFe", ignore), std::vector<std::string>{});
-    if (!mdfe.procMDFe.nProt.empty())
+    if (!mdfe.procMDFe.nProt.empty()) {
       EXPECT_EQ(model_test::differences(input, output, "protMDFe"), std::vector<std::string>{});
+    }
 
     sign_placeholder(mdfe.signature);
     w.GerarXml();

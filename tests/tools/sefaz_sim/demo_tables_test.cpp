@@ -79,4 +79,36 @@ TEST(DemoTables, EveryServiceAddressPointsAtTheSimulator) {
             std::string::npos);
 }
 
+// The demo's PKI for an alphanumeric CNPJ: typed in lower case, it is the
+// upper-case CNPJ in the subject ("NAME:CNPJ") and in the SAN other-name
+// 2.16.76.1.3.3; a CNPJ with wrong check digits is refused and nothing is made.
+TEST(DemoPki, CertificateOfAnAlphanumericCnpj) {
+  test::TempDir out;
+  const fs::path script = source_dir() / "tools/demo/make_pki.sh";
+  const auto made = test::run_process("/bin/bash", {script.string(), (out.path() / "alfa").string(),
+                                                    "12abc34501de35", "EMPRESA ALFA LTDA"});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  ASSERT_TRUE(fs::exists(out.path() / "alfa/empresa.pfx"));
+  const std::string pem = (out.path() / "alfa/empresa.pem").string();
+  const auto subject =
+      test::run_process("/usr/bin/openssl", {"x509", "-in", pem, "-noout", "-subject"});
+  EXPECT_NE(subject.out.find("CN = EMPRESA ALFA LTDA:12ABC34501DE35"), std::string::npos)
+      << subject.out;
+  // The extension's DER: other-name OID 2.16.76.1.3.3 (06 05 60 4C 01 03 03),
+  // then [0] holding the OCTET STRING of the 14 characters "12ABC34501DE35".
+  const auto asn1 = test::run_process("/usr/bin/openssl", {"asn1parse", "-in", pem});
+  EXPECT_NE(asn1.out.find("0605604C010303A010040E3132414243333435303144453335"), std::string::npos)
+      << asn1.out;
+
+  for (const char* wrong : {"12ABC34501DE36", "12ABC34501DE3", "11222333000182"}) {
+    SCOPED_TRACE(wrong);
+    const fs::path dir = out.path() / wrong;
+    const auto refused =
+        test::run_process("/bin/bash", {script.string(), dir.string(), wrong, "X"});
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_NE(refused.err.find("inválido"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(dir));
+  }
+}
+
 } // namespace

@@ -173,9 +173,12 @@ TEST_F(SefazSim, ChecksEveryRequestBeforeAnswering) {
       EXPECT_FALSE(element_xml(r.body, "Fault").empty()) << r.body;
     } else {
       EXPECT_EQ(element_text(r.body, "cStat"), c.cStat) << r.body;
-      if (c.cStat == "410")
+      if (c.cStat == "410") {
         EXPECT_EQ(element_text(r.body, "xMotivo"), "Rejeição: UF informada no campo cUF não é atendida pelo WebService");
-      if (c.cStat == "513") EXPECT_EQ(element_text(r.body, "xMotivo"), "Rejeicao: UF nao atendida pela SVC-SP");
+      }
+      if (c.cStat == "513") {
+        EXPECT_EQ(element_text(r.body, "xMotivo"), "Rejeicao: UF nao atendida pela SVC-SP");
+      }
       std::string errors;
       EXPECT_TRUE(validates(element_xml(r.body, "retConsStatServCte"), schema("CTe/retConsStatServCTe_v3.00.xsd"),
                             &errors))

@@ -299,6 +299,68 @@ TEST_F(SimTransmission, CheckCnpjRefusesWhatTheClientCertificateDoesNotCover) {
   EXPECT_EQ(element_text(element_xml(answer.body, "protCTe"), "cStat"), "213") << "emitter 22545265000108";
 }
 
+// Alphanumeric CNPJs are taken wherever a CNPJ goes; wrong check digits get
+// the manual's codes: the open-manifest query's emitter 207 (rule L02) and its
+// CNPJ base 213 (L03); a CT-e 4.00 key with a wrong check digit 236, with an
+// emitter whose digits are wrong 594.
+TEST_F(SimTransmission, AlphanumericEmittersAndWrongCheckDigits) {
+  // The client certificate names CNPJ 11222333000181.
+  SimProcess checked(pki(), state(), {"--check-cnpj"});
+  const struct {
+    const char* why;
+    const char* emitter;
+    const char* cStat;
+  } k_open[] = {
+      {"the certificate's own CNPJ", "<CNPJ>11222333000181</CNPJ>", "112"},
+      {"a valid alphanumeric CNPJ of another base", "<CNPJ>12ABC34501DE35</CNPJ>", "213"},
+      {"wrong alphanumeric check digits", "<CNPJ>12ABC34501DE36</CNPJ>", "207"},
+      {"wrong numeric check digits", "<CNPJ>11222333000182</CNPJ>", "207"},
+      {"wrong CPF check digits", "<CPF>12345678900</CPF>", "207"},
+  };
+  for (const auto& c : k_open) {
+    SCOPED_TRACE(c.why);
+    const auto r = post(pki(), checked.url("/mdfe/MDFeConsNaoEnc"),
+                        mdfe_request("MDFeConsNaoEnc",
+                                     "<consMDFeNaoEnc xmlns=\"" + k_ns_mdfe +
+                                         "\" versao=\"3.00\"><tpAmb>2</tpAmb><xServ>CONSULTAR NÃO "
+                                         "ENCERRADOS</xServ>" +
+                                         c.emitter + "</consMDFeNaoEnc>"));
+    const std::string answer = element_xml(r.body, "retConsMDFeNaoEnc");
+    EXPECT_EQ(element_text(answer, "cStat"), c.cStat) << r.body;
+    std::string errors;
+    EXPECT_TRUE(validates(answer, schema("MDFe/retConsMDFeNaoEnc_v3.00.xsd"), &errors)) << errors;
+  }
+  checked.stop();
+
+  // The signed 4.00 sample of emitter 12ABC34501DE35; its Id tampered where
+  // the key checks come before the signature's.
+  SimProcess sim(pki(), m_dir.path() / "state-4.00");
+  const std::string key = "43261212ABC34501DE35570010000012341123456784";
+  std::string cte = test::read_file(sample("v4/cte57_v4.00_rtc_signed_testcert.xml"));
+  cte = cte.substr(cte.find("<CTe"));
+  const struct {
+    const char* why;
+    std::string id_key;
+    const char* cStat;
+  } k_documents[] = {
+      {"wrong key check digit", key.substr(0, 43) + "5", "236"},
+      {"wrong CNPJ check digits, key digit right", "43261212ABC34501DE36570010000012341123456786",
+       "594"},
+      {"the sample as signed", key, "100"},
+  };
+  for (const auto& c : k_documents) {
+    SCOPED_TRACE(c.why);
+    std::string doc = cte;
+    doc.replace(doc.find(key), key.size(), c.id_key);
+    const auto r = post(pki(), sim.url("/cte/CTeRecepcaoSincV4"),
+                        envelope("", k_wsdl_cte + "CTeRecepcaoSincV4", "43", "cteDadosMsg",
+                                 util::gzip_base64_encode(doc), "4.00"));
+    const std::string prot = element_xml(r.body, "protCTe");
+    EXPECT_EQ(element_text(prot, "cStat"), c.cStat) << r.body;
+    EXPECT_EQ(element_text(prot, "chCTe"), c.id_key);
+  }
+}
+
 TEST_F(SimTransmission, MdfeAuthorisedClosedAndNoLongerOpen) {
   SimProcess sim(pki(), state());
   std::string mdfe = element_xml(test::read_file(sample(k_proc_mdfe)), "MDFe");
