@@ -265,7 +265,9 @@ TEST_F(EventosCTe400E2E, EveryEventTypeIsRegisteredOnce) {
     EXPECT_NE(saved.find("Id=\"ID" + id + "\""), std::string::npos) << saved.substr(0, 300);
     EXPECT_NE(saved.find("<procEventoCTe versao=\"4.00\""), std::string::npos) << saved.substr(0, 200);
     EXPECT_TRUE(valid(saved, "CTe/procEventoCTe_v4.00.xsd"));
-    if (http) EXPECT_EQ(r.xml, saved.substr(saved.find("<procEventoCTe")));
+    if (http) {
+      EXPECT_EQ(r.xml, saved.substr(saved.find("<procEventoCTe")));
+    }
   }
   // The taker's events carry the certificate's CNPJ as their author.
   EXPECT_NE(saved_event("610110" + key + "001").find("<CNPJ>11222333000181</CNPJ><chCTe>"), std::string::npos);
