@@ -91,10 +91,10 @@ struct Ambiente {
 
   // Signs `c` and validates document and modal; the first failure's text, or "".
   std::string preparar(const CTeLayout& c) {
-    const std::string documento_assinado = ssl.Assinar(c.documento, "CTe", "infCte");
-    if (const auto r = ssl.Validar(documento_assinado, c.schema); !r.ok)
+    const std::string documento = ssl.Assinar(c.documento, "CTe", "infCte");
+    if (const auto r = ssl.Validar(documento, c.schema); !r.ok)
       return c.schema + ": " + r.errors;
-    const dfe::TTextoModal modal = dfe::ExtrairModal(documento_assinado, k_ns_cte, k_modal_rodo);
+    const dfe::TTextoModal modal = dfe::ExtrairModal(documento, k_ns_cte, k_modal_rodo);
     if (modal.schema.empty())
       return c.schema + ": no road modal";
     if (const auto r = ssl.Validar(modal.texto, c.schema_modal); !r.ok)

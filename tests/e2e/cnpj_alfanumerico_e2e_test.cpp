@@ -1,7 +1,7 @@
 // The alphanumeric CNPJ end to end, against sefaz-sim checking the emitter's
 // CNPJ base against the client certificate: a CT-e 4.00 of an alphanumeric
-// emitter authorised with a certificate of that CNPJ and printed (bar code
-// and QR code read back by zbarimg); the CNPJ and key arguments of the
+// emitter authorised with a certificate of that CNPJ, printed (bar code
+// and QR code read back by zbarimg) and cancelled; the CNPJ and key arguments of the
 // commands, query values and JSON members taking letters in either case and
 // refusing wrong check digits before anything is sent.
 
@@ -117,6 +117,20 @@ TEST_F(CnpjAlfanumericoE2E, CTe400OfAnAlphanumericEmitterIsAuthorizedAndPrinted)
       << ::testing::PrintToString(lidos);
   EXPECT_NE(std::find(lidos.begin(), lidos.end(), "QR-Code:" + qr), lidos.end())
       << ::testing::PrintToString(lidos);
+
+  // Cancelled in layout 4.00 by its own certificate (the event's author is the
+  // alphanumeric CNPJ), then found cancelled by the situation query of a key
+  // given in lower case.
+  const HttpRun cancelado = ws->post("/cancela-cte?justificativa=Cancelamento%20por%20erro%20no%20frete", proc,
+                                     {"X-Versao-Protocolo: 2", "X-Token-Emissor: " + k_cnpj});
+  EXPECT_EQ(cancelado.field("cstat"), "135") << cancelado.body << sim->log();
+  const fs::path evento = ws->xml_dir(k_cnpj) / "eventos" / ("110111" + k_chave + "001-procEventoCTe.xml");
+  ASSERT_TRUE(fs::exists(evento)) << evento;
+  EXPECT_NE(test::read_file(evento).find("<CNPJ>" + k_cnpj + "</CNPJ><chCTe>" + k_chave + "</chCTe>"),
+            std::string::npos)
+      << test::read_file(evento).substr(0, 800);
+  const HttpRun situacao = ws->get("/consulta-cte?chave=" + lower(k_chave), {"X-Token-Emissor: " + k_cnpj});
+  EXPECT_EQ(situacao.field("cstat"), "101") << situacao.body;
 
   // Under the default token's certificate (CNPJ 11222333000181).
   const std::string outro = e2e::replace_all(sample("v4/cte57_v4.00_rtc_signed_testcert.xml"),

@@ -389,7 +389,7 @@ TEST_F(CTe400E2E, TwentyTransmissionsOfFourEmittersAtOnce) {
   // Per emitter: two CT-e, a CT-e OS, a CT-e Simplificado and a GTV-e.
   struct Job {
     std::string token, kind, key, xml, proc;
-    HttpRun answer;
+    HttpRun answer{};
   };
   std::vector<Job> jobs;
   for (int i = 0; i < 20; ++i) {
