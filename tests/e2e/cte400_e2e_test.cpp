@@ -400,16 +400,16 @@ TEST_F(CTe400E2E, TwentyTransmissionsOfFourEmittersAtOnce) {
     case 0:
     case 1:
       jobs.push_back(
-          {token, "CTe", cte400_key(n, "12345678", c), cte400_xml(n, "12345678", c), "cteProc", {}});
+          {token, "CTe", cte400_key(n, "12345678", c), cte400_xml(n, "12345678", c), "cteProc"});
       break;
     case 2:
-      jobs.push_back({token, "CTeOS", cteos400_key(n, c), cteos400_xml(n, c), "cteOSProc", {}});
+      jobs.push_back({token, "CTeOS", cteos400_key(n, c), cteos400_xml(n, c), "cteOSProc"});
       break;
     case 3:
-      jobs.push_back({token, "CTeSimp", ctesimp400_key(n, c), ctesimp400_xml(n, c), "cteSimpProc", {}});
+      jobs.push_back({token, "CTeSimp", ctesimp400_key(n, c), ctesimp400_xml(n, c), "cteSimpProc"});
       break;
     default:
-      jobs.push_back({token, "GTVe", gtve400_key(n, c), gtve400_xml(n, c), "GTVeProc", {}});
+      jobs.push_back({token, "GTVe", gtve400_key(n, c), gtve400_xml(n, c), "GTVeProc"});
       break;
     }
   }
