@@ -51,10 +51,6 @@ std::mt19937& random_source() {
   return gen;
 }
 
-bool all_same(std::string_view digits) {
-  return std::all_of(digits.begin(), digits.end(), [&](char c) { return c == digits.front(); });
-}
-
 } // namespace
 
 std::string GerarChaveAcesso(int AUF, util::TDateTime ADataEmissao, std::string_view ACNPJ, int ASerie,
@@ -139,17 +135,7 @@ bool ChaveAcessoValida(std::string_view AChave) {
 
 bool CNPJValido(std::string_view ADocumento) { return util::cnpj_valido(util::alfanumericos(ADocumento)); }
 
-bool CPFValido(std::string_view ADocumento) {
-  const std::string d = util::digits_of(ADocumento);
-  if (d.size() != 11 || all_same(d)) return false;
-  auto digit = [&](std::size_t len) {
-    int sum = 0;
-    for (std::size_t i = 0; i < len; ++i) sum += (d[i] - '0') * static_cast<int>(len + 1 - i);
-    const int r = (sum * 10) % 11;
-    return r == 10 ? 0 : r;
-  };
-  return digit(9) == d[9] - '0' && digit(10) == d[10] - '0';
-}
+bool CPFValido(std::string_view ADocumento) { return util::cpf_valido(util::digits_of(ADocumento)); }
 
 bool CodigoUFValido(int ACodigo) {
   return std::find(k_codigos_uf.begin(), k_codigos_uf.end(), ACodigo) != k_codigos_uf.end();

@@ -9,6 +9,7 @@
 #include "dfe/dfe_ssl_messages.hpp"
 #include "dfe/ws/https_transport.hpp"
 #include "dfe/xml/libxml_init.hpp"
+#include "util/arquivo.hpp"
 #include "util/datetime.hpp"
 #include "util/cnpj.hpp"
 #include "util/text.hpp"
@@ -18,9 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <istream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -50,21 +49,20 @@ ws::TVersaoTls versao_tls(TSSLType t) {
 }
 
 std::string ler_arquivo(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    return util::read_file(path);
+  } catch (const util::FileError&) {
+    throw EDFeException(fmt::sprintf(std::string(cmsg::k_arquivo_nao_encontrado), path.string()));
+  }
 }
 
-// Writes `bytes` to `path` through a temporary name in the same folder.
+// Writes `bytes` to `path` for its owner only, replacing it whole.
 void gravar_arquivo(const fs::path& path, const std::string& bytes) {
-  fs::path temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw EDFeException(fmt::sprintf(std::string(cmsg::k_arquivo_nao_encontrado), temp.string()));
+  try {
+    util::write_file_atomic(path, bytes, util::FileAccess::owner_only);
+  } catch (const util::FileError& e) {
+    throw EDFeException(fmt::sprintf(std::string(cmsg::k_arquivo_nao_encontrado), e.Path.string()));
   }
-  fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write);
-  fs::rename(temp, path);
 }
 
 bool escrito_hoje(const fs::path& path) {

@@ -1,13 +1,9 @@
 #include "dfe/gravar_arquivo.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <system_error>
@@ -15,6 +11,7 @@
 #include <unistd.h>
 
 #include "dfe/xml/leitor.hpp"
+#include "util/arquivo.hpp"
 #include "util/text.hpp"
 
 #include "dfe/messages.hpp"
@@ -26,96 +23,25 @@ namespace {
   throw std::system_error(errno, std::generic_category(), o_que + " " + p.string());
 }
 
-// Owns an open file descriptor.
-class Descritor {
-public:
-  explicit Descritor(int fd) : m_fd(fd) {}
-  ~Descritor() {
-    if (m_fd >= 0)
-      ::close(m_fd);
-  }
-  Descritor(const Descritor&) = delete;
-  Descritor& operator=(const Descritor&) = delete;
-  int get() const { return m_fd; }
-  // Closes now, reporting the result (a delayed write error shows up here).
-  int fechar() {
-    const int r = ::close(m_fd);
-    m_fd = -1;
-    return r;
-  }
-
-private:
-  int m_fd;
-};
-
-// Removes the temporary file unless the rename took it.
-class Temporario {
-public:
-  explicit Temporario(std::filesystem::path p) : m_path(std::move(p)) {}
-  ~Temporario() {
-    if (!m_path.empty())
-      ::unlink(m_path.c_str());
-  }
-  Temporario(const Temporario&) = delete;
-  Temporario& operator=(const Temporario&) = delete;
-  void entregue() { m_path.clear(); }
-
-private:
-  std::filesystem::path m_path;
-};
-
-std::atomic<unsigned> g_sequencia{0};
+// The file layer's failure with this module's text for its step.
+[[noreturn]] void falha(const util::FileError& e) {
+  const std::string_view o_que = e.Step == util::FileStep::create  ? msg::k_nao_foi_possivel_criar
+                                 : e.Step == util::FileStep::write ? msg::k_nao_foi_possivel_gravar
+                                                                   : msg::k_nao_foi_possivel_substituir;
+  throw std::system_error(e.code(), std::string(o_que) + " " + e.Path.string());
+}
 
 // Beyond this many files of one name something is wrong: stop looking.
 constexpr int k_maximo_numerados = 100000;
 
 } // namespace
 
-namespace {
-
-// Writes `conteudo` to a new temporary file beside `destino`, flushed to disk
-// and closed; the caller owns it from then on.
-std::filesystem::path gravar_temporario(const std::filesystem::path& destino, std::string_view conteudo) {
-  std::filesystem::path temp;
-  int fd = -1;
-  // Exclusive creation, so concurrent writers never share a temporary file.
-  for (int tentativa = 0; fd < 0; ++tentativa) {
-    temp = destino;
-    temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(g_sequencia++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && (errno != EEXIST || tentativa > 100))
-      falha(msg::k_nao_foi_possivel_criar, temp);
-  }
-  Descritor arquivo(fd);
-  Temporario guarda(temp);
-  const char* p = conteudo.data();
-  std::size_t resta = conteudo.size();
-  while (resta > 0) {
-    const ssize_t n = ::write(arquivo.get(), p, resta);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      falha(msg::k_nao_foi_possivel_gravar, temp);
-    }
-    p += n;
-    resta -= static_cast<std::size_t>(n);
-  }
-  if (::fsync(arquivo.get()) != 0)
-    falha(msg::k_nao_foi_possivel_gravar, temp);
-  if (arquivo.fechar() != 0)
-    falha(msg::k_nao_foi_possivel_gravar, temp);
-  guarda.entregue();
-  return temp;
-}
-
-} // namespace
-
 void GravarArquivoAtomico(const std::filesystem::path& destino, std::string_view conteudo) {
-  const std::filesystem::path temp = gravar_temporario(destino, conteudo);
-  Temporario guarda(temp);
-  if (std::rename(temp.c_str(), destino.c_str()) != 0)
-    falha(msg::k_nao_foi_possivel_substituir, destino);
-  guarda.entregue();
+  try {
+    util::write_file_atomic(destino, conteudo);
+  } catch (const util::FileError& e) {
+    falha(e);
+  }
 }
 
 namespace {
@@ -124,9 +50,13 @@ namespace {
 constexpr std::string_view k_processados[] = {"cteProc", "cteOSProc", "GTVeProc", "cteSimpProc", "mdfeProc"};
 // clang-format on
 
+// Empty when it cannot be read: recovery never throws.
 std::string ler(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  try {
+    return util::read_file(p);
+  } catch (const util::FileError&) {
+    return {};
+  }
 }
 
 // The processed wrapper `texto` is, when it is one and complete (its closing
@@ -200,16 +130,21 @@ std::filesystem::path NomeNumerado(const std::filesystem::path& destino, int num
 }
 
 int GravarArquivoNovo(const std::filesystem::path& destino, std::string_view conteudo, int primeiro) {
-  const std::filesystem::path temp = gravar_temporario(destino, conteudo);
-  Temporario guarda(temp);
-  // link() creates the name only when it does not exist: the test and the
-  // creation are one step, so no other writer can take the name in between.
-  for (int numero = std::max(primeiro, 1);; ++numero) {
-    const std::filesystem::path nome = NomeNumerado(destino, numero);
-    if (::link(temp.c_str(), nome.c_str()) == 0)
-      return numero;
-    if (errno != EEXIST || numero >= k_maximo_numerados)
-      falha(msg::k_nao_foi_possivel_criar, nome);
+  try {
+    util::TempFile temp(destino, conteudo);
+    // link() creates the name only when it does not exist: the test and the
+    // creation are one step, so no other writer can take the name in between.
+    for (int numero = std::max(primeiro, 1);; ++numero) {
+      const std::filesystem::path nome = NomeNumerado(destino, numero);
+      if (::link(temp.Path().c_str(), nome.c_str()) == 0) {
+        util::sync_folder(destino.has_parent_path() ? destino.parent_path() : ".");
+        return numero;
+      }
+      if (errno != EEXIST || numero >= k_maximo_numerados)
+        falha(msg::k_nao_foi_possivel_criar, nome);
+    }
+  } catch (const util::FileError& e) {
+    falha(e);
   }
 }
 

@@ -6,6 +6,7 @@
 // describes itself with a TDescricaoLote and gives its collection through
 // IDocumentosLote.
 
+#include "dfe/cstat.hpp"
 #include "dfe/dfe_exception.hpp"
 #include "dfe/lote_dfe.hpp"
 #include "dfe/ws/dfe_web_service.hpp"
@@ -66,7 +67,7 @@ public:
   virtual std::string xMotivoProtocolo(std::size_t i) const = 0;
   // cStat of its protocol is 100 or 150.
   bool Confirmado(std::size_t i) const {
-    return cStatProtocolo(i) == 100 || cStatProtocolo(i) == 150;
+    return cstat_confirmado(cStatProtocolo(i));
   }
 };
 

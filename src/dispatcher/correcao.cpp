@@ -65,9 +65,9 @@ dfe::cte::TInfEventoCollectionItem& AdicionarEventoCCe(dfe::cte::TEventoCTe& eve
 
 void AdicionarCorrecao(dfe::cte::TInfEventoCollectionItem& evento, const TCorrecao& correcao) {
   auto& lista = evento.InfEvento.detEvento.infCorrecao;
-  lista.push_back({dfe::xml::RemoverAcentos(correcao.GrupoAlterado),
-                   dfe::xml::RemoverAcentos(correcao.CampoAlterado),
-                   dfe::xml::RemoverAcentos(correcao.ValorAlterado),
+  lista.push_back({util::remover_acentos(correcao.GrupoAlterado, util::SemAcentos::letras),
+                   util::remover_acentos(correcao.CampoAlterado, util::SemAcentos::letras),
+                   util::remover_acentos(correcao.ValorAlterado, util::SemAcentos::letras),
                    static_cast<int>(lista.size()) + 1});
 }
 

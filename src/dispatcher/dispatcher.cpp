@@ -6,6 +6,7 @@
 #include "dispatcher/commands.hpp"
 #include "dispatcher/exceptions.hpp"
 #include "dispatcher/messages.hpp"
+#include "util/arquivo_sem_links.hpp"
 #include "util/cnpj.hpp"
 #include "util/text.hpp"
 
@@ -24,9 +25,8 @@ namespace {
 // bytes (with ".pfx" added it still fits a file name). An empty value adds no
 // component.
 bool componente_de_caminho_valido(const std::string& valor) {
-  if (valor == "." || valor == ".." || valor.size() > msg::k_tamanho_maximo_componente)
-    return false;
-  return valor.find_first_of(std::string_view("\\/:\0", 4)) == std::string::npos;
+  return valor.empty() || (valor.size() <= msg::k_tamanho_maximo_componente &&
+                           util::nome_simples(valor, util::Separadores::portavel));
 }
 
 void exigir_componente(const std::string& valor, const char* mensagem) {

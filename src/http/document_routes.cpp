@@ -16,9 +16,10 @@ namespace http {
 
 namespace {
 
-// A token names one folder under "xml": no separators, no drive, no "." or "..".
+// A token names one folder under "xml" (or none when empty): no separators,
+// no drive, no "." or "..", no NUL.
 bool plain_component(const std::string& text) {
-  return text != "." && text != ".." && text.find_first_of("\\/:") == std::string::npos;
+  return text.empty() || util::nome_simples(text, util::Separadores::portavel);
 }
 
 } // namespace

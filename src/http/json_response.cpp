@@ -10,18 +10,6 @@ namespace http {
 
 namespace {
 
-// Code points 192..255 in order: what each becomes.
-constexpr std::string_view k_sem_acento =
-    "AAAAAAACEEEEIIIIDNOOOOOx0UUUUYbBaaaaaaaceeeeiiiionooooo/0uuuuyby";
-
-char remover_acento(char32_t cp) {
-  if (cp >= 192 && cp <= 255)
-    return k_sem_acento[cp - 192];
-  if (cp == 8 || cp == 10 || cp == 13 || (cp >= 32 && cp <= 126))
-    return static_cast<char>(cp);
-  return ' ';
-}
-
 void append_unicode_escape(std::string& out, char32_t cp) {
   if (cp > 0xFFFF) {
     cp -= 0x10000;
@@ -76,7 +64,7 @@ bool failure_text(std::string_view name) {
 }
 
 std::string json_key(std::string_view name) {
-  std::string key = util::lower_ascii(RemoverAcentos(name));
+  std::string key = util::lower_ascii(util::remover_acentos(name, util::SemAcentos::ascii));
   for (auto& c : key)
     if (c == ' ')
       c = '_';
@@ -84,14 +72,6 @@ std::string json_key(std::string_view name) {
 }
 
 } // namespace
-
-std::string RemoverAcentos(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();)
-    out += remover_acento(util::next_code_point(text, pos));
-  return out;
-}
 
 std::string BuildJson(const std::vector<dispatcher::TFieldResponse::Field>& fields) {
   std::string json = "{";

@@ -11,14 +11,8 @@
 
 namespace http {
 
-// Letters with accents become plain letters (À..Å → A, Ç → C, ñ → n, ß → B,
-// ÷ → /, ø → 0, ...); then every character other than backspace, LF, CR and
-// the printable ASCII range 32..126 becomes a blank. One output character per
-// input character, so the result is ASCII.
-std::string RemoverAcentos(std::string_view text);
-
 // One JSON object on one line, every value a string, in field order. Keys are
-// the names through RemoverAcentos, lower-cased, blanks as "_". Escapes:
+// the names without accents (util::SemAcentos::ascii), lower-cased, blanks as "_". Escapes:
 // \b \t \n \f \r, \" \/ \\, other characters below 32 or above 127 as \u
 // with four lower-case hexadecimal digits ("ã" → \u00e3). Pure ASCII.
 std::string BuildJson(const std::vector<dispatcher::TFieldResponse::Field>& fields);

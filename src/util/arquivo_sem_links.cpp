@@ -62,11 +62,6 @@ private:
   TFdStreambuf m_buf;
 };
 
-bool componente_simples(const std::string& c) {
-  return !c.empty() && c != "." && c != ".." && c.find('/') == std::string::npos &&
-         c.find('\0') == std::string::npos;
-}
-
 TRecusaArquivo recusa_de(int erro) {
   switch (erro) {
   case ENOENT: return TRecusaArquivo::nao_existe;
@@ -92,7 +87,7 @@ TAberto abrir(const std::string& raiz, const std::vector<std::string>& component
     return r;
   }
   for (const std::string& c : componentes)
-    if (!componente_simples(c)) {
+    if (!nome_simples(c, Separadores::posix)) {
       r.recusa = TRecusaArquivo::nao_comum;
       return r;
     }
@@ -143,6 +138,13 @@ TAberto abrir(const std::string& raiz, const std::vector<std::string>& component
 }
 
 } // namespace
+
+bool nome_simples(std::string_view nome, Separadores regra) {
+  const std::string_view proibidos =
+      regra == Separadores::posix ? std::string_view("/\0", 2) : std::string_view("/\\:\0", 4);
+  return !nome.empty() && nome != "." && nome != ".." &&
+         nome.find_first_of(proibidos) == std::string_view::npos;
+}
 
 TArquivoAberto AbrirSemLinks(const std::string& raiz, const std::vector<std::string>& componentes,
                              std::uint64_t tamanho_maximo) {

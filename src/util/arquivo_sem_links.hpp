@@ -8,9 +8,20 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace util {
+
+// Which separators a plain name must not hold.
+enum class Separadores {
+  posix,    // "/" only: any name this system can open inside a folder
+  portavel, // "/", "\\" and ":" too: a name that stays one name on Windows
+};
+
+// Whether `nome` names one entry inside a folder: not empty, not "." or "..",
+// no NUL byte and none of the separators of `regra`.
+bool nome_simples(std::string_view nome, Separadores regra);
 
 // Why a file was not opened.
 enum class TRecusaArquivo {

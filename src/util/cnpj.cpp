@@ -40,6 +40,19 @@ bool cnpj_valido(std::string_view cnpj) {
   return !dv.empty() && cnpj.substr(12) == dv;
 }
 
+bool cpf_valido(std::string_view cpf) {
+  if (cpf.size() != 11 || cpf.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  if (cpf.find_first_not_of(cpf.front()) == std::string_view::npos) return false;
+  // Weights 10..2 for the first digit, 11..2 for the second; a remainder of
+  // 10 gives 0.
+  auto digito = [&](std::size_t len) {
+    int sum = 0;
+    for (std::size_t i = 0; i < len; ++i) sum += (cpf[i] - '0') * static_cast<int>(len + 1 - i);
+    return (sum * 10) % 11 % 10;
+  };
+  return digito(9) == cpf[9] - '0' && digito(10) == cpf[10] - '0';
+}
+
 std::string alfanumericos(std::string_view text) {
   std::string out;
   out.reserve(text.size());

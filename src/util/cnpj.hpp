@@ -1,5 +1,5 @@
 #pragma once
-// CNPJ check digits, for the numeric form (14 digits) and the alphanumeric
+// CPF check digits, and CNPJ check digits for the numeric form (14 digits) and the alphanumeric
 // form (12 characters 0-9 / A-Z followed by 2 numeric check digits).
 
 #include <string>
@@ -20,6 +20,10 @@ std::string digitos_verificadores_cnpj(std::string_view base);
 // are its check digits, not one repeated character. No punctuation, no
 // lower case.
 bool cnpj_valido(std::string_view cnpj);
+
+// Whether `cpf` is exactly 11 digits whose last two are its check digits
+// (modulo 11), not one repeated digit. No punctuation.
+bool cpf_valido(std::string_view cpf);
 
 // `text` reduced to its characters 0-9, A-Z and a-z, kept as they are: a CNPJ
 // without its punctuation ("12.ABC.345/01DE-35" -> "12ABC34501DE35").

@@ -112,4 +112,43 @@ std::string_view strip_bom(std::string_view bytes) {
   return bytes;
 }
 
+namespace {
+
+// Plain letter for each Latin-1 code point 0xC0..0xFF (0 = keep).
+constexpr char k_letra_sem_acento[64] = {
+    'A', 'A', 'A', 'A', 'A', 'A', 'A', 'C', 'E', 'E', 'E', 'E', 'I', 'I', 'I', 'I',
+    'D', 'N', 'O', 'O', 'O', 'O', 'O', 0,   'O', 'U', 'U', 'U', 'U', 'Y', 0,   0,
+    'a', 'a', 'a', 'a', 'a', 'a', 'a', 'c', 'e', 'e', 'e', 'e', 'i', 'i', 'i', 'i',
+    'o', 'n', 'o', 'o', 'o', 'o', 'o', 0,   'o', 'u', 'u', 'u', 'u', 'y', 0,   'y'};
+
+// ASCII character for each Latin-1 code point 0xC0..0xFF.
+constexpr std::string_view k_ascii_sem_acento =
+    "AAAAAAACEEEEIIIIDNOOOOOx0UUUUYbBaaaaaaaceeeeiiiionooooo/0uuuuyby";
+
+char ascii_sem_acento(char32_t cp) {
+  if (cp >= 0xC0 && cp <= 0xFF)
+    return k_ascii_sem_acento[cp - 0xC0];
+  if (cp == 8 || cp == 10 || cp == 13 || (cp >= 32 && cp <= 126))
+    return static_cast<char>(cp);
+  return ' ';
+}
+
+} // namespace
+
+std::string remover_acentos(std::string_view utf8, SemAcentos regra) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const std::size_t start = pos;
+    const char32_t cp = next_code_point(utf8, pos);
+    if (regra == SemAcentos::ascii)
+      out += ascii_sem_acento(cp);
+    else if (cp >= 0xC0 && cp <= 0xFF && k_letra_sem_acento[cp - 0xC0] != 0)
+      out += k_letra_sem_acento[cp - 0xC0];
+    else
+      out.append(utf8.substr(start, pos - start));
+  }
+  return out;
+}
+
 } // namespace util

@@ -20,4 +20,21 @@ std::string_view strip_bom(std::string_view bytes);
 char32_t next_code_point(std::string_view utf8, std::size_t& pos);
 void append_utf8(std::string& out, char32_t cp);
 
+// What remover_acentos does besides plain letters for accented ones.
+enum class SemAcentos {
+  // Only the Latin-1 letters with a plain form change ("ção" -> "cao",
+  // "Ø" -> "O", "ÿ" -> "y"); every other character stays as it is (the
+  // values the XML writer sends).
+  letras,
+  // Each Latin-1 character 192..255 becomes one ASCII character (À..Å -> A,
+  // Ø and ø -> 0, ß -> B, × -> x, ÷ -> /, Þ and þ -> b); then every character
+  // other than backspace, LF, CR and 32..126 becomes a blank. One output
+  // character per input character (the JSON keys).
+  ascii,
+};
+
+// `utf8` without the accents of its Latin-1 letters, by `regra`; invalid
+// bytes count as their Latin-1 character.
+std::string remover_acentos(std::string_view utf8, SemAcentos regra);
+
 } // namespace util

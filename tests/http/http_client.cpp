@@ -37,6 +37,7 @@ struct Connection::Impl {
   net::io_context ioc;
   tcp::socket socket{ioc};
   std::string sent;
+  std::string received; // read by received(), not yet by answer()
 };
 
 Connection::Connection(std::uint16_t port) : m(std::make_unique<Impl>()) {
@@ -63,6 +64,18 @@ bool Connection::closed_within(int wait_ms) {
   return n <= 0;
 }
 
+bool Connection::received(const std::string& text) {
+  char chunk[4096];
+  while (m->received.find(text) == std::string::npos) {
+    boost::system::error_code ec;
+    const auto n = m->socket.read_some(net::buffer(chunk), ec);
+    m->received.append(chunk, n);
+    if (ec)
+      return m->received.find(text) != std::string::npos;
+  }
+  return true;
+}
+
 HttpAnswer roundtrip(std::uint16_t port, const std::string& request, HalfClose half_close) {
   Connection connection(port);
   connection.send(request);
@@ -76,7 +89,8 @@ HttpAnswer Connection::answer(HalfClose half_close) {
   if (half_close == HalfClose::yes)
     socket.shutdown(tcp::socket::shutdown_send, ec);
 
-  std::string raw;
+  std::string raw = std::move(m->received);
+  m->received.clear();
   char chunk[16384];
   for (;;) {
     const auto n = socket.read_some(net::buffer(chunk), ec);

@@ -36,6 +36,9 @@ public:
   // Waits up to `wait_ms` for the server to close its side without
   // answering; true when it did.
   bool closed_within(int wait_ms);
+  // Reads until `text` has come (20 s at most); true when it did. What was
+  // read stays part of answer().
+  bool received(const std::string& text);
   // Optionally shuts the sending side, reads until the server closes (20 s at
   // most) and parses what came.
   HttpAnswer answer(HalfClose half_close = HalfClose::no);

@@ -10,47 +10,6 @@
 namespace http {
 namespace {
 
-std::string utf8_of(char32_t cp) {
-  std::string s;
-  util::append_utf8(s, cp);
-  return s;
-}
-
-// What each Latin-1 code becomes, written as the ranges of the rule.
-char expected_without_accent(unsigned code) {
-  const struct {
-    unsigned first, last;
-    char to;
-  } k_ranges[] = {
-      {192, 198, 'A'}, {199, 199, 'C'}, {200, 203, 'E'}, {204, 207, 'I'}, {208, 208, 'D'},
-      {209, 209, 'N'}, {210, 214, 'O'}, {215, 215, 'x'}, {216, 216, '0'}, {217, 220, 'U'},
-      {221, 221, 'Y'}, {222, 222, 'b'}, {223, 223, 'B'}, {224, 230, 'a'}, {231, 231, 'c'},
-      {232, 235, 'e'}, {236, 239, 'i'}, {240, 240, 'o'}, {241, 241, 'n'}, {242, 246, 'o'},
-      {247, 247, '/'}, {248, 248, '0'}, {249, 252, 'u'}, {253, 253, 'y'}, {254, 254, 'b'},
-      {255, 255, 'y'},
-  };
-  for (const auto& r : k_ranges)
-    if (code >= r.first && code <= r.last)
-      return r.to;
-  if (code == 8 || code == 10 || code == 13 || (code >= 32 && code <= 126))
-    return static_cast<char>(code);
-  return ' ';
-}
-
-TEST(RemoverAcentos, WholeLatin1Range) {
-  for (unsigned code = 0; code <= 255; ++code) {
-    SCOPED_TRACE(code);
-    EXPECT_EQ(RemoverAcentos(utf8_of(code)), std::string(1, expected_without_accent(code)));
-  }
-}
-
-TEST(RemoverAcentos, OneCharacterPerCharacterBeyondLatin1) {
-  EXPECT_EQ(RemoverAcentos("S\xC3\xA3o Jos\xC3\xA9"), "Sao Jose");
-  EXPECT_EQ(RemoverAcentos("\xE2\x82\xAC 1"), "  1") << "euro sign is outside Latin-1";
-  EXPECT_EQ(RemoverAcentos("a\xE3o"), "aao")
-      << "a stray Windows-1252 byte counts as its Latin-1 letter";
-}
-
 TEST(BuildJson, KeysAndEscapes) {
   using Fields = std::vector<dispatcher::TFieldResponse::Field>;
   const struct {
@@ -68,6 +27,9 @@ TEST(BuildJson, KeysAndEscapes) {
       {"accents removed from keys only",
        {{"Situa\xC3\xA7\xC3\xA3o", "Situa\xC3\xA7\xC3\xA3o"}},
        R"({"situacao":"Situa\u00e7\u00e3o"})"},
+      {"keys are ASCII, one character each",
+       {{"N\xC3\xBAm. \xC3\x98 \xE2\x82\xAC\tx", "1"}},
+       R"({"num._0___x":"1"})"},
       {"named escapes", {{"v", "\b\t\n\f\r"}}, R"({"v":"\b\t\n\f\r"})"},
       {"quote, slash, backslash", {{"v", "a\"b/c\\d"}}, R"({"v":"a\"b\/c\\d"})"},
       {"other control characters", {{"v", std::string("\x01\x1f", 2)}}, R"({"v":"\u0001\u001f"})"},

@@ -198,7 +198,8 @@ TEST_F(ServerTest, RunLogsStartAndStopsOnTerminate) {
 }
 
 TEST_F(ServerTest, HeaderDeadlineCutsATricklingClientButASlowBodyIsServed) {
-  start({.header_timeout = std::chrono::milliseconds(300),
+  constexpr std::chrono::milliseconds k_header_deadline{300};
+  start({.header_timeout = k_header_deadline,
          .idle_timeout = std::chrono::seconds(20)});
   test::Connection trickling(port);
   trickling.send("GET /echo HTTP/1.1\r\nHost: localhost\r\n");
@@ -211,12 +212,19 @@ TEST_F(ServerTest, HeaderDeadlineCutsATricklingClientButASlowBodyIsServed) {
   EXPECT_TRUE(closed) << "a client trickling its headers keeps its connection forever";
   EXPECT_FALSE(trickling.answer().answered);
 
+  // The interim answer to "Expect: 100-continue" shows the headers were read;
+  // from then on only the idle time bounds the wait for the body, and a
+  // wait longer than the header deadline must not end the connection.
   test::Connection slow_body(port);
-  slow_body.send(request_text("POST", "/echo", {"Content-Length: 10"}) + "01234");
-  // Past the header deadline, well within the idle time.
-  EXPECT_FALSE(slow_body.closed_within(900)) << "the body was cut by the header deadline";
+  slow_body.send(request_text("POST", "/echo", {"Content-Length: 10", "Expect: 100-continue"}));
+  ASSERT_TRUE(slow_body.received("HTTP/1.1 100 Continue\r\n"));
+  slow_body.send("01234");
+  EXPECT_FALSE(slow_body.closed_within(static_cast<int>(3 * k_header_deadline.count())))
+      << "the body was cut by the header deadline";
   slow_body.send("56789");
-  EXPECT_EQ(slow_body.answer().body, "POST /echo [0123456789]\r\n");
+  const auto answer = slow_body.answer();
+  EXPECT_EQ(answer.interim_statuses, std::vector<int>{100});
+  EXPECT_EQ(answer.body, "POST /echo [0123456789]\r\n");
 }
 
 TEST_F(ServerTest, AtTheConnectionBoundTheLongestReadingConnectionsMakeRoom) {

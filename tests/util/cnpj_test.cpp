@@ -50,4 +50,28 @@ TEST(Cnpj, TypedTextReducedToUpperCaseAlphanumerics) {
   EXPECT_EQ(util::alfanumericos("12.abc.345/01DE-35"), "12abc34501DE35");
 }
 
+// Each check digit by its own rule: the remainder 10 (and so 0) on either
+// digit, wrong first or second digit, and what is not a bare CPF.
+TEST(Cpf, ChecksBothDigits) {
+  const struct {
+    const char* why;
+    const char* cpf;
+    bool valid;
+  } k_cases[] = {
+      {"valid", "52998224725", true},
+      {"valid, first digit from remainder 10", "12345678909", true},
+      {"valid, second digit from remainder 10", "12345678810", true},
+      {"wrong second digit", "52998224726", false},
+      {"wrong first digit", "52998224715", false},
+      {"one repeated digit passes the sums", "11111111111", false},
+      {"punctuation", "529.982.247-25", false},
+      {"ten digits", "5299822472", false},
+      {"a letter", "5299822472A", false},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(util::cpf_valido(c.cpf), c.valid);
+  }
+}
+
 } // namespace

@@ -1,16 +1,14 @@
 #include "state_store.hpp"
 
+#include "util/arquivo.hpp"
+
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace sim {
 
@@ -90,10 +88,14 @@ VoidingRecord voiding_from(const json& j) {
 }
 
 json read_json(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::string text;
   try {
-    return json::parse(in);
+    text = util::read_file(path);
+  } catch (const util::FileError& e) {
+    throw std::runtime_error(std::string("cannot read ") + e.what());
+  }
+  try {
+    return json::parse(text);
   } catch (const json::exception& e) {
     throw std::runtime_error("invalid state file " + path.string() + ": " + e.what());
   }
@@ -143,23 +145,11 @@ Model model_from_name(const std::string& name) {
 }
 
 void write_file_atomically(const fs::path& path, const std::string& content) {
-  const fs::path tmp = path.parent_path() / ("." + path.filename().string() + ".tmp");
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error("cannot write " + tmp.string() + ": " + std::strerror(errno));
-  size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const std::string error = std::strerror(errno);
-      ::close(fd);
-      throw std::runtime_error("cannot write " + tmp.string() + ": " + error);
-    }
-    done += static_cast<size_t>(n);
+  try {
+    util::write_file_atomic(path, content);
+  } catch (const util::FileError& e) {
+    throw std::runtime_error(std::string("cannot write ") + e.what());
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0)
-    throw std::runtime_error("cannot flush " + tmp.string() + ": " + std::strerror(errno));
-  fs::rename(tmp, path);
 }
 
 StateStore::StateStore(fs::path dir) : m_dir(std::move(dir)) {

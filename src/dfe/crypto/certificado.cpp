@@ -130,26 +130,6 @@ std::string cnpj_da_san(X509* cert) {
   return {};
 }
 
-bool digitos_repetidos(std::string_view digits) {
-  return std::all_of(digits.begin(), digits.end(), [&](char c) { return c == digits.front(); });
-}
-
-int digito_verificador(std::string_view digits, int first_weight, int wrap_weight) {
-  int sum = 0;
-  int weight = first_weight;
-  for (char c : digits) {
-    sum += (c - '0') * weight;
-    weight = weight == 2 ? wrap_weight : weight - 1;
-  }
-  int rest = sum % 11;
-  return rest < 2 ? 0 : 11 - rest;
-}
-
-bool so_digitos(std::string_view text, size_t size) {
-  return text.size() == size &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 } // namespace
 
 std::string_view nome_tipo_certificado(TSSLTipoCertificado tipo) {
@@ -221,11 +201,7 @@ std::string certificadora_do_issuer(std::string_view issuer) {
 
 bool cnpj_valido(std::string_view cnpj) { return util::cnpj_valido(cnpj); }
 
-bool cpf_valido(std::string_view digits) {
-  if (!so_digitos(digits, 11) || digitos_repetidos(digits)) return false;
-  return digito_verificador(digits.substr(0, 9), 10, 0) == digits[9] - '0' &&
-         digito_verificador(digits.substr(0, 10), 11, 0) == digits[10] - '0';
-}
+bool cpf_valido(std::string_view digits) { return util::cpf_valido(digits); }
 
 TDadosCertificado ler_dados_certificado(X509* cert) {
   TDadosCertificado dados;

@@ -3,6 +3,7 @@
 #include "dfe/chave_acesso.hpp"
 #include "dfe/cte/model/cte_leiaute.hpp"
 #include "dfe/cte/messages_conhecimentos.hpp"
+#include "dfe/cstat.hpp"
 #include "dfe/documento_assinado.hpp"
 #include "dfe/xml/leitor.hpp"
 #include "util/cnpj.hpp"
@@ -314,12 +315,11 @@ std::string Conhecimento::Chave() const {
 }
 
 bool Conhecimento::Confirmado() const {
-  return CTe.procCTe.cStat == 100 || CTe.procCTe.cStat == 150;
+  return cstat_confirmado(CTe.procCTe.cStat);
 }
 
 bool Conhecimento::Processado() const {
-  const int c = CTe.procCTe.cStat;
-  return c == 100 || c == 110 || c == 150 || c == 301 || c == 302;
+  return cstat_processado(CTe.procCTe.cStat);
 }
 
 void Conhecimento::Imprimir() const {

@@ -1,5 +1,6 @@
 #include "dfe/mdfe/manifestos.hpp"
 
+#include "dfe/cstat.hpp"
 #include "dfe/documento_assinado.hpp"
 #include "dfe/mdfe/messages_manifestos.hpp"
 #include "dfe/xml/leitor.hpp"
@@ -174,12 +175,11 @@ std::string Manifesto::Chave() const {
 }
 
 bool Manifesto::Confirmado() const {
-  return MDFe.procMDFe.cStat == 100 || MDFe.procMDFe.cStat == 150;
+  return cstat_confirmado(MDFe.procMDFe.cStat);
 }
 
 bool Manifesto::Processado() const {
-  const int c = MDFe.procMDFe.cStat;
-  return c == 100 || c == 110 || c == 150 || c == 301 || c == 302;
+  return cstat_processado(MDFe.procMDFe.cStat);
 }
 
 void Manifesto::Imprimir() const {

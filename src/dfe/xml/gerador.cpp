@@ -49,60 +49,11 @@ std::size_t code_points(std::string_view s) {
   return n;
 }
 
-bool mod11_ok(const std::string& d, std::size_t len, bool cpf) {
-  int sum = 0;
-  if (cpf) {
-    for (std::size_t i = 0; i < len; ++i) sum += (d[i] - '0') * static_cast<int>(len + 1 - i);
-    const int r = (sum * 10) % 11;
-    return (r == 10 ? 0 : r) == d[len] - '0';
-  }
-  int w = 2;
-  for (std::size_t i = len; i-- > 0;) {
-    sum += (d[i] - '0') * w;
-    w = w == 9 ? 2 : w + 1;
-  }
-  const int r = sum % 11;
-  return (r < 2 ? 0 : 11 - r) == d[len] - '0';
-}
-
 bool documento_valido(std::string_view valor, bool cpf) {
-  if (!cpf) return util::cnpj_valido(valor);
-  const std::string d = util::digits_of(valor);
-  const std::size_t size = cpf ? 11 : 14;
-  if (d.size() != size || d != valor) return false;
-  if (d.find_first_not_of(d[0]) == std::string::npos) return false;
-  return mod11_ok(d, size - 2, cpf) && mod11_ok(d, size - 1, cpf);
+  return cpf ? util::cpf_valido(valor) : util::cnpj_valido(valor);
 }
-
-// Plain letter for each Latin-1 code point 0xC0..0xFF (0 = keep).
-constexpr char k_sem_acento[64] = {
-    'A', 'A', 'A', 'A', 'A', 'A', 'A', 'C', 'E', 'E', 'E', 'E', 'I', 'I', 'I', 'I',
-    'D', 'N', 'O', 'O', 'O', 'O', 'O', 0,   'O', 'U', 'U', 'U', 'U', 'Y', 0,   0,
-    'a', 'a', 'a', 'a', 'a', 'a', 'a', 'c', 'e', 'e', 'e', 'e', 'i', 'i', 'i', 'i',
-    'o', 'n', 'o', 'o', 'o', 'o', 'o', 0,   'o', 'u', 'u', 'u', 'u', 'y', 0,   'y'};
 
 } // namespace
-
-std::string RemoverAcentos(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    const unsigned char c = static_cast<unsigned char>(utf8[pos]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++pos;
-      continue;
-    }
-    const std::size_t start = pos;
-    const char32_t cp = util::next_code_point(utf8, pos);
-    if (cp >= 0xC0 && cp <= 0xFF && k_sem_acento[cp - 0xC0] != 0)
-      out += k_sem_acento[cp - 0xC0];
-    else
-      out.append(utf8.substr(start, pos - start));
-  }
-  return out;
-}
 
 void TGerador::LimparArquivo() {
   m_saida.clear();
@@ -175,7 +126,8 @@ void TGerador::wTexto(std::string_view texto) {
 }
 
 std::string TGerador::Filtrar(std::string_view valor) const {
-  std::string s = Opcoes.RetirarAcentos ? RemoverAcentos(valor) : std::string(valor);
+  std::string s = Opcoes.RetirarAcentos ? util::remover_acentos(valor, util::SemAcentos::letras)
+                                        : std::string(valor);
   std::string out;
   out.reserve(s.size() + 16);
   bool blank = false;

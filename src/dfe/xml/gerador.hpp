@@ -165,7 +165,4 @@ std::string FusoHorario(const TTimeZoneConf& conf, int cUF);
 // appends the text set), as these modes always did.
 util::TDataHora DataHoraGerada(util::TDateTime local, const TTimeZoneConf& conf, int cUF);
 
-// Remove accents from Latin-1 letters of a UTF-8 text ("ção" -> "cao").
-std::string RemoverAcentos(std::string_view utf8);
-
 } // namespace dfe::xml

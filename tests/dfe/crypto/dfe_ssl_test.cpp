@@ -9,27 +9,41 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
-#include <thread>
 
 using namespace dfe;
 namespace pki = test::pki;
 
 namespace {
 
-// Records the request and answers what it was given.
+// Records the request and answers what it was given; with `retido`, only
+// once Liberar() is called (an answer that never comes in time).
 class FakeTransport : public ws::ITransport {
 public:
   std::string Enviar(const ws::TRequisicaoHttps& req) override {
     ultima = req;
-    if (espera_ms) std::this_thread::sleep_for(std::chrono::milliseconds(espera_ms));
+    std::unique_lock lock(m_mutex);
+    m_liberado.wait(lock, [&] { return !retido; });
     if (!erro.empty()) throw EDFeException(erro);
     return resposta;
+  }
+  void Liberar() {
+    {
+      const std::lock_guard lock(m_mutex);
+      retido = false;
+    }
+    m_liberado.notify_all();
   }
   ws::TRequisicaoHttps ultima;
   std::string resposta = "<ret/>";
   std::string erro;
-  int espera_ms = 0;
+  bool retido = false;
+
+private:
+  std::mutex m_mutex;
+  std::condition_variable m_liberado;
 };
 
 std::string mensagem_de(const std::function<void()>& f) {
@@ -137,16 +151,20 @@ TEST_F(Facade, EnviarRequisicaoPeloTransporte) {
   ASSERT_TRUE(fake->ultima.credencial) << "the certificate goes to the TLS client";
   EXPECT_TRUE(ssl.CertificadoCarregado());
 
+  // On its own thread the exchange is awaited until it ends, however slow,
+  // within the time-out; one that cannot end before it is given up.
   ssl.SetTimeOutPorThread(true);
+  ssl.SetTimeOut(600'000);
   EXPECT_EQ(ssl.EnviarRequisicao("<e/>", "https://sefaz/ws", "", "text/xml", ""), "<ret/>");
   fake->erro = "caiu";
   EXPECT_EQ(mensagem_de([&] { ssl.EnviarRequisicao("<e/>", "https://sefaz/ws", "", "", ""); }),
             "Erro na thread de envio: caiu");
   fake->erro.clear();
-  fake->espera_ms = 1500;
-  ssl.SetTimeOut(200);
+  fake->retido = true;
+  ssl.SetTimeOut(1);
   EXPECT_EQ(mensagem_de([&] { ssl.EnviarRequisicao("<e/>", "https://sefaz/ws", "", "", ""); }),
             msg_ssl::k_timeout_thread);
+  fake->Liberar();
 }
 
 TEST_F(Facade, AssinarMantemADeclaracao) {

@@ -188,36 +188,47 @@ TEST_F(Https, OpensslSServerComVerify) {
   auto ca = dir.write("ca.pem", pki::pem(c.ca.cert.get()));
   dir.write("status.txt", http(200, "OK", "<retConsStatServ/>"));
   dir.write("fault.txt", http(500, "Internal Server Error", "<Fault/>"));
-  int porta = 0;
-  {
-    test::ServidorTls livre(c.servidor, c.ca, [](const std::string&) { return std::string{}; });
-    porta = livre.porta() + 1;
-  }
-  pid_t pid = fork();
+  // s_server listens on a port the system picks and prints
+  // "ACCEPT 127.0.0.1:<port>" once it listens; its output stays open to the
+  // end, so it never writes into a closed pipe.
+  int saida[2];
+  ASSERT_EQ(pipe(saida), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(127);
-    freopen("/dev/null", "w", stdout);
+    dup2(saida[1], STDOUT_FILENO);
+    close(saida[0]);
+    close(saida[1]);
     freopen("/dev/null", "w", stderr);
-    std::string accept = "127.0.0.1:" + std::to_string(porta);
-    execl("/usr/bin/openssl", "openssl", "s_server", "-accept", accept.c_str(), "-cert", cert.c_str(), "-key",
-          key.c_str(), "-CAfile", ca.c_str(), "-Verify", "1", "-HTTP", "-quiet", static_cast<char*>(nullptr));
+    execl("/usr/bin/openssl", "openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", cert.c_str(), "-key",
+          key.c_str(), "-CAfile", ca.c_str(), "-Verify", "1", "-HTTP", static_cast<char*>(nullptr));
     _exit(127);
   }
+  close(saida[1]);
+  // Stopped and its output closed however the test ends.
+  struct Servidor {
+    pid_t pid;
+    int saida;
+    ~Servidor() {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+      close(saida);
+    }
+  } servidor{pid, saida[0]};
+  std::string lido;
+  int porta = 0;
+  for (char ch; porta == 0 && read(saida[0], &ch, 1) == 1;) {
+    lido += ch;
+    const auto aceita = lido.find("ACCEPT 127.0.0.1:");
+    if (ch == '\n' && aceita != std::string::npos)
+      porta = std::stoi(lido.substr(aceita + 17));
+  }
+  ASSERT_NE(porta, 0) << "s_server did not start: " << lido;
   THttpsTransport t;
   auto req = requisicao(porta, "/status.txt");
   req.body.clear(); // GET: s_server -HTTP answers GET only
-  std::string answer;
-  for (int i = 0; i < 50 && answer.empty(); ++i) {
-    try {
-      answer = t.Enviar(req);
-    } catch (const EFalhaHttps& e) {
-      if (e.CodigoInterno != 7) { // still starting: connection refused
-        ADD_FAILURE() << e.what();
-        break;
-      }
-      usleep(100000);
-    }
-  }
+  const std::string answer = t.Enviar(req);
   EXPECT_EQ(answer, "<retConsStatServ/>");
   req = requisicao(porta, "/fault.txt");
   req.body.clear();
@@ -225,6 +236,4 @@ TEST_F(Https, OpensslSServerComVerify) {
   std::string text = mensagem(t, req, nullptr, &status);
   EXPECT_EQ(status, 500);
   EXPECT_EQ(text.substr(text.size() - 8), "<Fault/>");
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
 }

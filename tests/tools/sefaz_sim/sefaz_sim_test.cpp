@@ -313,7 +313,7 @@ TEST_F(SefazSim, KeepsItsStateAcrossARestart) {
   EXPECT_EQ(element_text(r.body, "cStat"), "100") << r.body;
   // Only complete records are in the folder: no temporary file is left behind.
   for (const auto& entry : fs::recursive_directory_iterator(state()))
-    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 TEST_F(SefazSim, RegistryAnswersOneRecordForTheTaxpayerAsked) {
