@@ -47,11 +47,11 @@ std::string_view status_reason(int cStat) {
 
 std::string Simulator::status(Context& c, int cStat, std::string_view xMotivo) {
   // 4.00 writes the CT-e in capitals: retConsStatServCTe.
-  const char* root = c.spec.root == "consStatServCTe" ? "retConsStatServCTe"
-                     : c.spec.model == Model::cte    ? "retConsStatServCte"
-                     : c.spec.model == Model::mdfe ? "retConsStatServMDFe"
+  const char* root = c.service.root == "consStatServCTe" ? "retConsStatServCTe"
+                     : c.service.model == Model::cte    ? "retConsStatServCte"
+                     : c.service.model == Model::mdfe ? "retConsStatServMDFe"
                                                    : "retConsStatServ";
-  std::string out = open_root(root, c.versao, c.spec.model);
+  std::string out = open_root(root, c.versao, c.service.model);
   out += el("tpAmb", c.tpAmb) + el("verAplic", ver_aplic()) + el("cStat", std::to_string(cStat)) +
          el("xMotivo", xMotivo) + el("cUF", c.cUF) + el("dhRecbto", now_brasilia());
   if (cStat == 107) out += el("tMed", "1");
@@ -60,10 +60,10 @@ std::string Simulator::status(Context& c, int cStat, std::string_view xMotivo) {
 }
 
 std::string Simulator::situation(Context& c) {
-  const auto& layout = situation_layout(c.spec.model);
+  const auto& layout = situation_layout(c.service.model);
   const std::string key = child_text(c.root, layout.key);
   if (const auto fault = check_access_key(key, layout.models); fault != KeyFault::none) {
-    const auto [cStat, xMotivo] = key_rejection(c.spec.model, fault);
+    const auto [cStat, xMotivo] = key_rejection(c.service.model, fault);
     return situation_answer(c, cStat, xMotivo, nullptr);
   }
   c.cUF = key.substr(0, 2);
@@ -73,31 +73,31 @@ std::string Simulator::situation(Context& c) {
     doc = m_state.document(key);
   }
   // A key known only by its EPEC (cStat 0) has no CT-e yet.
-  if (!doc || doc->modelo != c.spec.model || doc->cStat == 0) return situation_answer(c, 217, layout.unknown, nullptr);
+  if (!doc || doc->modelo != c.service.model || doc->cStat == 0) return situation_answer(c, 217, layout.unknown, nullptr);
   return situation_answer(c, doc->cStat, doc->xMotivo, &*doc);
 }
 
 std::string Simulator::situation_answer(Context& c, int cStat, std::string_view xMotivo, const DocumentRecord* doc) {
-  const auto& layout = situation_layout(c.spec.model);
-  std::string out = open_root(layout.answer, c.versao, c.spec.model);
+  const auto& layout = situation_layout(c.service.model);
+  std::string out = open_root(layout.answer, c.versao, c.service.model);
   out += el("tpAmb", c.tpAmb) + el("verAplic", ver_aplic()) + el("cStat", std::to_string(cStat)) +
          el("xMotivo", xMotivo) + el("cUF", c.cUF);
-  if (c.spec.model == Model::nfe) {
+  if (c.service.model == Model::nfe) {
     // The NF-e answer also dates itself and repeats the key asked.
     out += el("dhRecbto", now_brasilia()) + el("chNFe", pad_digits(child_text(c.root, "chNFe"), 44).substr(0, 44));
   }
   if (doc) {
     // protCTe / protMDFe of retConsSit* wrap "the protocol element of the
     // document's version": either that element or its infProt may come inside.
-    const std::string wrapper = c.spec.model == Model::cte ? "protCTe" : "protMDFe";
+    const std::string wrapper = c.service.model == Model::cte ? "protCTe" : "protMDFe";
     // CT-e 4.00 wraps the protocol and each processed event, whole, in an
     // element of the answer carrying their version.
-    if (c.spec.model == Model::cte && c.versao == "4.00") {
+    if (c.service.model == Model::cte && c.versao == "4.00") {
       out += wrapped("protCTe", doc->protocolo);
       for (const auto& e : doc->eventos) out += wrapped("procEventoCTe", e);
       return out + "</" + layout.answer + ">";
     }
-    if (m_config.nested_protocol && c.spec.model != Model::nfe && doc->protocolo.rfind("<" + wrapper, 0) == 0)
+    if (m_config.nested_protocol && c.service.model != Model::nfe && doc->protocolo.rfind("<" + wrapper, 0) == 0)
       out += "<" + wrapper + " versao=\"" + escape(c.versao) + "\">" + doc->protocolo + "</" + wrapper + ">";
     else
       out += doc->protocolo;

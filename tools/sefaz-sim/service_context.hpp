@@ -16,7 +16,7 @@ namespace sim {
 // as GZip + Base64 text instead of XML.
 enum class ServiceKind { status, situation, registry, submission, submission_os, submission_sync, receipt, event, voiding, open_manifests };
 
-struct Simulator::ServiceSpec {
+struct Simulator::ServiceRow {
   std::string_view path;
   Model model;
   ServiceKind kind;
@@ -30,8 +30,8 @@ struct Simulator::ServiceSpec {
 };
 
 struct Simulator::Context {
-  explicit Context(const ServiceSpec& s) : spec(s) {}
-  const ServiceSpec& spec;
+  explicit Context(const ServiceRow& s) : service(s) {}
+  const ServiceRow& service;
   XmlDocPtr doc;          // the request message as a standalone document
   xmlNode* root = nullptr;
   std::string versao;     // versao attribute of the request message

@@ -18,13 +18,13 @@ namespace sim {
 
 namespace {
 
-using Spec = Simulator::ServiceSpec;
+using Row = Simulator::ServiceRow;
 using K = ServiceKind;
 
 // One row per web service. The paths are the simulator's own; the demo and the
 // tests write them into the replacement address tables.
 // clang-format off
-const Spec k_services[] = {
+const Row k_services[] = {
   {"/cte/CTeStatusServico", Model::cte, K::status,
    "http://www.portalfiscal.inf.br/cte/wsdl/CteStatusServico", "cteCabecMsg", "cteDadosMsg",
    "cteStatusServicoCTResult", "consStatServCte", "CTe/consStatServCTe_v", "3.00"},
@@ -168,11 +168,11 @@ bool iequals(std::string_view a, std::string_view b) {
          });
 }
 
-const Spec* find_service(std::string_view path) {
+const Row* find_service(std::string_view path) {
   const auto query = path.find('?');
   if (query != std::string_view::npos) path = path.substr(0, query);
-  for (const auto& spec : k_services)
-    if (iequals(spec.path, path)) return &spec;
+  for (const auto& service : k_services)
+    if (iequals(service.path, path)) return &service;
   return nullptr;
 }
 
@@ -192,7 +192,7 @@ constexpr std::size_t k_limite_mensagem_cte = 512 * 1024;
 // else the rejection: 244 (not Base64 / GZip, or inflating past four times
 // the limit), 214 (past the limit), 243 (not XML).
 std::pair<int, std::string_view> decompress_message(const SoapRequest& request, Simulator::Context& c) {
-  const std::size_t limite = c.spec.model == Model::cte ? k_limite_mensagem_cte : k_limite_mensagem;
+  const std::size_t limite = c.service.model == Model::cte ? k_limite_mensagem_cte : k_limite_mensagem;
   std::string xml;
   try {
     xml = util::gzip_base64_decode(text_of(request.body_wrapper), 4 * limite);
@@ -206,7 +206,7 @@ std::pair<int, std::string_view> decompress_message(const SoapRequest& request, 
     return {243, msg::k_243};
   }
   c.root = xmlDocGetRootElement(c.doc.get());
-  xmlNode* info = child(c.root, c.spec.model == Model::cte ? "infCte" : "infMDFe");
+  xmlNode* info = child(c.root, c.service.model == Model::cte ? "infCte" : "infMDFe");
   if (const auto v = attribute(info, "versao"); !v.empty()) c.versao = v;
   return {0, {}};
 }
@@ -341,14 +341,14 @@ Simulator::Simulator(SimulatorConfig config)
 
 HttpAnswer Simulator::handle(std::string_view method, std::string_view path, std::string_view body,
                              std::string_view client_cnpj) {
-  const Spec* spec = find_service(path);
-  if (!spec) return fault(404, true, std::string(msg::k_fault_not_found) + std::string(path));
+  const Row* service = find_service(path);
+  if (!service) return fault(404, true, std::string(msg::k_fault_not_found) + std::string(path));
   if (method != "POST") {
     HttpAnswer answer = fault(405, true, std::string(msg::k_fault_operation) + std::string(method));
     return answer;
   }
   // Transport-level fault profiles act before the message is looked at.
-  const bool receipt_query = spec->kind == ServiceKind::receipt;
+  const bool receipt_query = service->kind == ServiceKind::receipt;
   if (receipt_query && m_config.profile == Profile::receipt_http500)
     return fault(500, false, std::string(msg::k_fault_internal));
   if (receipt_query && m_config.profile == Profile::receipt_drop) {
@@ -376,10 +376,10 @@ HttpAnswer Simulator::handle(std::string_view method, std::string_view path, std
   }
   const std::string section = section_of(path);
   const std::string gathered =
-      spec->kind == ServiceKind::submission_sync ? gather() : std::string();
+      service->kind == ServiceKind::submission_sync ? gather() : std::string();
   HttpAnswer answer;
   try {
-    answer = answer_service(*spec, section, body, client_cnpj);
+    answer = answer_service(*service, section, body, client_cnpj);
   } catch (const XmlParseError& e) {
     answer = fault(500, true, std::string(msg::k_243) + ": " + e.what());
   } catch (const SoapError& e) {
@@ -390,8 +390,8 @@ HttpAnswer Simulator::handle(std::string_view method, std::string_view path, std
   if (m_config.profile == Profile::slow) answer.delay_ms = m_config.delay_ms;
   // The request was registered; its answer is lost on the way back.
   const bool changes_state =
-      spec->kind == ServiceKind::submission || spec->kind == ServiceKind::submission_sync ||
-      spec->kind == ServiceKind::event || spec->kind == ServiceKind::voiding;
+      service->kind == ServiceKind::submission || service->kind == ServiceKind::submission_sync ||
+      service->kind == ServiceKind::event || service->kind == ServiceKind::voiding;
   if (m_config.profile == Profile::lost_answer && changes_state) {
     std::lock_guard lock(m_state_mutex);
     if (m_lost < m_config.lose) {
@@ -425,20 +425,20 @@ bool Simulator::certificate_covers(const Context& c, const std::string& cnpj) co
   return cnpj.size() == 14 && c.client_cnpj.size() == 14 && cnpj.compare(0, 8, c.client_cnpj, 0, 8) == 0;
 }
 
-HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view section, std::string_view body,
+HttpAnswer Simulator::answer_service(const Row& service, std::string_view section, std::string_view body,
                                      std::string_view client_cnpj) {
   // A compressed service has no header in its WSDL: one sent anyway is read
   // only to be noted, as the authoriser ignores it.
-  const bool compressed = spec.kind == K::submission_sync;
-  const std::string_view cabecalho_antigo = spec.model == Model::cte ? k_cabecalho_cte : k_cabecalho_mdfe;
+  const bool compressed = service.kind == K::submission_sync;
+  const std::string_view cabecalho_antigo = service.model == Model::cte ? k_cabecalho_cte : k_cabecalho_mdfe;
   SoapRequest request =
-      parse_soap_request(body, compressed ? std::string(cabecalho_antigo) : std::string(spec.header));
-  if (!iequals(request.body_element, spec.body) || !iequals(request.body_namespace, spec.wsdl))
+      parse_soap_request(body, compressed ? std::string(cabecalho_antigo) : std::string(service.header));
+  if (!iequals(request.body_element, service.body) || !iequals(request.body_namespace, service.wsdl))
     return fault(500, true,
                  std::string(msg::k_fault_operation) + request.body_element + " {" + request.body_namespace + "}");
 
-  Context c(spec);
-  c.versao = std::string(spec.version);
+  Context c(service);
+  c.versao = std::string(service.version);
   c.client_cnpj = std::string(client_cnpj);
   c.section = std::string(section);
   c.contingency = section == "SVC-RS" || section == "SVC-SP";
@@ -449,7 +449,7 @@ HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view section,
     const auto [cStat, xMotivo] = decompress_message(request, c);
     if (cStat != 0) {
       HttpAnswer answer;
-      answer.body = soap_answer("", c.cUF, c.versao, std::string(spec.result), std::string(spec.wsdl),
+      answer.body = soap_answer("", c.cUF, c.versao, std::string(service.result), std::string(service.wsdl),
                                 rejection(c, cStat, xMotivo));
       answer.note = "cStat " + std::to_string(cStat) + note;
       return answer;
@@ -469,16 +469,16 @@ HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view section,
 
   const auto respond = [&](const std::string& payload) {
     HttpAnswer answer;
-    answer.body = soap_answer(std::string(spec.header), c.cUF, c.versao, std::string(spec.result),
-                              std::string(spec.wsdl), payload);
+    answer.body = soap_answer(std::string(service.header), c.cUF, c.versao, std::string(service.result),
+                              std::string(service.wsdl), payload);
     answer.note = "cStat " + first_cStat(payload) + note;
     return answer;
   };
   const auto reject = [&](int cStat, std::string_view xMotivo) { return respond(rejection(c, cStat, xMotivo)); };
 
   // Header of the CT-e and MDF-e services: the element, its cUF and versaoDados.
-  if (!spec.header.empty()) {
-    const std::string header(spec.header);
+  if (!service.header.empty()) {
+    const std::string header(service.header);
     if (!request.has_header)
       return reject(242, std::string(msg::k_242_a) + header + std::string(msg::k_242_b));
     if (request.header_cUF.empty())
@@ -487,27 +487,27 @@ HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view section,
       return reject(411, std::string(msg::k_411_a) + header + std::string(msg::k_header_b));
     const int cUF =
         is_digits(request.header_cUF) && request.header_cUF.size() <= 2 ? std::stoi(request.header_cUF) : 0;
-    if (const int refusal = header_state_refusal(spec.model, section, cUF); refusal == 410)
+    if (const int refusal = header_state_refusal(service.model, section, cUF); refusal == 410)
       return reject(410, msg::k_410);
     else if (refusal == 513)
       return reject(513, std::string(msg::k_513) + std::string(section));
   }
   if (m_config.profile == Profile::reject) return reject(m_config.reject_cstat, msg::k_999);
-  if (m_config.mdfe_batch_disabled && spec.kind == K::submission && spec.model == Model::mdfe)
+  if (m_config.mdfe_batch_disabled && service.kind == K::submission && service.model == Model::mdfe)
     return reject(996, msg::k_mdfe_996);
   if (!c.root) return reject(215, reason_with_detail(msg::k_215, "empty message"));
-  if (!spec.header.empty() && request.header_versaoDados != c.versao) return reject(239, msg::k_239);
+  if (!service.header.empty() && request.header_versaoDados != c.versao) return reject(239, msg::k_239);
   // A service of one layout (the CT-e 4.00 services, without header) takes no other.
-  const bool cte400 = spec.model == Model::cte && spec.header.empty();
-  if (cte400 && c.versao != spec.version) {
-    c.versao = std::string(spec.version);
+  const bool cte400 = service.model == Model::cte && service.header.empty();
+  if (cte400 && c.versao != service.version) {
+    c.versao = std::string(service.version);
     return reject(239, msg::k_239);
   }
 
   // Schema of the message, chosen by its versao attribute.
-  const std::string schema = std::string(spec.schema) + c.versao + ".xsd";
+  const std::string schema = std::string(service.schema) + c.versao + ".xsd";
   if (!m_schemas.exists(schema)) {
-    c.versao = std::string(spec.version); // answer in the version the service speaks
+    c.versao = std::string(service.version); // answer in the version the service speaks
     return reject(239, msg::k_239);
   }
   if (const auto v = m_schemas.validate(c.doc.get(), schema); !v.ok) return reject(215, reason_with_detail(msg::k_215, v.errors));
@@ -516,13 +516,13 @@ HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view section,
   if (cte400 && !compressed) {
     const std::string state = routing_state(c);
     const int cUF = is_digits(state) && state.size() <= 2 ? std::stoi(state) : 0;
-    if (const int refusal = header_state_refusal(spec.model, section, cUF); refusal == 410)
+    if (const int refusal = header_state_refusal(service.model, section, cUF); refusal == 410)
       return reject(410, msg::k_410);
     else if (refusal == 513)
       return reject(513, std::string(msg::k_513) + std::string(section));
   }
 
-  switch (spec.kind) {
+  switch (service.kind) {
   case K::status: return respond(status(c, m_config.status_cstat, status_reason(m_config.status_cstat)));
   case K::situation: return respond(situation(c));
   case K::registry: return respond(registry(c));
@@ -539,7 +539,7 @@ HttpAnswer Simulator::answer_service(const Spec& spec, std::string_view section,
 
 std::string Simulator::rejection(const Context& c, int cStat, std::string_view xMotivo) {
   auto& ctx = const_cast<Context&>(c);
-  switch (c.spec.kind) {
+  switch (c.service.kind) {
   case K::status: return status(ctx, cStat, xMotivo);
   case K::situation: return situation_answer(ctx, cStat, xMotivo, nullptr);
   case K::registry: return registry_answer(ctx, cStat, xMotivo, false);

@@ -99,10 +99,10 @@ public:
   void seed(const std::filesystem::path& file);
 
   struct Context; // one request being answered (simulator.cpp)
-  struct ServiceSpec;
+  struct ServiceRow;
 
 private:
-  HttpAnswer answer_service(const ServiceSpec& spec, std::string_view section, std::string_view body,
+  HttpAnswer answer_service(const ServiceRow& service, std::string_view section, std::string_view body,
                             std::string_view client_cnpj);
   // Whether `cnpj` (an emitter or author) may act under the client certificate.
   bool certificate_covers(const Context& c, const std::string& cnpj) const;

@@ -12,7 +12,7 @@ namespace sim {
 
 namespace {
 
-bool is_cte(const Simulator::Context& c) { return c.spec.model == Model::cte; }
+bool is_cte(const Simulator::Context& c) { return c.service.model == Model::cte; }
 
 // How far dhEmi may lie after the receipt (servers' clocks differ): 5 minutes.
 constexpr std::time_t k_emission_tolerance_s = 5 * 60;
@@ -161,7 +161,7 @@ std::string Simulator::authorise(Context& c, xmlNode* document, xmlNode* info, c
 
   // Checks that need no state: key, its agreement with the document, modal, signature.
   if (const auto fault = check_access_key(key, models ? models : cte ? "57,67" : "58"); fault != KeyFault::none) {
-    const auto [cStat, xMotivo] = key_rejection(c.spec.model, fault);
+    const auto [cStat, xMotivo] = key_rejection(c.service.model, fault);
     return protocol(cStat, xMotivo, "");
   }
   if (!key_matches_document(key, info, cte)) return protocol(227, cte ? msg::k_cte_227 : msg::k_mdfe_227, "");
@@ -175,7 +175,7 @@ std::string Simulator::authorise(Context& c, xmlNode* document, xmlNode* info, c
     const auto modal = element_children(modal_group);
     const ModalSchema* schema = nullptr;
     for (const auto& m : k_modal_schemas)
-      if (m.model == c.spec.model && !modal.empty() && local_name(modal.front()) == m.element) schema = &m;
+      if (m.model == c.service.model && !modal.empty() && local_name(modal.front()) == m.element) schema = &m;
     const std::string file = schema ? std::string(schema->schema) + version + ".xsd" : "";
     const auto v = schema ? m_schemas.validate_element(modal.front(), file) : ValidationResult{false, "unknown modal"};
     if (!v.ok) return protocol(580, reason_with_detail(cte ? msg::k_cte_580 : msg::k_mdfe_580, v.errors), "");
@@ -198,7 +198,7 @@ std::string Simulator::authorise(Context& c, xmlNode* document, xmlNode* info, c
   if (old && old->cStat != 0)
     return protocol(204, std::string(cte ? msg::k_cte_204 : msg::k_mdfe_204) + " " + authorisation_detail(*old), "");
   for (const auto& other : m_state.documents())
-    if (other.modelo == c.spec.model && other.cStat != 0 && other.chave.size() == 44 &&
+    if (other.modelo == c.service.model && other.cStat != 0 && other.chave.size() == 44 &&
         other.chave.substr(6, 28) == key.substr(6, 28))
       return protocol(539, std::string(cte ? msg::k_cte_539 : msg::k_mdfe_539) + " [" + (cte ? "chCTe: " : "chMDFe: ") +
                                other.chave + "]" + authorisation_detail(other), "");
@@ -215,7 +215,7 @@ std::string Simulator::authorise(Context& c, xmlNode* document, xmlNode* info, c
     record.eventos_chaves = old->eventos_chaves;
   }
   record.chave = key;
-  record.modelo = c.spec.model;
+  record.modelo = c.service.model;
   record.tpAmb = tpAmb == "1" ? 1 : 2;
   record.emitente = emitter_of(info);
   record.cStat = 100;
@@ -236,7 +236,7 @@ std::string Simulator::submission(Context& c) {
     if (local_name(document) == (cte ? "CTe" : "MDFe"))
       protocols.push_back(authorise(c, document, child(document, cte ? "infCte" : "infMDFe")));
   ReceiptRecord receipt;
-  receipt.modelo = c.spec.model;
+  receipt.modelo = c.service.model;
   receipt.tpAmb = c.tpAmb == "1" ? 1 : 2;
   receipt.cUF = std::stoi(c.cUF);
   receipt.protocolos = std::move(protocols);
@@ -250,7 +250,7 @@ std::string Simulator::submission(Context& c) {
 
 std::string Simulator::submission_answer(Context& c, int cStat, std::string_view xMotivo, const std::string& nRec) {
   const char* root = is_cte(c) ? "retEnviCte" : "retEnviMDFe";
-  std::string out = open_root(root, c.versao, c.spec.model);
+  std::string out = open_root(root, c.versao, c.service.model);
   out += el("tpAmb", c.tpAmb) + el("cUF", c.cUF) + el("verAplic", ver_aplic()) + el("cStat", std::to_string(cStat)) +
          el("xMotivo", xMotivo);
   if (!nRec.empty()) out += "<infRec>" + el("nRec", nRec) + el("dhRecbto", now_brasilia()) + el("tMed", "1") + "</infRec>";
@@ -271,7 +271,7 @@ std::string Simulator::submission_sync(Context& c) {
   // schema): a CTeOS of 3.00, a CT-e 4.00 document (CTe, CTeOS, GTVe,
   // CTeSimp) or an MDFe.
   if (is_cte(c))
-    return submission_sync_answer(c, 0, {}, authorise(c, c.root, child(c.root, "infCte"), cte_models_of(c.spec.root)));
+    return submission_sync_answer(c, 0, {}, authorise(c, c.root, child(c.root, "infCte"), cte_models_of(c.service.root)));
   return submission_sync_answer(c, 0, {}, authorise(c, c.root, child(c.root, "infMDFe")));
 }
 
@@ -290,8 +290,8 @@ std::string Simulator::submission_sync_answer(Context& c, int cStat, std::string
     status = "<cStat>" + text("cStat") + "</cStat><xMotivo>" + text("xMotivo") + "</xMotivo>";
   }
   // ret + the document element: retCTe, retCTeOS, retGTVe, retCTeSimp, retMDFe.
-  const std::string root = "ret" + std::string(c.spec.root);
-  std::string out = open_root(root, c.versao, c.spec.model);
+  const std::string root = "ret" + std::string(c.service.root);
+  std::string out = open_root(root, c.versao, c.service.model);
   out += el("tpAmb", c.tpAmb) + el("cUF", c.cUF) + el("verAplic", ver_aplic()) + status + protocol;
   return out + "</" + root + ">";
 }
@@ -303,12 +303,12 @@ std::string Simulator::receipt(Context& c) {
   {
     std::lock_guard lock(m_state_mutex);
     record = m_state.receipt(nRec);
-    if (record && record->modelo == c.spec.model) {
+    if (record && record->modelo == c.service.model) {
       ++record->consultas;
       m_state.put_receipt(*record);
     }
   }
-  if (!record || record->modelo != c.spec.model)
+  if (!record || record->modelo != c.service.model)
     return receipt_answer(c, 106, cte ? msg::k_cte_106 : msg::k_mdfe_106, nRec, {});
   if (m_config.profile == Profile::processing && record->consultas <= m_config.pending)
     return receipt_answer(c, 105, cte ? msg::k_cte_105 : msg::k_mdfe_105, nRec, {});
@@ -318,7 +318,7 @@ std::string Simulator::receipt(Context& c) {
 std::string Simulator::receipt_answer(Context& c, int cStat, std::string_view xMotivo, const std::string& nRec,
                                       const std::vector<std::string>& protocols) {
   const char* root = is_cte(c) ? "retConsReciCTe" : "retConsReciMDFe";
-  std::string out = open_root(root, c.versao, c.spec.model);
+  std::string out = open_root(root, c.versao, c.service.model);
   out += el("tpAmb", c.tpAmb) + el("verAplic", ver_aplic()) + el("nRec", nRec.size() == 15 ? nRec : pad_digits("", 15)) +
          el("cStat", std::to_string(cStat)) + el("xMotivo", xMotivo) + el("cUF", c.cUF);
   for (const auto& p : protocols) out += p;
@@ -336,7 +336,7 @@ std::string Simulator::event(Context& c) {
   std::string author = child_text(info, "CNPJ");
   if (author.empty()) author = pad_digits(child_text(info, "CPF"), 14);
 
-  const EventType* type = find_event_type(c.spec.model, code);
+  const EventType* type = find_event_type(c.service.model, code);
   if (!type) return event_answer(c, 629, msg::k_629, "");
   xmlNode* detail_group = child(info, "detEvento");
   const auto details = element_children(detail_group);
@@ -361,7 +361,7 @@ std::string Simulator::event(Context& c) {
                           models == "57" ? msg::k_cte_732 : models == "67" ? msg::k_cte_721 : msg::k_cte_595_57_67, "");
   }
   if (const auto fault = check_access_key(key, cte ? (v400 ? "57,67,64" : "57,67") : "58"); fault != KeyFault::none) {
-    const auto [cStat, xMotivo] = key_rejection(c.spec.model, fault);
+    const auto [cStat, xMotivo] = key_rejection(c.service.model, fault);
     return event_answer(c, cStat, xMotivo, "");
   }
   if (const auto signature = verify_enveloped(c.doc.get(), c.root, info); signature.verdict != SignatureVerdict::valid) {
@@ -391,7 +391,7 @@ std::string Simulator::event(Context& c) {
       doc->cStat = 0;
     }
   }
-  if (!doc || doc->modelo != c.spec.model || (doc->cStat == 0 && code != "110113"))
+  if (!doc || doc->modelo != c.service.model || (doc->cStat == 0 && code != "110113"))
     return event_answer(c, 217, cte ? msg::k_cte_217 : msg::k_mdfe_217, "");
   // The taker's events come from the taker the CT-e names; the others from its emitter.
   if (v400 && type->taker) {
@@ -436,7 +436,7 @@ std::string Simulator::event(Context& c) {
   const std::string proc = cte ? "procEventoCTe" : "procEventoMDFe";
   const std::string answer_element = answer.substr(answer.find('>') + 1, answer.rfind('<') - answer.find('>') - 1);
   const std::string ret = cte ? "retEventoCTe" : "retEventoMDFe";
-  doc->eventos.push_back(open_root(proc, c.versao, c.spec.model) + node_to_string(c.doc.get(), c.root) + "<" + ret +
+  doc->eventos.push_back(open_root(proc, c.versao, c.service.model) + node_to_string(c.doc.get(), c.root) + "<" + ret +
                          " versao=\"" + escape(c.versao) + "\">" + answer_element + "</" + ret + "></" + proc + ">");
   doc->eventos_chaves.push_back(event_key);
   if (cancels) {
@@ -459,13 +459,13 @@ std::string Simulator::event_answer(Context& c, int cStat, std::string_view xMot
   std::string cOrgao = child_text(info, "cOrgao");
   if (cOrgao.empty()) cOrgao = c.cUF;
 
-  std::string out = open_root(root, c.versao, c.spec.model);
+  std::string out = open_root(root, c.versao, c.service.model);
   out += std::string("<infEvento") + (nProt.empty() ? "" : " Id=\"ID" + nProt + "\"") + ">";
   out += el("tpAmb", c.tpAmb) + el("verAplic", ver_aplic()) + el("cOrgao", cOrgao) + el("cStat", std::to_string(cStat)) +
          el("xMotivo", xMotivo);
   if (key.size() == 44) out += el(cte ? "chCTe" : "chMDFe", key);
   if (!nProt.empty()) {
-    const EventType* type = find_event_type(c.spec.model, code);
+    const EventType* type = find_event_type(c.service.model, code);
     out += el("tpEvento", code) + el("xEvento", type ? type->description : msg::k_ev_cancelamento) +
            el("nSeqEvento", child_text(info, "nSeqEvento")) + el("dhRegEvento", now_brasilia()) + el("nProt", nProt);
   }

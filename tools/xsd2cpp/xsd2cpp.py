@@ -5,7 +5,7 @@
 
 Writes src/dfe/cte/model/generated/ and src/dfe/mdfe/model/generated/ under
 <source root>: the model structs (one per group of the layout, merged over the
-documents a model covers), the code tables of the coded fields, one FieldSpec
+documents a model covers), the code tables of the coded fields, one FieldDecl
 per element and one write()/read() per group in schema order. Standard library
 only; the output depends on nothing but the schemas and overlay.py.
 """
@@ -545,27 +545,27 @@ class DocEmitter:
         self.model = model
         self.root = root_group
         self.modals = modal_groups
-        self.specs = []
-        self.spec_names = {}
+        self.decls = []
+        self.decl_names = {}
         self.row = 0
         self.writers = {}
         self.readers = {}
         self.limiters = {}
         self.order = []
 
-    def spec(self, struct, leaf, occ):
+    def field_decl(self, struct, leaf, occ):
         key = (struct.cname, leaf.name, occ)
-        if key in self.spec_names:
-            return self.spec_names[key]
+        if key in self.decl_names:
+            return self.decl_names[key]
         self.row += 1
         name = "k_%s_%s%s" % (struct.cname, leaf.name, "" if occ == leaf_occ(leaf) else "_obrig")
         if leaf.kind == "dec":
             kind = "tcDe%d" % leaf.places
         else:
             kind = KIND[leaf.kind]
-        self.specs.append("constexpr TCampo %s{\"#%03d\", %s, %d, %d, %d, TTipoCampo::%s, %s};\n" % (
+        self.decls.append("constexpr TCampo %s{\"#%03d\", %s, %d, %d, %d, TTipoCampo::%s, %s};\n" % (
             name, self.row, cstr(leaf.name), leaf.minlen, leaf.maxlen, occ, kind, cstr(leaf.doc)))
-        self.spec_names[key] = name
+        self.decl_names[key] = name
         return name
 
     def run(self):
@@ -643,22 +643,22 @@ class DocEmitter:
 
     def leaf_item(self, s, leaf, w, r, occ, indent="  "):
         rank = self.field_rank(s, leaf.name)
-        spec = self.spec(s, leaf, occ)
+        decl = self.field_decl(s, leaf, occ)
         reader = {"text": "LerStr", "cnpj": "LerStr", "cpf": "LerStr", "int": "LerInt", "dec": "LerDec", "date": "LerData", "datetime": "LerDataHora",
                   "datetimeutc": "LerDataHoraFuso", "time": "LerHora", "enum": "LerStr"}[leaf.kind]
         if leaf.kind == "enum":
             if rank == 2:
-                w.append("%sfor (const auto& item : v.%s) g.wCampo(%s, Codigo(item));\n" % (indent, leaf.name, spec))
+                w.append("%sfor (const auto& item : v.%s) g.wCampo(%s, Codigo(item));\n" % (indent, leaf.name, decl))
                 r.append("%sfor (TNo c : l.Filhos(n, \"%s\")) LerCodigo(l, c, v.%s.emplace_back());\n" % (indent, leaf.name, leaf.name))
             elif rank == 1:
-                w.append("%sif (v.%s) g.wCampo(%s, Codigo(*v.%s));\n" % (indent, leaf.name, spec, leaf.name))
+                w.append("%sif (v.%s) g.wCampo(%s, Codigo(*v.%s));\n" % (indent, leaf.name, decl, leaf.name))
                 if occ == 1:
-                    w.append("%selse g.wCampo(%s, std::string_view{});\n" % (indent, spec))
+                    w.append("%selse g.wCampo(%s, std::string_view{});\n" % (indent, decl))
                 r.append("%sif (TNo c = l.Filho(n, \"%s\")) LerCodigo(l, c, v.%s.emplace());\n" % (indent, leaf.name, leaf.name))
                 if occ == 1 and not leaf.in_choice:
                     r.append("%selse dfe::xml::CodigoAusente(\"%s\");\n" % (indent, leaf.name))
             else:
-                w.append("%sg.wCampo(%s, Codigo(v.%s));\n" % (indent, spec, leaf.name))
+                w.append("%sg.wCampo(%s, Codigo(v.%s));\n" % (indent, decl, leaf.name))
                 # Required by the schema (never inside a choice at rank 0): an
                 # absent element is an error naming it, not the list's first value.
                 r.append("%sif (TNo c = l.Filho(n, \"%s\")) LerCodigo(l, c, v.%s);\n%selse dfe::xml::CodigoAusente(\"%s\");\n" % (
@@ -668,12 +668,12 @@ class DocEmitter:
             self.limits.append(occurrence_cap(leaf))
         if leaf.kind in ("text", "cnpj", "cpf"):
             self.limits.append(("  for (auto& item : v.%s) Limitar(item, %s);\n" if rank == 2 else
-                                "  Limitar(v.%s, %s);\n") % (leaf.name, spec))
+                                "  Limitar(v.%s, %s);\n") % (leaf.name, decl))
         if rank == 2:
-            w.append("%sfor (const auto& item : v.%s) g.wCampo(%s, item);\n" % (indent, leaf.name, spec))
+            w.append("%sfor (const auto& item : v.%s) g.wCampo(%s, item);\n" % (indent, leaf.name, decl))
             r.append("%sfor (TNo c : l.Filhos(n, \"%s\")) v.%s.push_back(l.%s(c));\n" % (indent, leaf.name, leaf.name, reader))
         else:
-            w.append("%sg.wCampo(%s, v.%s);\n" % (indent, spec, leaf.name))
+            w.append("%sg.wCampo(%s, v.%s);\n" % (indent, decl, leaf.name))
             r.append("%sv.%s = l.%s(n, \"%s\");\n" % (indent, leaf.name, reader, leaf.name))
 
     def present(self, s, item):
@@ -725,7 +725,7 @@ class DocEmitter:
         out.append("namespace %s::%s {\n\nusing dfe::xml::Limitar;\nusing dfe::xml::TCampo;\nusing dfe::xml::TGerador;\n"
                    "using dfe::xml::TLeitor;\nusing dfe::xml::TNo;\nusing dfe::xml::TTipoCampo;\n\nnamespace {\n\n" % (ns, sub_ns))
         out.append("// clang-format off\n")
-        out += self.specs
+        out += self.decls
         out.append("// clang-format on\n\n")
         structs = {s.cname: s for s in self.model.structs.values()}
         for cname in self.order:
