@@ -16,6 +16,18 @@ TCTeEngine::TCTeEngine() {
 
 TCTeEngine::~TCTeEngine() = default;
 
+TWebServicesCTe& TCTeEngine::WebServices() {
+  if (!m_webServices)
+    m_webServices = std::make_unique<TWebServicesCTe>(*this);
+  return *m_webServices;
+}
+
+TTransmissaoCTe& TCTeEngine::Transmissao() {
+  if (!m_transmissao)
+    m_transmissao = std::make_unique<TTransmissaoCTe>(*this);
+  return *m_transmissao;
+}
+
 std::string NomeModeloCTe(TModeloCTe modelo) {
   switch (modelo) {
   case TModeloCTe::moCTeOS:

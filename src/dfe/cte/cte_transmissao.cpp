@@ -230,10 +230,4 @@ bool TTransmissaoCTe::Inutilizar(const std::string& cnpj, const std::string& jus
   return true;
 }
 
-TTransmissaoCTe& TCTeEngine::Transmissao() {
-  if (!m_transmissao)
-    m_transmissao = std::make_unique<TTransmissaoCTe>(*this);
-  return *m_transmissao;
-}
-
 } // namespace dfe::cte

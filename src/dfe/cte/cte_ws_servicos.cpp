@@ -82,10 +82,4 @@ void LeiautesSituacaoCTe(ws::TConsultaSituacao& consulta, TCTeEngine& engine) {
   consulta.VersaoConfigurada = [&engine] { return VersaoLeiauteCTe(engine); };
 }
 
-TWebServicesCTe& TCTeEngine::WebServices() {
-  if (!m_webServices)
-    m_webServices = std::make_unique<TWebServicesCTe>(*this);
-  return *m_webServices;
-}
-
 } // namespace dfe::cte

@@ -16,6 +16,18 @@ TMDFeEngine::TMDFeEngine() {
 
 TMDFeEngine::~TMDFeEngine() = default;
 
+TWebServicesMDFe& TMDFeEngine::WebServices() {
+  if (!m_webServices)
+    m_webServices = std::make_unique<TWebServicesMDFe>(*this);
+  return *m_webServices;
+}
+
+TTransmissaoMDFe& TMDFeEngine::Transmissao() {
+  if (!m_transmissao)
+    m_transmissao = std::make_unique<TTransmissaoMDFe>(*this);
+  return *m_transmissao;
+}
+
 std::string TMDFeEngine::NomeModeloDFe() const {
   return "MDFe";
 }

@@ -82,10 +82,4 @@ bool TTransmissaoMDFe::ConsultarNaoEncerrados(const std::string& cnpj_cpf) {
   return true;
 }
 
-TTransmissaoMDFe& TMDFeEngine::Transmissao() {
-  if (!m_transmissao)
-    m_transmissao = std::make_unique<TTransmissaoMDFe>(*this);
-  return *m_transmissao;
-}
-
 } // namespace dfe::mdfe

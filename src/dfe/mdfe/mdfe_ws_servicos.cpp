@@ -25,10 +25,4 @@ TWebServicesMDFe::TWebServicesMDFe(TMDFeEngine& engine)
       StatusServico(m_adaptador, ws::k_modelo_mdfe, ws::DescricaoStatusMDFe()),
       Consulta(m_adaptador, ws::k_modelo_mdfe, ws::DescricaoSituacaoMDFe(), &m_documentos) {}
 
-TWebServicesMDFe& TMDFeEngine::WebServices() {
-  if (!m_webServices)
-    m_webServices = std::make_unique<TWebServicesMDFe>(*this);
-  return *m_webServices;
-}
-
 } // namespace dfe::mdfe
