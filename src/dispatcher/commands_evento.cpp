@@ -49,15 +49,22 @@ struct TEspecieEvento {
   dfe::TEnvEventoDFe& (*Servico)(TDispatcher& d);
 };
 
-void enfileirar_mdfe(TDispatcher& d, const dfe::TCabecalhoEvento& c,
-                     std::shared_ptr<const dfe::TDetalheGenerico> detalhe) {
-  auto& ev = d.MDFe().Transmissao().Eventos.Add().InfEvento;
-  ev.chMDFe = c.chave;
+// The header and detail of an event's information, the key aside (its
+// element is the document kind's).
+template <class TInfEvento>
+void preencher(TInfEvento& ev, const dfe::TCabecalhoEvento& c, std::shared_ptr<const dfe::TDetalheGenerico> detalhe) {
   ev.CNPJ = c.CNPJ;
   ev.dhEvento = c.dhEvento;
   ev.tpEvento = c.tpEvento;
   ev.nSeqEvento = c.nSeqEvento;
   ev.detEvento.Generico = std::move(detalhe);
+}
+
+void enfileirar_mdfe(TDispatcher& d, const dfe::TCabecalhoEvento& c,
+                     std::shared_ptr<const dfe::TDetalheGenerico> detalhe) {
+  auto& ev = d.MDFe().Transmissao().Eventos.Add().InfEvento;
+  ev.chMDFe = c.chave;
+  preencher(ev, c, std::move(detalhe));
 }
 
 const TEspecieEvento k_evento_mdfe{
@@ -79,11 +86,7 @@ void enfileirar_cte(TDispatcher& d, const dfe::TCabecalhoEvento& c,
   eventos.Evento.clear();
   auto& ev = eventos.Add().InfEvento;
   ev.chCTe = c.chave;
-  ev.CNPJ = c.CNPJ;
-  ev.dhEvento = c.dhEvento;
-  ev.tpEvento = c.tpEvento;
-  ev.nSeqEvento = c.nSeqEvento;
-  ev.detEvento.Generico = std::move(detalhe);
+  preencher(ev, c, std::move(detalhe));
 }
 
 // The event layout follows VersaoCTe: 4.00 (the default) or 3.00.

@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using e2e::CliRun;
+using e2e::first;
 using e2e::decoded;
 using e2e::HttpRun;
 using e2e::sample;
@@ -35,11 +36,6 @@ std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
-}
-
-std::string first(const std::string& text, const std::string& pattern) {
-  std::smatch m;
-  return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : std::string();
 }
 
 // The codes zbarimg reads in the upper part of the first page of `pdf`

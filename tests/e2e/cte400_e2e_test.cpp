@@ -19,6 +19,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using e2e::CliRun;
+using e2e::count;
+using e2e::first;
+using e2e::cnpj_of;
 using e2e::HttpRun;
 using e2e::Workspace;
 using e2e::decoded;
@@ -85,21 +88,6 @@ std::string modal_element(const std::string& xml, const std::string& name) {
          xml.substr(from + name.size() + 2, to - from - name.size() - 2) + "</" + name + ">";
 }
 
-// A CNPJ with its two check digits computed for `base12`.
-std::string cnpj_of(const std::string& base12) {
-  std::string cnpj = base12;
-  for (int round = 0; round < 2; ++round) {
-    int sum = 0, weight = 2;
-    for (auto it = cnpj.rbegin(); it != cnpj.rend(); ++it) {
-      sum += (*it - '0') * weight;
-      weight = weight == 9 ? 2 : weight + 1;
-    }
-    const int rest = sum % 11;
-    cnpj += std::to_string(rest < 2 ? 0 : 11 - rest);
-  }
-  return cnpj;
-}
-
 // Every match of `pattern`'s first group in `text`, in order.
 std::vector<std::string> all_of(const std::string& text, const std::string& pattern) {
   std::vector<std::string> out;
@@ -121,17 +109,6 @@ int files_ending(const fs::path& dir, const std::string& suffix) {
       ++n;
   }
   return n;
-}
-
-int count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-std::string first(const std::string& text, const std::string& pattern) {
-  std::smatch m;
-  return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : std::string();
 }
 
 class CTe400E2E : public ::testing::Test {

@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using e2e::CliRun;
+using e2e::count;
 using e2e::decoded;
 using e2e::digits9;
 using e2e::HttpRun;
@@ -59,12 +60,6 @@ std::string cte300_xml(int n) {
 }
 std::string cte300_key(int n) {
   return e2e::with_check_digit("431201" + std::string(k_cnpj) + "57001" + digits9(n) + "100000004");
-}
-
-int count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
 }
 
 // The condition of use the correction letter's schema fixes (without accents).

@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using e2e::CliRun;
+using e2e::count;
 using e2e::decoded;
 using e2e::digits9;
 using e2e::HttpRun;
@@ -44,13 +45,6 @@ std::string today() {
   char buf[11];
   std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
   return buf;
-}
-
-int count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    ++n;
-  return n;
 }
 
 // The details of the table, "PROT" standing for the manifest's protocol.

@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using e2e::CliRun;
+using e2e::count;
+using e2e::first;
 using e2e::HttpRun;
 using e2e::Workspace;
 using e2e::replace_all;
@@ -47,17 +49,6 @@ std::string cteos_xml(int n) {
                      "<nCT>" + std::to_string(n) + "</nCT>");
 }
 std::string cteos_key(int n) { return e2e::with_check_digit("411708" + std::string(k_cnpj) + "67001" + digits9(n) + "100004403"); }
-
-int count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-std::string first(const std::string& text, const std::string& pattern) {
-  std::smatch m;
-  return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : std::string();
-}
 
 class RegistrosE2E : public ::testing::Test {
 protected:

@@ -128,6 +128,31 @@ std::string HttpRun::field(const std::string& name) const {
 
 // --- Access keys -----------------------------------------------------------------
 
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+std::string first(const std::string& text, const std::string& pattern) {
+  std::smatch m;
+  return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : std::string();
+}
+
+std::string cnpj_of(const std::string& base12) {
+  std::string cnpj = base12;
+  for (int round = 0; round < 2; ++round) {
+    int sum = 0, weight = 2;
+    for (auto it = cnpj.rbegin(); it != cnpj.rend(); ++it) {
+      sum += (*it - '0') * weight;
+      weight = weight == 9 ? 2 : weight + 1;
+    }
+    const int rest = sum % 11;
+    cnpj += std::to_string(rest < 2 ? 0 : 11 - rest);
+  }
+  return cnpj;
+}
+
 std::string with_check_digit(const std::string& key43) {
   int sum = 0, weight = 2;
   for (auto it = key43.rbegin(); it != key43.rend(); ++it) {

@@ -110,6 +110,12 @@ private:
 std::filesystem::path make_client_pfx(const simtest::Pki& pki, const std::filesystem::path& dir,
                                       const std::string& cnpj);
 
+// The times `what` occurs in `text`.
+int count(const std::string& text, const std::string& what);
+// The first group of the first match of `pattern` in `text`; "" when none.
+std::string first(const std::string& text, const std::string& pattern);
+// A numeric CNPJ: its 12-digit base followed by its two check digits.
+std::string cnpj_of(const std::string& base12);
 // An access key with the check digit recomputed for its first 43 digits.
 std::string with_check_digit(const std::string& key43);
 // `key` with its document number (positions 26 to 34) replaced by `number`

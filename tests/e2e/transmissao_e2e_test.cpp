@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using e2e::CliRun;
+using e2e::cnpj_of;
 using e2e::HttpRun;
 using e2e::Workspace;
 using e2e::replace_all;
@@ -525,21 +526,6 @@ TEST_F(TransmissaoE2E, ReceiptQueryFailureIsAnUnknownOutcomeNeverSuccess) {
 }
 
 // --- Concurrency -----------------------------------------------------------------
-
-// A CNPJ with its two check digits computed for `base12`.
-std::string cnpj_of(const std::string& base12) {
-  std::string cnpj = base12;
-  for (int round = 0; round < 2; ++round) {
-    int sum = 0, weight = 2;
-    for (auto it = cnpj.rbegin(); it != cnpj.rend(); ++it) {
-      sum += (*it - '0') * weight;
-      weight = weight == 9 ? 2 : weight + 1;
-    }
-    const int rest = sum % 11;
-    cnpj += std::to_string(rest < 2 ? 0 : 11 - rest);
-  }
-  return cnpj;
-}
 
 TEST_F(TransmissaoE2E, SixteenSynchronousMDFeOfFourEmittersAtOnce) {
   // Where only the synchronous reception is open, with the emitter's CNPJ
