@@ -25,6 +25,8 @@ constexpr TCampo k_nProt     = campo("nProt", 15);
 constexpr TCampo k_digVal    = campo("digVal", 28);
 constexpr TCampo k_xMotivo   = campo("xMotivo", 255);
 constexpr TCampo k_Id        = campo("Id", 54);
+// An event's Id in layout 4.00: "ID", type, key and a three-digit sequence.
+constexpr TCampo k_IdEvento  = campo("Id", 55);
 constexpr TCampo k_xMsg      = campo("xMsg", 200);
 constexpr TCampo k_descEvento = campo("descEvento", 60);
 constexpr TCampo k_xJust     = campo("xJust", 255);
@@ -81,7 +83,7 @@ dfe::mdfe::TMDFe MDFeParaImpressao(const dfe::mdfe::TMDFe& mdfe) {
 }
 
 void LimitarEvento(TEventoCTeImpressao& e) {
-  Limitar(e.Id, k_Id);
+  Limitar(e.Id, k_IdEvento);
   Limitar(e.chCTe, k_chave);
   Limitar(e.descEvento, k_descEvento);
   for (std::string* s : {&e.nProt, &e.nProtCE, &e.nProtEvento}) Limitar(*s, k_nProt);

@@ -5,6 +5,7 @@
 #include "reports/dacte_report.hpp"
 #include "reports/damdfe_report.hpp"
 #include "reports/messages.hpp"
+#include "util/cnpj.hpp"
 #include "util/text.hpp"
 
 #include "pdf_tools.hpp"
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <regex>
 
 namespace reports {
 namespace {
@@ -445,9 +448,17 @@ TEST(SamplesEvento, CorrectionLetterAndCancellationPrints) {
        {msg::k_ev_cancelamento, msg::k_ev_descricao_bloco, "Protocolo do CTe Cancelado: 141200000043917",
         "Motivo do Cancelamento    :", "Chave do CTe Cancelado    : 4120067954913500016057026000000014182850811",
         "EMITENTE", "CNPJ / CPF"}},
+      // Layout 4.00: a three-digit sequence in the Id (and so in the file name).
+      {"v4/cte57_v4.00_rtc_signed_testcert.xml", "v4/eventoCTe_v4.00_110110_cce_nSeq2_signed_testcert.xml",
+       {msg::k_ev_cce, msg::k_ev_condicoes}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.evento);
+    // The file is named after the event's whole Id (built from its fields
+    // when the document has none).
+    std::smatch id;
+    const std::string evento_xml = amostra(c.evento);
+    const bool tem_id = std::regex_search(evento_xml, id, std::regex("<infEvento Id=\"ID([0-9A-Z]+)\""));
     ::test::TempDir dir;
     const dfe::cte::TCTe cte = ler_cte(c.cte);
     const auto eventos = LerEventosCTe(amostra(c.evento));
@@ -456,10 +467,11 @@ TEST(SamplesEvento, CorrectionLetterAndCancellationPrints) {
     dacte.PathPDF = pasta(dir);
     dacte.ImprimirEVENTOPDF(eventos, {&cte});
     const std::string path = dacte.ArquivoPDF();
-    EXPECT_EQ(std::filesystem::path(path).filename().string(), util::digits_of(eventos[0].Id) + "-procEventoCTe.pdf");
+    EXPECT_EQ(std::filesystem::path(path).filename().string(),
+              (tem_id ? id[1].str() : util::caracteres_chave(eventos[0].Id)) + "-procEventoCTe.pdf");
     const std::string text = test_pdf::Text(path);
     for (const std::string& t : c.textos) EXPECT_THAT(text, HasSubstr(t)) << t;
-    const std::string chave = util::digits_of(eventos[0].chCTe);
+    const std::string chave = util::caracteres_chave(eventos[0].chCTe);
     EXPECT_THAT(test_pdf::Codes(path), ::testing::Contains("CODE-128:" + chave));
   }
 }
