@@ -140,11 +140,14 @@ TEST_F(RegistrosE2E, MDFeIsAuthorizedSynchronouslyByDefault) {
   EXPECT_EQ(decoded(http.field("xml")), stored(mdfe_key(2), "mdfe"));
   EXPECT_TRUE(valid(decoded(http.field("xml")), "MDFe/procMDFe_v3.00.xsd"));
 
-  // The request files keep the signed manifests as sent, before compression.
+  // The request files keep the signed manifests as sent, before compression
+  // (two processes may draw the same batch number in one second: the second
+  // file then takes a "-2" before ".xml").
   int pedidos = 0;
+  const std::regex pedido_lote(".*-env-lot(-[0-9]+)?\\.xml");
   for (const auto& f : fs::directory_iterator(ws->xml_dir())) {
     const std::string name = f.path().filename().string();
-    if (name.size() < 12 || name.compare(name.size() - 12, 12, "-env-lot.xml") != 0) continue;
+    if (!std::regex_match(name, pedido_lote)) continue;
     ++pedidos;
     const std::string pedido = test::read_file(f.path());
     EXPECT_NE(pedido.find("<MDFe xmlns="), std::string::npos) << pedido.substr(0, 200);
