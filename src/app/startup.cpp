@@ -7,10 +7,14 @@
 #include "dfe/gravar_arquivo.hpp"
 #include "config/configuracoes_servidor.hpp"
 #include "http/api.hpp"
+#include "http/application.hpp"
 #include "util/text.hpp"
 
 #include <cxxabi.h>
+#include <pthread.h>
+#include <signal.h>
 
+#include <atomic>
 #include <charconv>
 #include <csignal>
 #include <filesystem>
@@ -21,6 +25,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <typeinfo>
 
 #include <spdlog/spdlog.h>
@@ -56,8 +61,54 @@ struct FrontEnd {
   void (*run)(const cli::TParseResult&);
 };
 
+// SIGTERM and SIGINT stop the HTTP service as "/stop" does: it stops
+// listening and lets the busy requests end (a service manager's stop, Ctrl-C).
+// Both are blocked in this thread and so in every thread the service starts,
+// and taken by one watcher thread, which may then lock and notify; one that
+// comes before the service runs is kept until it does.
+class StopSignals {
+public:
+  StopSignals() {
+    sigemptyset(&m_set);
+    sigaddset(&m_set, SIGTERM);
+    sigaddset(&m_set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &m_set, &m_previous);
+    m_watcher = std::thread([this] { watch(); });
+  }
+  ~StopSignals() {
+    m_done = true;
+    m_watcher.join();
+    // One that came while stopping has done its work: taken, not delivered.
+    const timespec now{0, 0};
+    while (sigtimedwait(&m_set, nullptr, &now) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+  void watch() {
+    const timespec tick{0, 200'000'000};
+    bool pending = false;
+    while (!m_done) {
+      if (sigtimedwait(&m_set, nullptr, &tick) > 0) pending = true;
+      if (!pending) continue;
+      if (http::THTTPApplication* application = http::HttpApplication.load()) {
+        application->Terminate();
+        pending = false;
+      }
+    }
+  }
+
+  sigset_t m_set{};
+  sigset_t m_previous{};
+  std::atomic<bool> m_done{false};
+  std::thread m_watcher;
+};
+
 // The HTTP service on "bind" and "port", with the [Servidor] settings of
-// "config-file", until "/stop".
+// "config-file", until "/stop", SIGTERM or SIGINT.
 void run_http_server(const cli::TParseResult& args) {
   const std::string port = args.GetValue("port");
   int number = -1;
@@ -71,6 +122,7 @@ void run_http_server(const cli::TParseResult& args) {
   options.workers = servidor.Trabalhadores;
   options.access = {servidor.HostsPermitidos, servidor.OrigensPermitidas, servidor.Usuario,
                     servidor.Senha};
+  StopSignals stop_signals;
   http::StartHttpServer(options);
 }
 

@@ -8,12 +8,17 @@
 #include "util/cnpj.hpp"
 #include "util/text.hpp"
 
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
 namespace reports {
 
 std::string PastaPDFPadrao() {
+  // An installed service may not write beside its executable: the setting
+  // names the folder in its place.
+  if (const char* pasta = std::getenv("SEFAZ_PASTA_PDF"); pasta && !util::trim(pasta).empty())
+    return ResolverPastaPDF(pasta);
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   const auto dir = ec ? std::filesystem::current_path() : exe.parent_path();

@@ -77,7 +77,9 @@ private:
   std::string m_bytes;
 };
 
-// The folder of the running executable followed by "pdf/" (used when PathPDF is empty).
+// The folder of the running executable followed by "pdf/" (used when PathPDF is
+// empty); the folder named by the environment variable SEFAZ_PASTA_PDF instead
+// when it is set (an installed service, whose executable's folder is read-only).
 std::string PastaPDFPadrao();
 // `path` trimmed, or PastaPDFPadrao() when empty; always ending with "/".
 std::string ResolverPastaPDF(const std::string& path);

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <thread>
+
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -86,6 +89,33 @@ TEST(ServerLimitsE2E, ThreadsStayBoundedAgainstASlowSefazAndTestKeepsAnswering) 
   EXPECT_EQ(refused + served, k_requests);
   EXPECT_EQ(occurrences(ws.server_log(), "Comando: status-sefaz-cte"), served)
       << "a refused request reached the dispatcher";
+}
+
+// A service manager's stop (SIGTERM) and Ctrl-C (SIGINT) stop the service as
+// /stop does: the request already waiting on the tax authority still gets its
+// answer, and the process ends normally.
+TEST(ServerLimitsE2E, StopSignalsLetTheBusyRequestEnd) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    test::TempDir tmp;
+    simtest::Pki pki(tmp.path() / "pki");
+    simtest::SimProcess sim(pki, tmp.path() / "state", {"--profile", "slow", "--delay-ms", "1500"});
+    fs::create_directories(tmp.path() / "work");
+    e2e::Workspace ws(tmp.path() / "work", pki, sim.port());
+    ws.start_http();
+
+    e2e::HttpRun busy;
+    std::thread client([&] { busy = ws.get("/status-sefaz-cte"); });
+    for (int i = 0; i < 600 && occurrences(ws.server_log(), "Comando: status-sefaz-cte") == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int status = ws.stop_http_with(signal);
+    client.join();
+
+    EXPECT_EQ(busy.status, 200) << busy.body;
+    EXPECT_EQ(busy.field("cstat"), "107") << busy.body;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 } // namespace

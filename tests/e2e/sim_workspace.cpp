@@ -279,6 +279,21 @@ void Workspace::stop_server() {
   m_server = -1;
 }
 
+int Workspace::stop_http_with(int signal) {
+  if (m_server <= 0) return -1;
+  kill(m_server, signal);
+  int status = 0;
+  for (int i = 0; i < 600; ++i) {
+    if (waitpid(m_server, &status, WNOHANG) == m_server) {
+      m_server = -1;
+      return status;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  stop_server();
+  return -1;
+}
+
 namespace {
 
 // The default headers (token E2E, state SP, homologation) but those

@@ -77,6 +77,9 @@ public:
   }
   // Stops the server; the next request starts it again (with the limits set then).
   void stop_http() { stop_server(); }
+  // Sends `signal` to the server and waits for it to end: its wait status
+  // (-1 when it was still running after 30 s, then killed).
+  int stop_http_with(int signal);
   // Another emitter: its certificate as certificados/<token>.pfx.
   void add_emitter(const std::string& token, const std::filesystem::path& pfx) const;
   std::filesystem::path xml_dir(const std::string& token) const { return m_dir / "xml" / token; }

@@ -354,6 +354,11 @@ TEST(SamplesDacte, NoDocumentIsAFailureAndNamesFollowTheRules) {
   EXPECT_EQ(ResolverNomePDF("meu.PDF", "K-cte.pdf"), "meu.PDF");
   EXPECT_EQ(ResolverPastaPDF(" /tmp/x "), "/tmp/x/");
   EXPECT_THAT(ResolverPastaPDF(""), ::testing::EndsWith("/pdf/"));
+  ::setenv("SEFAZ_PASTA_PDF", "/var/lib/sefaz-monitor/pdf", 1);
+  EXPECT_EQ(ResolverPastaPDF(""), "/var/lib/sefaz-monitor/pdf/");
+  ::setenv("SEFAZ_PASTA_PDF", " ", 1);
+  EXPECT_THAT(ResolverPastaPDF(""), ::testing::EndsWith("/pdf/"));
+  ::unsetenv("SEFAZ_PASTA_PDF");
 }
 
 TEST(SamplesDacte, UnwritableFolderGivesTheFileSystemMessage) {
