@@ -1,5 +1,6 @@
 #include "dfe/crypto/dfe_openssl.hpp"
 
+#include "dfe/crypto/cache_pfx.hpp"
 #include "dfe/crypto/credencial.hpp"
 #include "dfe/crypto/messages.hpp"
 #include "dfe/crypto/openssl_init.hpp"
@@ -15,22 +16,6 @@
 #include <optional>
 
 namespace dfe::crypto {
-namespace {
-
-// A copy of the password that is wiped when it goes out of scope.
-class Segredo {
-public:
-  explicit Segredo(std::string_view value) : m_value(value) {}
-  ~Segredo() { OPENSSL_cleanse(m_value.data(), m_value.size()); }
-  Segredo(const Segredo&) = delete;
-  Segredo& operator=(const Segredo&) = delete;
-  const char* c_str() const { return m_value.c_str(); }
-
-private:
-  std::string m_value;
-};
-
-} // namespace
 
 TDFeOpenSSL::TDFeOpenSSL() { InitializeLibraries(); }
 
@@ -53,21 +38,9 @@ std::string TDFeOpenSSL::DadosPFXCertificado() {
 
 void TDFeOpenSSL::CarregarCertificadoDeDadosPFX(std::string_view dados, std::string_view senha) {
   FecharCertificado();
-  BioPtr bio{BIO_new_mem_buf(dados.data(), static_cast<int>(dados.size()))};
-  PKcs12Ptr p12{bio ? d2i_PKCS12_bio(bio.get(), nullptr) : nullptr};
-  EVP_PKEY* key = nullptr;
-  X509* cert = nullptr;
-  STACK_OF(X509)* ca = nullptr;
-  Segredo pass(senha);
-  bool ok = p12 && PKCS12_parse(p12.get(), pass.c_str(), &key, &cert, &ca) == 1;
-  PKeyPtr owned_key{key};
-  X509Ptr owned_cert{cert};
-  X509StackPtr owned_ca{ca};
-  ERR_clear_error();
-  if (!ok) throw EDFeException(std::string(msg::k_erro_ler_pfx));
-  if (!owned_key || !owned_cert) throw EDFeException(std::string(msg::k_pfx_sem_chave));
-  m_cert = std::move(owned_cert);
-  m_key = std::move(owned_key);
+  TCachePFX::TPar par = TCachePFX::Instancia().Abrir(dados, senha);
+  m_cert = std::move(par.cert);
+  m_key = std::move(par.key);
   m_dados_pfx.assign(dados);
 }
 

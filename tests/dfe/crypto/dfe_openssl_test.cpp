@@ -1,5 +1,6 @@
 #include "dfe/crypto/dfe_openssl.hpp"
 
+#include "dfe/crypto/cache_pfx.hpp"
 #include "dfe/crypto/credencial.hpp"
 #include "dfe/crypto/messages.hpp"
 #include "dfe/crypto/pkcs11_store.hpp"
@@ -128,6 +129,38 @@ TEST(TDFeOpenSSL, FalhasAoCarregar) {
       << "a failed load leaves nothing loaded";
   auto msg_senha = mensagem_de([&] { p.CarregarCertificadoDeDadosPFX(pki::pkcs12(c.empresa, "segredo1"), "segredo2"); });
   EXPECT_EQ(msg_senha.find("segredo"), std::string::npos) << "the password never shows in a message";
+}
+
+// A server opens the same PKCS#12 request after request: it is decrypted
+// once per (content, password), and only a right password ever gets the key.
+TEST(TDFeOpenSSL, Pkcs12DecifradoUmaVezPorConteudoESenha) {
+  const auto& c = pki::conjunto();
+  TCachePFX::Instancia().Limpar();
+  const std::string empresa = pki::pkcs12(c.empresa, "certa");
+  const std::string outra = pki::pkcs12(c.sem_dois_pontos, "certa");
+  const auto antes = TCachePFX::Instancia().Decifrados();
+  const auto carrega = [](const std::string& pfx, const std::string& senha) {
+    TDFeOpenSSL p;
+    p.CarregarCertificadoDeDadosPFX(pfx, senha);
+    return p.LerDadosCarregados().NumeroSerie;
+  };
+  const std::string serie = carrega(empresa, "certa");
+  EXPECT_EQ(carrega(empresa, "certa"), serie);
+  EXPECT_EQ(TCachePFX::Instancia().Decifrados(), antes + 1) << "opened again for the same content and password";
+
+  EXPECT_EQ(mensagem_de([&] { carrega(empresa, "errada"); }), msg::k_erro_ler_pfx)
+      << "a wrong password reaches a key once the right one was used";
+  EXPECT_EQ(mensagem_de([&] { carrega(empresa, ""); }), msg::k_erro_ler_pfx);
+  const std::string serie_outra = carrega(outra, "certa");
+  EXPECT_NE(serie_outra, serie) << "another file (a renewed certificate) must be read again";
+  EXPECT_EQ(carrega(empresa, "certa"), serie);
+  EXPECT_EQ(TCachePFX::Instancia().Decifrados(), antes + 4);
+
+  // Signing with the shared key after the first holder is gone.
+  TDFeOpenSSL p;
+  p.CarregarCertificadoDeDadosPFX(empresa, "certa");
+  const std::string assinatura = p.CalcHash("dados", TSSLDgst::dgstSHA1, true);
+  EXPECT_TRUE(p.ValidarHash("dados", TSSLDgst::dgstSHA1, assinatura, true));
 }
 
 TEST(TDFeOpenSSL, CalcHashDigestsEFormas) {
