@@ -172,6 +172,11 @@ void serve(Simulator& simulator, unsigned short port, const TlsFiles& tls) {
   }
   // The authorisers require mutual authentication: no client certificate, no session.
   ctx.set_verify_mode(ssl::verify_peer | ssl::verify_fail_if_no_peer_cert);
+  // A client may resume its session, as with the authorisers' servers: with
+  // client certificates OpenSSL resumes only within a named context (without
+  // one it refuses a TLS 1.2 resumption outright).
+  static constexpr unsigned char k_contexto[] = "sefaz-sim";
+  SSL_CTX_set_session_id_context(ctx.native_handle(), k_contexto, sizeof k_contexto - 1);
 
   asio::io_context io;
   tcp::acceptor acceptor(io);

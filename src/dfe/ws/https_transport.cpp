@@ -18,6 +18,8 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -147,12 +149,19 @@ public:
     static TConfiancaCompartilhada unica;
     return unica;
   }
+  // The files the trust comes from as they are now (names, sizes, times):
+  // what a TLS session was verified under.
+  static std::string identidade() {
+    std::string id;
+    for (const OrigemConfianca& o : origens())
+      id += o.caminho + '\n' + std::to_string(o.tamanho) + '\n' + std::to_string(o.mtime_ns) + '\n';
+    return id;
+  }
   // A new reference to the current store (the caller frees it), or null when
   // the DFE_CA_BUNDLE file cannot be read.
   X509_STORE* obter() {
     const PadroesCurl& padroes = padroes_curl();
-    const char* bundle = std::getenv("DFE_CA_BUNDLE");
-    std::array<OrigemConfianca, 2> chave{origem(padroes.ca_file.c_str()), origem(bundle && *bundle ? bundle : nullptr)};
+    std::array<OrigemConfianca, 2> chave = origens();
     std::lock_guard lock(m_mutex);
     if (!m_store || chave != m_chave) {
       StorePtr store{construir(padroes, chave[1].caminho)};
@@ -165,6 +174,10 @@ public:
   }
 
 private:
+  static std::array<OrigemConfianca, 2> origens() {
+    const char* bundle = std::getenv("DFE_CA_BUNDLE");
+    return {origem(padroes_curl().ca_file.c_str()), origem(bundle && *bundle ? bundle : nullptr)};
+  }
   static X509_STORE* construir(const PadroesCurl& padroes, const std::string& bundle) {
     StorePtr store{X509_STORE_new()};
     if (!store) return nullptr;
@@ -204,6 +217,85 @@ CURLcode preparar_ssl(CURL*, void* ssl_ctx, void* user) {
   return CURLE_OK;
 }
 
+// TLS sessions kept per client certificate, so that the next exchange of the
+// same emitter (the next request, another engine) resumes the session in
+// place of a full hand-shake. A resumed session authenticates as the
+// certificate of the hand-shake that made it, and libcurl cannot tell client
+// certificates apart (ours go in through preparar_ssl): each certificate has
+// its own libcurl share of sessions, never used with another. A resumed
+// session skips the server's verification too: a change of the trusted
+// roots starts new shares. At most
+// k_max_certificados are kept, each for k_validade; libcurl keeps a few
+// sessions per share. Only sessions are shared: a connection is never taken
+// over from another transport.
+class TSessoesTls {
+public:
+  struct Compartilhamento {
+    Compartilhamento() : share(curl_share_init()) {
+      if (!share) return;
+      curl_share_setopt(share, CURLSHOPT_LOCKFUNC, travar);
+      curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, destravar);
+      curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+      curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+    ~Compartilhamento() {
+      if (share) curl_share_cleanup(share);
+    }
+    Compartilhamento(const Compartilhamento&) = delete;
+    Compartilhamento& operator=(const Compartilhamento&) = delete;
+
+    CURLSH* share;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> travas;
+
+  private:
+    static void travar(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+      static_cast<Compartilhamento*>(user)->travas[static_cast<std::size_t>(data)].lock();
+    }
+    static void destravar(CURL*, curl_lock_data data, void* user) {
+      static_cast<Compartilhamento*>(user)->travas[static_cast<std::size_t>(data)].unlock();
+    }
+  };
+
+  static constexpr std::size_t k_max_certificados = 256;
+  static constexpr std::chrono::minutes k_validade{60};
+
+  static TSessoesTls& instance() {
+    static TSessoesTls unica;
+    return unica;
+  }
+
+  // The share of `impressao` (a client certificate's fingerprint, "" for
+  // exchanges without one, with the trust's identity), made when there is
+  // none or it is too old.
+  std::shared_ptr<Compartilhamento> obter(const std::string& impressao) {
+    const auto agora = std::chrono::steady_clock::now();
+    std::lock_guard lock(m_mutex);
+    for (auto it = m_entradas.begin(); it != m_entradas.end(); ++it) {
+      if (it->impressao != impressao) continue;
+      if (agora - it->criado < k_validade) {
+        m_entradas.splice(m_entradas.begin(), m_entradas, it);
+        return it->compartilhamento;
+      }
+      m_entradas.erase(it);
+      break;
+    }
+    auto novo = std::make_shared<Compartilhamento>();
+    if (!novo->share) return nullptr;
+    m_entradas.push_front(Entrada{impressao, novo, agora});
+    if (m_entradas.size() > k_max_certificados) m_entradas.pop_back();
+    return novo;
+  }
+
+private:
+  struct Entrada {
+    std::string impressao;
+    std::shared_ptr<Compartilhamento> compartilhamento;
+    std::chrono::steady_clock::time_point criado;
+  };
+  std::mutex m_mutex;
+  std::list<Entrada> m_entradas; // most recently used first
+};
+
 [[noreturn]] void falhar(CURLcode code, long status, const std::string& url, const std::string& descricao,
                          const std::string& body) {
   throw EFalhaHttps(fmt::sprintf(std::string(msg::k_falha_requisicao), static_cast<int>(code),
@@ -223,6 +315,8 @@ void InitializeCurl() {
 }
 
 struct THttpsTransport::Impl {
+  // Declared before `curl`, which must leave the share before it goes.
+  std::shared_ptr<TSessoesTls::Compartilhamento> sessoes;
   CurlPtr curl;
   std::string impressao; // client certificate of the connections kept by `curl`
 };
@@ -231,16 +325,21 @@ THttpsTransport::THttpsTransport() : m_impl(std::make_unique<Impl>()) { Initiali
 THttpsTransport::~THttpsTransport() = default;
 
 std::string THttpsTransport::Enviar(const TRequisicaoHttps& req) {
-  // Never reuse a connection opened with another client certificate.
-  const std::string impressao = req.credencial ? req.credencial->impressao_digital() : std::string{};
+  // Never reuse a connection or a session opened with another client
+  // certificate, or verified under other trusted roots.
+  const std::string impressao = (req.credencial ? req.credencial->impressao_digital() : std::string{}) + '\n' +
+                                TConfiancaCompartilhada::identidade();
   if (!m_impl->curl || impressao != m_impl->impressao) {
     m_impl->curl.reset(curl_easy_init());
+    m_impl->sessoes = TSessoesTls::instance().obter(impressao);
     m_impl->impressao = impressao;
   } else {
     curl_easy_reset(m_impl->curl.get());
   }
   CURL* curl = m_impl->curl.get();
   if (!curl) falhar(CURLE_FAILED_INIT, 0, req.url, fmt::sprintf(std::string(msg::k_falha_sessao), ""), "");
+  // Without a share (out of memory) the exchange goes on with a full hand-shake.
+  if (m_impl->sessoes) curl_easy_setopt(curl, CURLOPT_SHARE, m_impl->sessoes->share);
 
   char error_buffer[CURL_ERROR_SIZE] = {};
   Corpo corpo;

@@ -90,6 +90,31 @@ TEST_F(Https, PostComCertificadoDoClienteECabecalhos) {
   EXPECT_NE(servidor.ultima_requisicao().find("\r\nAuthorization: Bearer x\r\n"), std::string::npos);
 }
 
+// Each request has transports of its own: the next one of the same emitter
+// resumes the TLS session, but a session is never resumed with another
+// client certificate (it would authenticate as the first one).
+TEST_F(Https, SessaoTlsRetomadaSoComOMesmoCertificado) {
+  const auto& c = pki::conjunto();
+  test::ServidorTls servidor(c.servidor, c.ca, [](const std::string&) { return http(200, "OK", "<retorno/>"); });
+  const auto empresa = credencial(c.empresa);
+  const auto outra = credencial(c.sem_dois_pontos);
+  const struct {
+    std::shared_ptr<const TCredencialCliente> credencial;
+    bool retomada;
+  } casos[] = {
+      {empresa, false}, {empresa, true}, {outra, false}, {outra, true}, {empresa, true},
+  };
+  for (const auto& caso : casos) {
+    THttpsTransport t; // a new request
+    auto req = requisicao(servidor.porta());
+    req.versao_tls = TVersaoTls::tls1_2;
+    req.credencial = caso.credencial;
+    ASSERT_EQ(t.Enviar(req), "<retorno/>");
+    EXPECT_EQ(servidor.ultimo_cliente(), caso.credencial->impressao_digital());
+    EXPECT_EQ(servidor.ultima_retomada(), caso.retomada) << servidor.ultimo_cliente();
+  }
+}
+
 // The charset is said once, whatever the caller's content type already holds;
 // SOAP 1.2 carries the action as a parameter of the media type.
 TEST(ContentTypeSoap, CharsetOnceAndTheAction) {

@@ -21,6 +21,8 @@ ServidorTls::ServidorTls(const pki::Par& servidor, const pki::Par& ca_clientes,
   SSL_CTX_use_PrivateKey(m_ctx.get(), servidor.key.get());
   X509_STORE_add_cert(SSL_CTX_get_cert_store(m_ctx.get()), ca_clientes.cert.get());
   SSL_CTX_set_verify(m_ctx.get(), SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+  static constexpr unsigned char k_contexto[] = "servidor-tls";
+  SSL_CTX_set_session_id_context(m_ctx.get(), k_contexto, sizeof k_contexto - 1);
   m_socket = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -47,6 +49,11 @@ std::string ServidorTls::ultima_requisicao() {
 std::string ServidorTls::ultimo_cliente() {
   std::lock_guard lock(m_mutex);
   return m_cliente;
+}
+
+bool ServidorTls::ultima_retomada() {
+  std::lock_guard lock(m_mutex);
+  return m_retomada;
 }
 
 void ServidorTls::atender() {
@@ -78,6 +85,7 @@ void ServidorTls::atender() {
         m_requisicao = request;
         X509* peer = SSL_get1_peer_certificate(ssl);
         m_cliente = peer ? dfe::crypto::ler_dados_certificado(peer).ImpressaoDigital : "";
+        m_retomada = SSL_session_reused(ssl) == 1;
         X509_free(peer);
       }
       std::string answer = m_resposta(request);

@@ -26,6 +26,8 @@ public:
   std::string ultima_requisicao();
   // SHA-1 of the last client certificate, upper-case hex.
   std::string ultimo_cliente();
+  // Whether the last connection resumed an earlier session.
+  bool ultima_retomada();
 
 private:
   void atender();
@@ -37,6 +39,7 @@ private:
   std::mutex m_mutex;
   std::string m_requisicao;
   std::string m_cliente;
+  bool m_retomada = false;
   std::thread m_thread;
 };
 
