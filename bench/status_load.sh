@@ -15,7 +15,9 @@
 # request and at the end.
 #
 # TLS handshakes. Every request builds its own dispatcher, engines and HTTPS
-# client, so no connection to the simulator outlives a request. Two figures:
+# client, so no connection to the simulator outlives a request; the TLS
+# session does (one per client certificate), so after the first request a
+# handshake resumes it. Two figures:
 #  - handshakes per request under load: the simulator logs one line per TLS
 #    handshake it completes ("TLS handshake N: new|resumed session") and one
 #    per request; the two counts during the run are compared (the simulator
@@ -81,15 +83,15 @@ REUSED_MS=$(awk '$1 == 0 {print $2}' "$WORK/reused.txt" | mean)
 REUSED_N=$(awk '$1 == 0' "$WORK/reused.txt" | wc -l)
 
 # The load run.
-HS_BEFORE=$(handshakes)
-SIM_REQ_BEFORE=$(grep -c '^POST /cte/CTeStatusServico ' "$WORK/sim.log" || true)
+HS_BEFORE=$(handshakes) FULL_BEFORE=$(full_handshakes)
+SIM_REQ_BEFORE=$(grep -Ec '^POST /cte/CTeStatusServico(V4)? ' "$WORK/sim.log" || true)
 APP_CPU_BEFORE=$(cpu_ticks "$APP_PID")
 SIM_CPU_BEFORE=$(cpu_ticks "$SIM_PID")
 wrk -t2 -c"$CONNECTIONS" -d"${DURATION}s" --latency "${HEADERS[@]}" "$URL" >"$WORK/wrk.txt"
 APP_CPU=$(($(cpu_ticks "$APP_PID") - APP_CPU_BEFORE))
 SIM_CPU=$(($(cpu_ticks "$SIM_PID") - SIM_CPU_BEFORE))
-HS_RUN=$(($(handshakes) - HS_BEFORE))
-SIM_REQ_RUN=$(($(grep -c '^POST /cte/CTeStatusServico ' "$WORK/sim.log" || true) - SIM_REQ_BEFORE))
+HS_RUN=$(($(handshakes) - HS_BEFORE)) FULL_RUN=$(($(full_handshakes) - FULL_BEFORE))
+SIM_REQ_RUN=$(($(grep -Ec '^POST /cte/CTeStatusServico(V4)? ' "$WORK/sim.log" || true) - SIM_REQ_BEFORE))
 RSS_END=$(rss_kib "$APP_PID")
 TICKS=$(getconf CLK_TCK)
 
@@ -108,8 +110,8 @@ read -r RPS REQUESTS P50 P99 ERRORS NON2XX < <(awk '
 echo "GET /status-sefaz-cte -> sefaz-monitor -> HTTPS -> sefaz-sim; $CONNECTIONS connections, ${DURATION} s"
 printf "requests/s %s   requests %s   p50 %s ms   p99 %s ms   socket errors %s   non-2xx %s\n" \
   "$RPS" "$REQUESTS" "$P50" "$P99" "$ERRORS" "$NON2XX"
-awk -v h="$HS_RUN" -v s="$SIM_REQ_RUN" 'BEGIN {
-  printf "simulator during the run: %d status requests, %d TLS handshakes (%.2f per request)\n", s, h, s ? h / s : 0 }'
+awk -v h="$HS_RUN" -v f="$FULL_RUN" -v s="$SIM_REQ_RUN" 'BEGIN {
+  printf "simulator during the run: %d status requests, %d TLS handshakes (%.2f per request), full %d (%.3f per request; the others resumed)\n", s, h, s ? h / s : 0, f, s ? f / s : 0 }'
 awk -v a="$APP_CPU" -v s="$SIM_CPU" -v t="$TICKS" -v d="$DURATION" 'BEGIN {
   printf "CPU during the run: sefaz-monitor %.1f s, sefaz-sim %.1f s (of %d s x 2 cores)\n", a / t, s / t, d }'
 awk -v api="$API_MS" -v fresh="$FRESH_MS" -v reused="$REUSED_MS" -v hs="$HANDSHAKE_MS" -v n="$REPEAT" -v c="$REUSED_N" 'BEGIN {
@@ -117,5 +119,5 @@ awk -v api="$API_MS" -v fresh="$FRESH_MS" -v reused="$REUSED_MS" -v hs="$HANDSHA
   printf "  one exchange with the simulator: %.2f ms on a fresh connection, %.2f ms on a kept-alive one (%d reused)\n", fresh, reused, c
   printf "  TLS set-up of a fresh connection (handshake): %.2f ms\n", hs
   printf "share of a request spent connecting to the simulator: %.0f%% ((fresh - kept-alive) / request)\n", 100 * (fresh - reused) / api
-  printf "share of a request spent in the TLS set-up: %.0f%% (TLS set-up / request)\n", 100 * hs / api }'
+  printf "share of a request spent in the TLS set-up: %.0f%% (TLS set-up / request; paid on full hand-shakes only)\n", 100 * hs / api }'
 echo "sefaz-monitor resident memory: ${RSS_START} KiB listening, ${RSS_WARM} KiB after one request, ${RSS_END} KiB at the end"

@@ -102,7 +102,7 @@ load() {
   accepted "$run" $((first - 1)) ||
     { echo "unexpected answer to the warm-up: $(head -c 600 "$WORK/$run/out/$((first - 1)).json")" >&2; exit 1; }
   transfers "$run" "$first" $((first - 1 + DOCUMENTS)) >"$WORK/$run/load.cfg"
-  HS_BEFORE=$(handshakes)
+  HS_BEFORE=$(handshakes) FULL_BEFORE=$(full_handshakes)
   APP_CPU_BEFORE=$(cpu_ticks "$APP_PID")
   SIM_CPU_BEFORE=$(cpu_ticks "$SIM_PID")
   START=$(date +%s.%N)
@@ -111,7 +111,7 @@ load() {
   END=$(date +%s.%N)
   APP_CPU=$(($(cpu_ticks "$APP_PID") - APP_CPU_BEFORE))
   SIM_CPU=$(($(cpu_ticks "$SIM_PID") - SIM_CPU_BEFORE))
-  HS_RUN=$(($(handshakes) - HS_BEFORE))
+  HS_RUN=$(($(handshakes) - HS_BEFORE)) FULL_RUN=$(($(full_handshakes) - FULL_BEFORE))
   ERRORS=0
   while read -r n code _; do
     if [ "$code" != 200 ] || ! accepted "$run" "$n"; then
@@ -125,7 +125,7 @@ TICKS=$(getconf CLK_TCK)
 
 # Layout 4.00 first, then 3.00, on the same program and simulator.
 load v400 3000
-START400=$START END400=$END DONE400=$DONE ERRORS400=$ERRORS APP_CPU400=$APP_CPU HS400=$HS_RUN
+START400=$START END400=$END DONE400=$DONE ERRORS400=$ERRORS APP_CPU400=$APP_CPU HS400=$HS_RUN FULL400=$FULL_RUN
 cp "$WORK/v400/times.txt" "$WORK/times400.txt"
 load v300 1000
 cp "$WORK/v300/times.txt" "$WORK/times.txt"
@@ -161,25 +161,26 @@ MEAN_MS=$(cat "$WORK/mean.txt")
 awk -v a="$APP_CPU" -v s="$SIM_CPU" -v t="$TICKS" -v n="$DONE" -v w="$(echo "$END - $START" | bc)" 'BEGIN {
   printf "CPU during the run: sefaz-monitor %.1f s (%.1f ms/document), sefaz-sim %.1f s (of %.1f s x 2 cores)\n",
     a / t, 1000 * a / t / n, s / t, w }'
-awk -v h="$HS_RUN" -v n="$DONE" -v mean="$MEAN_MS" -v sign="$SIGN_MS" -v val="$VALIDATE_MS" -v hs="$HANDSHAKE_MS" 'BEGIN {
+awk -v h="$HS_RUN" -v f="$FULL_RUN" -v n="$DONE" -v mean="$MEAN_MS" -v sign="$SIGN_MS" -v val="$VALIDATE_MS" -v hs="$HANDSHAKE_MS" 'BEGIN {
   per = n ? h / n : 0
-  tls = per * hs
+  full = n ? f / n : 0
+  tls = full * hs
   rest = mean - sign - val - tls
-  printf "TLS hand-shakes in the simulator: %d (%.2f per transmission)\n", h, per
+  printf "TLS hand-shakes in the simulator: %d (%.2f per transmission), of which full %d (%.3f per transmission; the others resumed)\n", h, per, f, full
   printf "split of the mean request (%.1f ms):\n", mean
   printf "  signing     %6.2f ms  %5.1f%%  (BM_AssinarCTe, unloaded)\n", sign, 100 * sign / mean
   printf "  validation  %6.2f ms  %5.1f%%  (BM_ValidarSchemaCTe, unloaded)\n", val, 100 * val / mean
-  printf "  TLS         %6.2f ms  %5.1f%%  (%.2f ms per hand-shake, unloaded)\n", tls, 100 * tls / mean, hs
+  printf "  TLS         %6.2f ms  %5.1f%%  (%.2f ms per full hand-shake, unloaded)\n", tls, 100 * tls / mean, hs
   printf "  the rest    %6.2f ms  %5.1f%%  (waiting for a core and for the simulator, other work)\n", rest, 100 * rest / mean }'
 
 echo "layout 4.00: POST /transmite-cte -> sefaz-monitor -> HTTPS -> sefaz-sim (synchronous reception, one round trip)"
 awk '{print $3}' "$WORK/times400.txt" | sort -n | awk -v start="$START400" -v end="$END400" -v n="$DONE400" \
-  -v err="$ERRORS400" -v a="$APP_CPU400" -v t="$TICKS" -v h="$HS400" '
+  -v err="$ERRORS400" -v a="$APP_CPU400" -v t="$TICKS" -v h="$HS400" -v f="$FULL400" '
   {t1[NR] = $1 * 1000; s += $1 * 1000}
   END {
     printf "documents/s %.1f   wall %.2f s   p50 %.0f ms   p99 %.0f ms   mean %.0f ms   errors %d\n",
       n / (end - start), end - start, t1[int((NR - 1) * 0.50) + 1], t1[int((NR - 1) * 0.99) + 1], s / NR, err
-    printf "CPU of sefaz-monitor %.1f ms/document, TLS hand-shakes %.2f per transmission\n", 1000 * a / t / n, h / n
+    printf "CPU of sefaz-monitor %.1f ms/document, TLS hand-shakes %.2f per transmission (full %.3f)\n", 1000 * a / t / n, h / n, f / n
   }'
 awk -v s4="$START400" -v e4="$END400" -v n4="$DONE400" -v s3="$START" -v e3="$END" -v n3="$DONE" 'BEGIN {
   printf "documents/s 4.00 / 3.00: %.2f  (goal >= 1.30)\n", (n4 / (e4 - s4)) / (n3 / (e3 - s3)) }'

@@ -41,6 +41,8 @@ rss_kib() { awk '/VmRSS/ {print $2}' "/proc/$1/status"; }
 # User plus system CPU time of a process, in clock ticks.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 handshakes() { grep -c '^TLS handshake [0-9]*:' "$WORK/sim.log" || true; }
+# Full hand-shakes only (the others resumed a session the program kept).
+full_handshakes() { grep -c '^TLS handshake [0-9]*: new session' "$WORK/sim.log" || true; }
 mean() { awk '{s += $1; n++} END {printf "%.3f", n ? s * 1000 / n : 0}'; } # seconds in, ms out
 
 # The simulator (extra options, e.g. --profile, as arguments): its port is the
