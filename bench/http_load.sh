@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Load test of the HTTP service against a minimal asynchronous Boost.Beast
 # server, in one run: wrk on loopback, 2 threads, 32 connections, DURATION
-# seconds (default 10) against GET /test of sefaz-monitor --server, then the
-# same against bench/minimal_beast_server. Prints requests/s, p99 latency,
-# errors and non-2xx answers of both, their ratio, and the server's resident
-# memory at the start and end of its run.
+# seconds (default 10) against GET /test of sefaz-monitor --server with kept-
+# alive connections (wrk's way), again with "Connection: close" on every
+# request (a connection per request), then against
+# bench/minimal_beast_server (kept alive). Prints requests/s, p99 latency,
+# errors and non-2xx answers of each, the ratio of the kept-alive runs, and
+# the server's resident memory at the start and end of its runs.
 #   bench/http_load.sh [DURATION]
 # Run ./dev build first (builds build/bin/sefaz-monitor and build/bench/*).
 set -euo pipefail
@@ -43,7 +45,7 @@ summarise() {
     END {printf "%s %s %d %d\n", rps, p99, err, non2xx}' "$1"
 }
 
-run_wrk() { wrk -t2 -c32 -d"${DURATION}s" --latency "$1" >"$2"; }
+run_wrk() { wrk -t2 -c32 -d"${DURATION}s" --latency "$@" >"$WORK/$1.txt"; }
 
 # Our server: the access log goes to a file, as in production it goes to a console.
 (cd "$WORK" && exec "$ROOT/build/bin/sefaz-monitor" --server --port "$PORT_OURS" >"$WORK/ours.log" 2>&1) &
@@ -51,19 +53,23 @@ PIDS+=($!)
 OURS_PID=$!
 wait_port "$PORT_OURS"
 RSS_START=$(rss_kib "$OURS_PID")
-run_wrk "http://127.0.0.1:$PORT_OURS/test" "$WORK/ours.txt"
+run_wrk ours "http://127.0.0.1:$PORT_OURS/test"
 RSS_END=$(rss_kib "$OURS_PID")
+run_wrk close -H "Connection: close" "http://127.0.0.1:$PORT_OURS/test"
+RSS_CLOSE=$(rss_kib "$OURS_PID")
 curl -s "http://127.0.0.1:$PORT_OURS/stop" >/dev/null || true
 
 "$ROOT/build/bench/minimal_beast_server" "$PORT_MIN" &
 PIDS+=($!)
 wait_port "$PORT_MIN"
-run_wrk "http://127.0.0.1:$PORT_MIN/test" "$WORK/minimal.txt"
+run_wrk minimal "http://127.0.0.1:$PORT_MIN/test"
 
 read -r OURS_RPS OURS_P99 OURS_ERR OURS_NON2XX < <(summarise "$WORK/ours.txt")
+read -r CLOSE_RPS CLOSE_P99 CLOSE_ERR CLOSE_NON2XX < <(summarise "$WORK/close.txt")
 read -r MIN_RPS MIN_P99 MIN_ERR MIN_NON2XX < <(summarise "$WORK/minimal.txt")
 printf "%-22s %12s %10s %8s %8s\n" server requests/s p99_ms errors non2xx
 printf "%-22s %12s %10s %8s %8s\n" sefaz-monitor "$OURS_RPS" "$OURS_P99" "$OURS_ERR" "$OURS_NON2XX"
+printf "%-22s %12s %10s %8s %8s\n" "sefaz-monitor, close" "$CLOSE_RPS" "$CLOSE_P99" "$CLOSE_ERR" "$CLOSE_NON2XX"
 printf "%-22s %12s %10s %8s %8s\n" minimal_beast_server "$MIN_RPS" "$MIN_P99" "$MIN_ERR" "$MIN_NON2XX"
-awk -v a="$OURS_RPS" -v b="$MIN_RPS" 'BEGIN {printf "ratio (ours / minimal): %.2f\n", a / b}'
-echo "sefaz-monitor resident memory: ${RSS_START} KiB at start, ${RSS_END} KiB after ${DURATION} s"
+awk -v a="$OURS_RPS" -v b="$MIN_RPS" 'BEGIN {printf "ratio (ours / minimal, kept alive): %.2f  (goal >= 0.6, p99 < 20 ms)\n", a / b}'
+echo "sefaz-monitor resident memory: ${RSS_START} KiB at start, ${RSS_END} KiB after ${DURATION} s kept alive, ${RSS_CLOSE} KiB after the closing run"

@@ -46,6 +46,10 @@ constexpr const char* k_preflight_max_age = "600";
 // draining what the client still sends, so that closing does not reset the
 // connection before the client has read the answer.
 constexpr auto k_linger = std::chrono::seconds(2);
+// Requests one kept-alive connection may carry; the answer to the last one
+// closes it. Between requests a connection waits as long as a new one may
+// take to send its headers (TServerLimits::header_timeout).
+constexpr std::size_t k_max_requests_per_connection = 100;
 
 bool accepted_method(const std::string& method) {
   for (const char* m : k_accepted_methods)
@@ -244,6 +248,7 @@ private:
     }
     if (m_info.method == "POST" && !m_parser->content_length() && !m_parser->chunked()) {
       // A POST without Content-Length carries its body until the client closes.
+      m_until_close = true;
       m_info.body = beast::buffers_to_string(m_buffer.data());
       m_buffer.consume(m_buffer.size());
       return read_until_close();
@@ -450,7 +455,8 @@ private:
       m_response.set(bhttp::field::access_control_allow_origin, m_cors_origin);
       m_response.set(bhttp::field::vary, "Origin");
     }
-    m_response.set(bhttp::field::connection, "close");
+    m_keep_alive = may_keep_alive();
+    m_response.set(bhttp::field::connection, m_keep_alive ? "keep-alive" : "close");
     std::string body;
     if (out.content_text) {
       body = std::move(*out.content_text);
@@ -463,6 +469,43 @@ private:
     m_response.set(bhttp::field::content_length, std::to_string(body.size()));
     if (m_info.method != "HEAD")
       m_response.body() = std::move(body);
+  }
+
+  // The connection stays open for another request when the client asked for
+  // it (HTTP/1.1 without "Connection: close") and its request was read whole.
+  bool may_keep_alive() {
+    if (m_linger || m_until_close || !m_parser || !m_parser->is_done() || m_parser->get().version() != 11 ||
+        !m_parser->get().keep_alive() || m_served + 1 >= k_max_requests_per_connection)
+      return false;
+    std::lock_guard lock(m_core->mutex);
+    return !m_core->stopping;
+  }
+
+  // After a kept-alive answer: the next request of the same connection, read
+  // as the first one was (what the client already sent stays in the buffer).
+  void next_request() {
+    {
+      std::lock_guard lock(m_core->mutex);
+      if (m_core->stopping)
+        return close();
+      m_reading_entry = m_core->reading.insert(m_core->reading.end(), weak_from_this());
+      m_in_reading_list = true;
+    }
+    ++m_served;
+    m_phase = Phase::reading;
+    m_serializer.reset();
+    m_response = {};
+    std::string remote_ip = std::move(m_info.remote_ip);
+    m_info = THttpRequestInfo{};
+    m_info.remote_ip = std::move(remote_ip);
+    m_cors_origin.clear();
+    m_keep_alive = false;
+    m_parser.emplace();
+    m_parser->header_limit(static_cast<std::uint32_t>(m_core->limits.max_header_bytes));
+    m_parser->body_limit(m_core->limits.max_body_bytes);
+    m_stream.expires_after(m_core->limits.header_timeout);
+    bhttp::async_read_header(m_stream, m_buffer, *m_parser,
+                             beast::bind_front_handler(&TSession::on_header, shared_from_this()));
   }
 
   void write() {
@@ -481,6 +524,8 @@ private:
                                 return self->close();
                               if (!self->m_serializer->is_done())
                                 return self->write_some();
+                              if (self->m_keep_alive)
+                                return self->next_request();
                               if (!self->m_linger)
                                 return self->close();
                               self->linger();
@@ -516,6 +561,9 @@ private:
   std::optional<bhttp::response_serializer<bhttp::string_body>> m_serializer;
   Phase m_phase = Phase::reading;
   bool m_linger = false;
+  bool m_until_close = false; // the body ends where the client closes its side
+  bool m_keep_alive = false;  // the answer being written leaves the connection open
+  std::size_t m_served = 0;   // requests answered before this one on the connection
   std::list<std::weak_ptr<TSession>>::iterator m_reading_entry;
   bool m_in_reading_list = false;
 };

@@ -76,6 +76,27 @@ bool Connection::received(const std::string& text) {
   return true;
 }
 
+namespace {
+
+// Whether `raw` holds a final (not 1xx) answer whose body came whole.
+bool whole_final_answer(std::string_view raw, bool head) {
+  while (!raw.empty()) {
+    bhttp::response_parser<bhttp::string_body> parser;
+    parser.eager(true);
+    parser.skip(head);
+    boost::system::error_code ec;
+    const auto used = parser.put(net::buffer(raw.data(), raw.size()), ec);
+    if (ec || !parser.is_done())
+      return false;
+    if (parser.get().result_int() / 100 != 1)
+      return parser.content_length().has_value(); // without a length it ends where the server closes
+    raw.remove_prefix(used);
+  }
+  return false;
+}
+
+} // namespace
+
 HttpAnswer roundtrip(std::uint16_t port, const std::string& request, HalfClose half_close) {
   Connection connection(port);
   connection.send(request);
@@ -92,7 +113,10 @@ HttpAnswer Connection::answer(HalfClose half_close) {
   std::string raw = std::move(m->received);
   m->received.clear();
   char chunk[16384];
-  for (;;) {
+  const bool head = request.rfind("HEAD", 0) == 0;
+  // Until the server closes, or until a whole final answer came on a
+  // connection it keeps open.
+  while (!whole_final_answer(raw, head)) {
     const auto n = socket.read_some(net::buffer(chunk), ec);
     raw.append(chunk, n);
     if (ec)
@@ -120,6 +144,9 @@ HttpAnswer Connection::answer(HalfClose half_close) {
     for (const auto& field : res)
       answer.headers.emplace_back(field.name_string(), field.value());
     answer.body = res.body();
+    // What follows belongs to the next answer on a kept-alive connection.
+    if (parser.is_done())
+      m->received.assign(rest.substr(used));
     return answer;
   }
 }

@@ -72,17 +72,20 @@ TEST_F(ServerTest, AuthorizationOnlyWithBasicScheme) {
   }
 }
 
-TEST_F(ServerTest, EveryAnswerCarriesServerAndCloseAndNoWildcardOrigin) {
+TEST_F(ServerTest, EveryAnswerCarriesServerAndConnectionAndNoWildcardOrigin) {
   start({.max_header_bytes = 64 * 1024, .max_body_bytes = 16}, {.allowed_origins = {"https://erp.example"}});
   const struct {
     const char* why;
     std::string request;
     int status;
+    const char* connection;
   } k_cases[] = {
-      {"handled", request_text("GET", "/echo"), 200},
-      {"no route and no catch-all", request_text("GET", "/nada"), 404},
-      {"handler threw", request_text("GET", "/falha"), 500},
-      {"body too large", request_text("POST", "/echo", {}, std::string(17, 'x')), 413},
+      {"handled", request_text("GET", "/echo"), 200, "keep-alive"},
+      {"no route and no catch-all", request_text("GET", "/nada"), 404, "keep-alive"},
+      {"handler threw", request_text("GET", "/falha"), 500, "keep-alive"},
+      {"the client closes", request_text("GET", "/echo", {"Connection: close"}), 200, "close"},
+      {"HTTP/1.0", "GET /echo HTTP/1.0\r\nHost: localhost\r\nConnection: keep-alive\r\n\r\n", 200, "close"},
+      {"body too large, left unread", request_text("POST", "/echo", {}, std::string(17, 'x')), 413, "close"},
   };
   for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);
@@ -91,13 +94,51 @@ TEST_F(ServerTest, EveryAnswerCarriesServerAndCloseAndNoWildcardOrigin) {
     EXPECT_EQ(answer.header("Server"), "Varnel Web Server/1.0");
     EXPECT_EQ(answer.header_count("Access-Control-Allow-Origin"), 0u)
         << "a request without Origin needs no CORS header";
-    EXPECT_EQ(answer.header("Connection"), "close");
+    EXPECT_EQ(answer.header("Connection"), c.connection);
   }
   const auto allowed = test::get(port, "/echo", {"Origin: https://erp.example"});
   EXPECT_EQ(allowed.status, 200);
   EXPECT_EQ(allowed.header("Access-Control-Allow-Origin"), "https://erp.example");
   EXPECT_EQ(allowed.header_count("Access-Control-Allow-Origin"), 1u);
   EXPECT_EQ(allowed.header("Vary"), "Origin");
+}
+
+// A kept-alive connection carries request after request, each answered
+// whole, until the client says "close" or the per-connection bound is met;
+// then the server closes it.
+TEST_F(ServerTest, KeptAliveConnectionServesRequestsUntilCloseOrTheBound) {
+  start();
+  {
+    test::Connection connection(port);
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(connection.send(request_text("GET", "/echo?n=" + std::to_string(i))));
+      const auto answer = connection.answer();
+      EXPECT_EQ(answer.body, "GET /echo [] n=" + std::to_string(i) + "\r\n");
+      EXPECT_EQ(answer.header("Connection"), "keep-alive");
+    }
+    // Two requests in one write: both answered, in order.
+    ASSERT_TRUE(connection.send(request_text("POST", "/echo", {}, "um") + request_text("POST", "/echo", {}, "dois")));
+    EXPECT_EQ(connection.answer().body, "POST /echo [um]\r\n");
+    EXPECT_EQ(connection.answer().body, "POST /echo [dois]\r\n");
+    ASSERT_TRUE(connection.send(request_text("GET", "/echo", {"Connection: close"})));
+    EXPECT_EQ(connection.answer().header("Connection"), "close");
+    EXPECT_TRUE(connection.closed_within(5000));
+  }
+  test::Connection connection(port);
+  std::string last_connection;
+  int answered = 0;
+  for (int i = 0; i < 150 && last_connection != "close"; ++i) {
+    if (!connection.send(request_text("GET", "/echo")))
+      break;
+    const auto answer = connection.answer();
+    if (!answer.answered)
+      break;
+    ++answered;
+    last_connection = answer.header("Connection");
+  }
+  EXPECT_EQ(answered, 100);
+  EXPECT_EQ(last_connection, "close");
+  EXPECT_TRUE(connection.closed_within(5000));
 }
 
 TEST_F(ServerTest, ThrowingHandlerGives500WithMessageAndNoAccessLine) {
