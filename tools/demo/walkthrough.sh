@@ -52,7 +52,7 @@ trap 'rm -rf "$WORK"' EXIT
 
 # JSON and XML work, in Python: `py COMMAND ARGS...`.
 PY=$(cat <<'EOF'
-import base64, datetime, json, re, sys
+import base64, datetime, json, re, shlex, sys
 
 def load(path):
     with open(path, encoding="utf-8") as f:
@@ -74,31 +74,36 @@ def short(value):
         return value[:40] + "... (Base64, %d characters)" % len(value)
     return value
 
-def show(path):
+def answer(path, out_prefix):
+    """Shows the answer `path`; saves its Base64 "xml" as OUT_PREFIX-proc.xml
+    and "pdf" as OUT_PREFIX.pdf; writes path.sh, which sets CSTAT, REASON,
+    RECOVERED, PROTOCOL and KEY (the processed document's) for the shell."""
     with open(path, encoding="utf-8", errors="replace") as f:
         text = f.read()
     try:
-        print(json.dumps(short(json.loads(text)), ensure_ascii=False, indent=2))
+        value = json.loads(text)
     except ValueError:
+        value = None
+    if not isinstance(value, dict):
         print(text)
-
-def field(path, name):
-    try:
-        value = load(path)
-    except ValueError:
-        return
-    if isinstance(value, dict) and value.get(name) is not None:
-        print(value[name])
-
-def decode(path, name, out):
-    """The Base64 field `name` of the answer `path` decoded into `out`."""
-    with open(out, "wb") as f:
-        f.write(base64.b64decode(load(path)[name]))
-
-def key_of(xml_path):
-    with open(xml_path, encoding="utf-8") as f:
-        m = re.search(r'<inf(?:Cte|MDFe)\b[^>]*\bId="(?:CTe|MDFe)([0-9A-Z]{44})"', f.read())
-    print(m.group(1) if m else "")
+        value = {}
+    else:
+        print(json.dumps(short(value), ensure_ascii=False, indent=2))
+    key = ""
+    for name, suffix in (("xml", "-proc.xml"), ("pdf", ".pdf")):
+        if isinstance(value.get(name), str):
+            data = base64.b64decode(value[name])
+            with open(out_prefix + suffix, "wb") as f:
+                f.write(data)
+            m = re.search(rb'<inf(?:Cte|MDFe)\b[^>]*\bId="(?:CTe|MDFe)([0-9A-Z]{44})"', data)
+            if name == "xml" and m:
+                key = m.group(1).decode()
+    text = lambda name: str(value.get(name) or "")
+    assignments = {"CSTAT": text("cstat"), "REASON": text("xmotivo") or text("error"),
+                   "RECOVERED": text("recuperado"), "PROTOCOL": text("protocolo"), "KEY": key}
+    with open(path + ".sh", "w", encoding="utf-8") as f:
+        for k, v in assignments.items():
+            f.write("%s=%s\n" % (k, shlex.quote(v)))
 
 def number(src, out, n, cte_key=""):
     """The example `src` numbered `n`, emitted now; an MDF-e carries `cte_key`."""
@@ -115,10 +120,11 @@ def number(src, out, n, cte_key=""):
     with open(out, "w", encoding="utf-8") as f:
         f.write(xml)
 
-def correction(src, out, answer):
-    """The correction letter of the example about the CT-e authorised in `answer`."""
+def correction(src, out, authorised):
+    """The correction letter of the example about the CT-e authorised in the
+    answer `authorised`."""
     body = load(src)
-    body["cte"] = load(answer)["xml"]
+    body["cte"] = load(authorised)["xml"]
     save(out, body)
 
 def delivery(src, out, key, protocol, tools):
@@ -150,7 +156,9 @@ step() {
 }
 
 # call NAME METHOD PATH [curl options]: the answer's body in $WORK/NAME.json,
-# shown; an HTTP status other than 200 stops the script.
+# shown, its documents saved as $OUT/NAME-proc.xml (and NAME.pdf), its fields
+# in CSTAT, REASON, RECOVERED, PROTOCOL and KEY; an HTTP status other than 200
+# stops the script.
 call() {
   local name=$1 method=$2 path=$3
   shift 3
@@ -158,47 +166,38 @@ call() {
   status=$(curl -sS -o "$WORK/$name.json" -w '%{http_code}' -X "$method" "${HEADERS[@]}" "$@" "$BASE$path") ||
     fail "$BASE$path could not be reached: is ./dev run running?"
   echo "$method $path -> HTTP $status"
-  py show "$WORK/$name.json"
-  [ "$status" = 200 ] || fail "$method $path answered HTTP $status"
+  py answer "$WORK/$name.json" "$OUT/$name"
+  # shellcheck disable=SC1090
+  source "$WORK/$name.json.sh"
+  [ "$status" = 200 ] || fail "$method $path answered HTTP $status${REASON:+: $REASON}"
 }
 
-# expect NAME CSTAT...: the answer NAME's cstat is one of CSTAT.
+# expect NAME CSTAT...: the last answer's cStat is one of CSTAT.
 expect() {
-  local name=$1
+  local name=$1 want
   shift
-  local got
-  got=$(py field "$WORK/$name.json" cstat)
-  local want
   for want in "$@"; do
-    [ "$got" = "$want" ] && return 0
+    [ "$CSTAT" = "$want" ] && return 0
   done
-  local reason
-  reason=$(py field "$WORK/$name.json" xmotivo)
-  [ -n "$reason" ] || reason=$(py field "$WORK/$name.json" error)
-  fail "$name: cStat ${got:-absent} (expected $*)${reason:+: $reason}"
+  fail "$name: cStat ${CSTAT:-absent} (expected $*)${REASON:+: $REASON}"
 }
 
 # transmit NAME ROUTE EXAMPLE [CTE_KEY]: sends the example with a fresh number;
-# leaves the processed XML in $OUT/NAME-proc.xml and its key in $KEY.
+# leaves the processed XML in $OUT/NAME-proc.xml, its key in KEY and the
+# authorisation's protocol in PROTOCOL.
 transmit() {
   local name=$1 route=$2 example=$3 cte_key=${4:-}
   local n=${SEFAZ_WALKTHROUGH_NUMBER:-$(($(date +%s) % 999999999 + 1))} attempt
   for attempt in 1 2 3 4 5; do
     py number "$EXAMPLES/$example" "$WORK/$name.xml" "$n" "$cte_key"
-    echo "(examples/$example numbered $n, emitted now)"
+    echo "($example numbered $n, emitted now)"
     call "$name" POST "/$route" "${DOCUMENT[@]}" --data-binary "@$WORK/$name.xml"
-    local got recovered
-    got=$(py field "$WORK/$name.json" cstat)
-    recovered=$(py field "$WORK/$name.json" recuperado)
-    if [ "$got" = 204 ] || [ "$got" = 539 ] || { [ "$got" = 100 ] && [ "$recovered" = S ]; }; then
+    if [ "$CSTAT" = 204 ] || [ "$CSTAT" = 539 ] || { [ "$CSTAT" = 100 ] && [ "$RECOVERED" = S ]; }; then
       echo "(number $n was used by an earlier run: trying the next)"
       n=$((n % 999999999 + 1))
       continue
     fi
     expect "$name" 100
-    py decode "$WORK/$name.json" xml "$OUT/$name-proc.xml"
-    KEY=$(py key_of "$OUT/$name-proc.xml")
-    PROTOCOL=$(py field "$WORK/$name.json" protocolo)
     [ -n "$KEY" ] && [ -n "$PROTOCOL" ] || fail "$name: the answer has no processed document"
     echo "(authorised: key $KEY, protocol $PROTOCOL; saved as $OUT/$name-proc.xml)"
     return 0
@@ -240,18 +239,13 @@ step "Correction letter (examples/carta-correcao.json, about the CT-e above)"
 py correction "$EXAMPLES/carta-correcao.json" "$WORK/carta-correcao-body.json" "$CTE_ANSWER"
 call carta-correcao POST /carta-correcao-cte "${DOCUMENT[@]}" --data-binary "@$WORK/carta-correcao-body.json"
 expect carta-correcao 135 136
-py decode "$WORK/carta-correcao.json" xml "$OUT/carta-correcao-proc.xml"
-if [ -n "$(py field "$WORK/carta-correcao.json" pdf)" ]; then
-  py decode "$WORK/carta-correcao.json" pdf "$OUT/carta-correcao.pdf"
-  echo "(the event and its print saved as $OUT/carta-correcao-proc.xml and carta-correcao.pdf)"
-fi
+echo "(the event and its print saved as $OUT/carta-correcao-proc.xml and carta-correcao.pdf)"
 
 step "Delivery receipt (examples/comprovante-entrega.json, about the CT-e above)"
 py delivery "$EXAMPLES/comprovante-entrega.json" "$WORK/comprovante-body.json" "$CTE_KEY" "$CTE_PROTOCOL" \
   "$ROOT/tools/demo"
 call comprovante-entrega POST /evento-cte "${DOCUMENT[@]}" --data-binary "@$WORK/comprovante-body.json"
 expect comprovante-entrega 135 136
-py decode "$WORK/comprovante-entrega.json" xml "$OUT/comprovante-entrega-proc.xml"
 echo "(the event saved as $OUT/comprovante-entrega-proc.xml)"
 
 step "DACTE of the road CT-e"
