@@ -52,7 +52,7 @@ trap 'rm -rf "$WORK"' EXIT
 
 # JSON and XML work, in Python: `py COMMAND ARGS...`.
 PY=$(cat <<'EOF'
-import base64, datetime, json, re, shlex, sys
+import base64, datetime, json, os, re, shlex, sys
 
 def load(path):
     with open(path, encoding="utf-8") as f:
@@ -91,6 +91,8 @@ def answer(path, out_prefix):
         print(json.dumps(short(value), ensure_ascii=False, indent=2))
     key = ""
     for name, suffix in (("xml", "-proc.xml"), ("pdf", ".pdf")):
+        if os.path.exists(out_prefix + suffix):
+            os.remove(out_prefix + suffix)  # an earlier run's
         if isinstance(value.get(name), str):
             data = base64.b64decode(value[name])
             with open(out_prefix + suffix, "wb") as f:
@@ -239,13 +241,17 @@ step "Correction letter (examples/carta-correcao.json, about the CT-e above)"
 py correction "$EXAMPLES/carta-correcao.json" "$WORK/carta-correcao-body.json" "$CTE_ANSWER"
 call carta-correcao POST /carta-correcao-cte "${DOCUMENT[@]}" --data-binary "@$WORK/carta-correcao-body.json"
 expect carta-correcao 135 136
-echo "(the event and its print saved as $OUT/carta-correcao-proc.xml and carta-correcao.pdf)"
+[ -f "$OUT/carta-correcao-proc.xml" ] || fail "carta-correcao: the answer has no event"
+PRINT=""
+[ -f "$OUT/carta-correcao.pdf" ] && PRINT=", its print as carta-correcao.pdf"
+echo "(the event saved as $OUT/carta-correcao-proc.xml$PRINT)"
 
 step "Delivery receipt (examples/comprovante-entrega.json, about the CT-e above)"
 py delivery "$EXAMPLES/comprovante-entrega.json" "$WORK/comprovante-body.json" "$CTE_KEY" "$CTE_PROTOCOL" \
   "$ROOT/tools/demo"
 call comprovante-entrega POST /evento-cte "${DOCUMENT[@]}" --data-binary "@$WORK/comprovante-body.json"
 expect comprovante-entrega 135 136
+[ -f "$OUT/comprovante-entrega-proc.xml" ] || fail "comprovante-entrega: the answer has no event"
 echo "(the event saved as $OUT/comprovante-entrega-proc.xml)"
 
 step "DACTE of the road CT-e"
