@@ -99,19 +99,21 @@ public:
   std::unique_ptr<Workspace> ws;
 };
 
-// One document of examples/: the route that takes it and the schema of the
+// One document of examples/: the route that takes it, the schema of the
 // processed document (the simulator checks the modal group against its own
-// schema, 580 otherwise, so an authorisation covers it).
+// schema, 580 otherwise, so an authorisation covers it) and the command that
+// checks it with the rules the document alone decides.
 struct Document {
   const char* file;
   const char* route;
   const char* proc_xsd;
+  const char* check;
 };
 // clang-format off
 constexpr Document k_documents[] = {
-  {"cte-rodoviario-4.00.xml", "/transmite-cte",  "CTe/procCTe_v4.00.xsd"},
-  {"cte-os-4.00.xml",         "/transmite-cte",  "CTe/procCTeOS_v4.00.xsd"},
-  {"mdfe-3.00.xml",           "/transmite-mdfe", "MDFe/procMDFe_v3.00.xsd"},
+  {"cte-rodoviario-4.00.xml", "/transmite-cte",  "CTe/procCTe_v4.00.xsd",   "valida-cte-xml"},
+  {"cte-os-4.00.xml",         "/transmite-cte",  "CTe/procCTeOS_v4.00.xsd", "valida-cte-xml"},
+  {"mdfe-3.00.xml",           "/transmite-mdfe", "MDFe/procMDFe_v3.00.xsd", "valida-mdfe-xml"},
 };
 // clang-format on
 
@@ -150,6 +152,10 @@ TEST_F(ExamplesE2E, SignedByTheProgramTheyAreValidAndAuthorisedUnderTheirOwnKeys
       EXPECT_EQ(r.field("recuperado"), k_absent) << "a first authorisation";
       const std::string proc = decoded(r.field("xml"));
       EXPECT_TRUE(valid(proc, d.proc_xsd));
+      // QR code, homologation names, referenced keys, totals: no reason given.
+      const e2e::CliRun check = ws->cli({d.check, m_tmp.write(std::string(e.cnpj) + d.file, proc).string()});
+      EXPECT_EQ(check.field("cStat"), k_absent) << check.text();
+      EXPECT_EQ(check.field("Error"), k_absent) << check.text();
       // The program keys the document again from its fields: the same key.
       EXPECT_EQ(key_of(proc), key_of(xml));
       if (cte_protocol.empty()) cte_protocol = r.field("protocolo");
