@@ -75,6 +75,12 @@ public:
   void start_http() {
     if (m_server <= 0) start_server();
   }
+  // The server's address, "http://127.0.0.1:<port>", for clients of our own
+  // (curl, scripts); starts the server when it is not running.
+  std::string base_url() {
+    start_http();
+    return "http://127.0.0.1:" + std::to_string(m_server_port);
+  }
   // Stops the server; the next request starts it again (with the limits set then).
   void stop_http() { stop_server(); }
   // Sends `signal` to the server and waits for it to end: its wait status
