@@ -60,6 +60,9 @@ void HandleCancelaCte(TRequest& request, TResponse& response);
 // "/carta-correcao-cte": the correction letter of the JSON body; JSON answer
 // with the event's PDF. Failures escape (500, plain text).
 void HandleCartaCorrecao(TRequest& request, TResponse& response);
+// "/openapi.json": the description of this API (docs/openapi.yaml) as
+// "application/json".
+void HandleOpenApi(TRequest& request, TResponse& response);
 // "*": the dispatcher command named by the path, answered as JSON.
 void HandleCommand(TRequest& request, TResponse& response);
 

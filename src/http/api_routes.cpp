@@ -11,7 +11,7 @@ namespace {
 
 // Matching order.
 // clang-format off
-const std::array<std::pair<const char*, void (*)(TRequest&, TResponse&)>, 9> k_routes = {{
+const std::array<std::pair<const char*, void (*)(TRequest&, TResponse&)>, 10> k_routes = {{
   {"/test",         HandleTest},
   {"/stop",         HandleStop},
   {"/info",         HandleInfo},
@@ -20,6 +20,7 @@ const std::array<std::pair<const char*, void (*)(TRequest&, TResponse&)>, 9> k_r
   {"/gera-dacte",   HandleGeraDacte},
   {"/cancela-cte",  HandleCancelaCte},
   {"/carta-correcao-cte", HandleCartaCorrecao},
+  {"/openapi.json", HandleOpenApi},
   {"*",             HandleCommand},
 }};
 

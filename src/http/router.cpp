@@ -63,6 +63,13 @@ const TRouteHandler& THTTPRouter::FindHandler(TRequest& request,
   return fallback;
 }
 
+std::vector<std::string> THTTPRouter::Patterns() const {
+  std::vector<std::string> patterns;
+  for (const auto& route : m_routes)
+    patterns.push_back(route.route.pattern);
+  return patterns;
+}
+
 THTTPRouter& GlobalRouter() {
   static THTTPRouter router;
   return router;

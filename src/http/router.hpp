@@ -38,6 +38,8 @@ public:
                                      std::vector<std::string>& names);
 
   std::size_t Count() const { return m_routes.size(); }
+  // The templates, in registration order ("*" included).
+  std::vector<std::string> Patterns() const;
 
 private:
   struct TCompiledRoute {

@@ -2,6 +2,7 @@
 #include "http/application.hpp"
 #include "http/header_config.hpp"
 #include "http/messages.hpp"
+#include "http/openapi.hpp"
 #include "http/system_info.hpp"
 
 #include <boost/asio/ip/address.hpp>
@@ -47,6 +48,11 @@ void HandleInfo(TRequest&, TResponse& response) {
         << messages::k_info_disk_free << info.DiskFree << "\r\n";
   response.SetContentType(std::string(k_text_plain));
   response.SetBodyStream(std::move(text));
+}
+
+void HandleOpenApi(TRequest&, TResponse& response) {
+  response.SetContentType("application/json");
+  response.SetBodyStream(std::make_unique<std::istringstream>(std::string(OpenApiJson())));
 }
 
 } // namespace http
