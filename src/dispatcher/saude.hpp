@@ -9,7 +9,7 @@
 namespace dispatcher {
 
 struct TVerificacao {
-  std::string nome;    // "schemas_cte", "servicos_cte", ...
+  std::string nome; // "schemas_cte", "servicos_cte", ...
   bool ok = false;
   std::string detalhe; // what was found, or why it fails
 };

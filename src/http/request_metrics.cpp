@@ -10,7 +10,7 @@ namespace {
 // From a quick answer to a slow authority's (the transport waits up to a
 // minute or more).
 const std::vector<double> k_latency_bounds = {0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5,
-                                              1,     2.5,  5,     10,   30,  60,  120};
+                                              1,     2.5,  5,     10,   30,  60,   120};
 
 util::metrics::TCounter& requests() {
   static auto& c = util::metrics::Registry().Counter(

@@ -22,7 +22,9 @@ void set(std::string_view name, std::string value, bool number) {
 
 } // namespace
 
-void SetLogField(std::string_view name, std::string value) { set(name, std::move(value), false); }
+void SetLogField(std::string_view name, std::string value) {
+  set(name, std::move(value), false);
+}
 
 void SetLogNumber(std::string_view name, double value) {
   if (!std::isfinite(value))
@@ -38,10 +40,16 @@ void SetLogNumber(std::string_view name, double value) {
   set(name, std::move(text), true);
 }
 
-const TLogFields& LogFields() { return t_fields; }
+const TLogFields& LogFields() {
+  return t_fields;
+}
 
-TLogScope::TLogScope() { t_fields.clear(); }
+TLogScope::TLogScope() {
+  t_fields.clear();
+}
 
-TLogScope::~TLogScope() { t_fields.clear(); }
+TLogScope::~TLogScope() {
+  t_fields.clear();
+}
 
 } // namespace util

@@ -10,7 +10,8 @@ namespace util::metrics {
 namespace {
 
 TLabels fit(const TLabels& labels, std::size_t size) {
-  TLabels fitted(labels.begin(), labels.begin() + static_cast<std::ptrdiff_t>(std::min(size, labels.size())));
+  TLabels fitted(labels.begin(),
+                 labels.begin() + static_cast<std::ptrdiff_t>(std::min(size, labels.size())));
   fitted.resize(size);
   return fitted;
 }
@@ -213,8 +214,7 @@ void TGaugeFunction::Render(std::string& out) const {
 
 // --- TRegistry ----------------------------------------------------------------
 
-template <class T, class... Args>
-T& TRegistry::Add(const std::string& name, Args&&... args) {
+template <class T, class... Args> T& TRegistry::Add(const std::string& name, Args&&... args) {
   std::lock_guard lock(m_mutex);
   auto& slot = m_families[name];
   if (!slot)

@@ -112,8 +112,7 @@ public:
   std::string Render() const;
 
 private:
-  template <class T, class... Args>
-  T& Add(const std::string& name, Args&&... args);
+  template <class T, class... Args> T& Add(const std::string& name, Args&&... args);
 
   mutable std::mutex m_mutex;
   std::map<std::string, std::unique_ptr<TFamily>> m_families;

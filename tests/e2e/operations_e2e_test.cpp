@@ -62,7 +62,8 @@ public:
 
 const nlohmann::json* family(const nlohmann::json& families, const std::string& name) {
   for (const auto& f : families)
-    if (f.at("name") == name) return &f;
+    if (f.at("name") == name)
+      return &f;
   return nullptr;
 }
 
@@ -72,15 +73,19 @@ std::vector<nlohmann::json> samples(const nlohmann::json& families, const std::s
   std::vector<nlohmann::json> found;
   for (const auto& f : families)
     for (const auto& s : f.at("samples")) {
-      if (s[0] != name) continue;
+      if (s[0] != name)
+        continue;
       bool match = true;
-      for (const auto& [k, v] : labels.items()) match = match && s[1].contains(k) && s[1][k] == v;
-      if (match) found.push_back(s);
+      for (const auto& [k, v] : labels.items())
+        match = match && s[1].contains(k) && s[1][k] == v;
+      if (match)
+        found.push_back(s);
     }
   return found;
 }
 
-double value_of(const nlohmann::json& families, const std::string& name, const nlohmann::json& labels) {
+double value_of(const nlohmann::json& families, const std::string& name,
+                const nlohmann::json& labels) {
   const auto found = samples(families, name, labels);
   return found.size() == 1 ? found[0][2].get<double>() : -1;
 }
@@ -99,7 +104,8 @@ TEST_F(OperationsE2E, HealthIs200WithEveryCheckAnd503WhenTheSchemasAreGone) {
   EXPECT_EQ(names, (std::vector<std::string>{"schemas_cte", "schemas_mdfe", "schemas_nfe",
                                              "servicos_cte", "servicos_mdfe", "servicos_nfe"}));
   // The workspace's tables beside the executable are the ones checked.
-  EXPECT_NE(ok.json["checks"][3]["detail"].get<std::string>().find("CTeServicos.ini"), std::string::npos)
+  EXPECT_NE(ok.json["checks"][3]["detail"].get<std::string>().find("CTeServicos.ini"),
+            std::string::npos)
       << ok.body;
 
   fs::rename(ws->dir() / "Schemas", ws->dir() / "Schemas.fora");
@@ -123,11 +129,15 @@ TEST_F(OperationsE2E, MetricsParseAndCountRequestsExchangesAndTheCertificate) {
   ASSERT_NE(requests, nullptr) << families.dump();
   EXPECT_EQ(requests->at("type"), "counter");
   EXPECT_EQ(value_of(families, "sefaz_monitor_http_requests_total",
-                     {{"route", "status-sefaz-cte"}, {"status", "200"}}), 1);
+                     {{"route", "status-sefaz-cte"}, {"status", "200"}}),
+            1);
   EXPECT_EQ(value_of(families, "sefaz_monitor_http_requests_total",
-                     {{"route", "*"}, {"status", std::to_string(unknown.status)}}), 1)
+                     {{"route", "*"}, {"status", std::to_string(unknown.status)}}),
+            1)
       << "an unknown command is counted under the catch-all, not its path";
-  EXPECT_EQ(samples(families, "sefaz_monitor_http_requests_total", {{"route", "/xml/:arquivo"}}).size(), 1u)
+  EXPECT_EQ(
+      samples(families, "sefaz_monitor_http_requests_total", {{"route", "/xml/:arquivo"}}).size(),
+      1u)
       << "the route template, not the file name";
   for (const auto& s : samples(families, "sefaz_monitor_http_requests_total"))
     EXPECT_EQ(s[1]["route"].get<std::string>().find("nao-existe"), std::string::npos) << s.dump();
@@ -136,13 +146,17 @@ TEST_F(OperationsE2E, MetricsParseAndCountRequestsExchangesAndTheCertificate) {
   ASSERT_NE(latency, nullptr);
   EXPECT_EQ(latency->at("type"), "histogram");
   EXPECT_EQ(value_of(families, "sefaz_monitor_http_request_duration_seconds_count",
-                     {{"route", "status-sefaz-cte"}}), 1);
+                     {{"route", "status-sefaz-cte"}}),
+            1);
   EXPECT_EQ(value_of(families, "sefaz_monitor_http_request_duration_seconds_bucket",
-                     {{"route", "status-sefaz-cte"}, {"le", "+Inf"}}), 1);
+                     {{"route", "status-sefaz-cte"}, {"le", "+Inf"}}),
+            1);
 
-  const auto exchanges = samples(families, "sefaz_monitor_sefaz_exchanges_total", {{"cstat", "107"}});
+  const auto exchanges =
+      samples(families, "sefaz_monitor_sefaz_exchanges_total", {{"cstat", "107"}});
   ASSERT_EQ(exchanges.size(), 1u) << families.dump();
-  EXPECT_EQ(exchanges[0][1]["service"].get<std::string>().rfind("CTeStatusServico", 0), 0u) << exchanges[0];
+  EXPECT_EQ(exchanges[0][1]["service"].get<std::string>().rfind("CTeStatusServico", 0), 0u)
+      << exchanges[0];
   EXPECT_EQ(exchanges[0][2], 1);
   ASSERT_NE(family(families, "sefaz_monitor_sefaz_transport_failures"), nullptr);
   EXPECT_TRUE(samples(families, "sefaz_monitor_sefaz_transport_failures_total").empty());

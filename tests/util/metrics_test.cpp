@@ -10,7 +10,8 @@ namespace {
 
 TEST(Metrics, RendersTheTextExpositionFormat) {
   TRegistry registry;
-  auto& requests = registry.Counter("app_requests_total", "Requests.\nBy route.", {"route", "status"});
+  auto& requests =
+      registry.Counter("app_requests_total", "Requests.\nBy route.", {"route", "status"});
   requests.Add({"/xml/:arquivo", "200"});
   requests.Add({"/xml/:arquivo", "200"}, 2);
   requests.Add({"say \"hi\"\\now\n", "500"});
@@ -52,14 +53,13 @@ TEST(Metrics, ConcurrentUpdatesAreAllCounted) {
   auto& histogram = registry.Histogram("h_seconds", "H.", {"route"}, {1});
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t)
-    threads.emplace_back([&, t] {
+    threads.emplace_back([&] {
       for (int i = 0; i < 5000; ++i) {
         counter.Add({i % 2 ? "a" : "b"});
         histogram.Observe({"r"}, 0.5);
         if (i % 1000 == 0)
           (void)registry.Render(); // a scrape in the middle of it
       }
-      (void)t;
     });
   for (auto& t : threads)
     t.join();

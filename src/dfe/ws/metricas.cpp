@@ -57,9 +57,10 @@ TCertificados& certificados() {
 
 std::string CStatDaResposta(std::string_view resposta) {
   const std::string cstat = ValorXml(resposta, "cStat");
-  const bool codigo = !cstat.empty() && cstat.size() <= 4 &&
-                      std::all_of(cstat.begin(), cstat.end(),
-                                  [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  const bool codigo =
+      !cstat.empty() && cstat.size() <= 4 && std::all_of(cstat.begin(), cstat.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+      });
   return codigo ? cstat : std::string();
 }
 
