@@ -70,6 +70,7 @@ inline constexpr const char* k_saude_tabela = "{}: {} seção(ões)";
 inline constexpr const char* k_saude_tabela_embutida = "tabela embutida {}";
 inline constexpr const char* k_saude_tabela_ilegivel = "{}: não pode ser lido";
 inline constexpr const char* k_saude_tabela_vazia = "{}: nenhuma seção de endereços";
+inline constexpr const char* k_saude_falha = "falha inesperada ao verificar";
 
 // Printing.
 inline constexpr const char* k_campo_pdf_gerado = "PDF Gerado";

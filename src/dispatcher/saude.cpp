@@ -35,11 +35,14 @@ bool legivel(const fs::path& arquivo) {
   return in.is_open() && in.peek() != std::ifstream::traits_type::eof();
 }
 
-TVerificacao verificar_esquemas(const char* nome, const fs::path& pasta) {
+// Details name the folders and files relative to the working folder (no
+// answer shows where the server's disk keeps them).
+TVerificacao verificar_esquemas(const char* nome, const fs::path& pasta,
+                                const std::string& exibida) {
   TVerificacao v{nome, false, {}};
   std::error_code ec;
   if (!fs::is_directory(pasta, ec)) {
-    v.detalhe = fmt::format(msg::k_saude_sem_pasta, pasta.string());
+    v.detalhe = fmt::format(msg::k_saude_sem_pasta, exibida);
     return v;
   }
   std::size_t quantidade = 0;
@@ -48,21 +51,22 @@ TVerificacao verificar_esquemas(const char* nome, const fs::path& pasta) {
       continue;
     // A FIFO or device is never opened (it could block or never end).
     if (!it->is_regular_file(ec) || !legivel(it->path())) {
-      v.detalhe = fmt::format(msg::k_saude_esquema_ilegivel, it->path().string());
+      v.detalhe = fmt::format(msg::k_saude_esquema_ilegivel,
+                              exibida + "/" + it->path().filename().string());
       return v;
     }
     ++quantidade;
   }
   if (ec) {
-    v.detalhe = fmt::format(msg::k_saude_esquema_ilegivel, pasta.string());
+    v.detalhe = fmt::format(msg::k_saude_esquema_ilegivel, exibida);
     return v;
   }
   if (quantidade == 0) {
-    v.detalhe = fmt::format(msg::k_saude_sem_esquemas, pasta.string());
+    v.detalhe = fmt::format(msg::k_saude_sem_esquemas, exibida);
     return v;
   }
   v.ok = true;
-  v.detalhe = fmt::format(msg::k_saude_esquemas, pasta.string(), quantidade);
+  v.detalhe = fmt::format(msg::k_saude_esquemas, exibida, quantidade);
   return v;
 }
 
@@ -74,7 +78,7 @@ TVerificacao verificar_tabela(const char* nome, const std::string& recurso) {
   std::string origem;
   std::error_code ec;
   if (fs::exists(arquivo, ec)) {
-    origem = arquivo.string();
+    origem = arquivo.filename().string(); // beside the executable
     std::ifstream in(arquivo, std::ios::binary);
     std::ostringstream texto;
     if (!fs::is_regular_file(arquivo, ec) || !in.is_open() || !(texto << in.rdbuf())) {
@@ -102,11 +106,13 @@ std::vector<TVerificacao> VerificarSaude(const fs::path& pasta_trabalho) {
   try {
     const fs::path esquemas = pasta_trabalho.string() + msg::k_pasta_schemas;
     for (const auto& e : k_esquemas)
-      verificacoes.push_back(verificar_esquemas(e.verificacao, esquemas / e.pasta));
+      verificacoes.push_back(
+          verificar_esquemas(e.verificacao, esquemas / e.pasta,
+                             std::string(msg::k_pasta_schemas).substr(1) + "/" + e.pasta));
     for (const auto& t : k_tabelas)
       verificacoes.push_back(verificar_tabela(t.verificacao, t.recurso));
-  } catch (const std::exception& e) {
-    verificacoes.push_back({"verificacao", false, e.what()});
+  } catch (const std::exception&) {
+    verificacoes.push_back({"verificacao", false, msg::k_saude_falha});
   }
   return verificacoes;
 }

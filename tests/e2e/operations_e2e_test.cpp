@@ -103,6 +103,12 @@ TEST_F(OperationsE2E, HealthIs200WithEveryCheckAnd503WhenTheSchemasAreGone) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"schemas_cte", "schemas_mdfe", "schemas_nfe",
                                              "servicos_cte", "servicos_mdfe", "servicos_nfe"}));
+  EXPECT_EQ(ok.body.find(ws->dir().string()), std::string::npos) << "no path of the server's disk";
+  int xsd = 0;
+  for (const auto& entry : fs::directory_iterator(test::shared_dir() / "schemas" / "CTe"))
+    xsd += entry.path().extension() == ".xsd";
+  EXPECT_EQ(ok.json["checks"][0]["detail"],
+            "Schemas/CTe: " + std::to_string(xsd) + " esquema(s) legível(is)");
   // The workspace's tables beside the executable are the ones checked.
   EXPECT_NE(ok.json["checks"][3]["detail"].get<std::string>().find("CTeServicos.ini"),
             std::string::npos)
