@@ -53,6 +53,7 @@ constexpr Option k_options[] = {
   {"--hide",        TakesValue::no,  nullptr},         // accepted; there is no window to hide
   {"--bind",        TakesValue::yes, "127.0.0.1"},     // HTTP service address; 0.0.0.0 for all
   {"--port",        TakesValue::yes, "8080"},          // HTTP service port
+  {"--log-format",  TakesValue::yes, "text"},          // "text" lines, or "json" lines for machines
 };
 // clang-format on
 
@@ -122,6 +123,7 @@ void run_http_server(const cli::TParseResult& args) {
   options.workers = servidor.Trabalhadores;
   options.access = {servidor.HostsPermitidos, servidor.OrigensPermitidas, servidor.Usuario,
                     servidor.Senha};
+  options.monitoring_from = servidor.MonitoramentoPermitido;
   StopSignals stop_signals;
   http::StartHttpServer(options);
 }

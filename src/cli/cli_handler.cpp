@@ -3,6 +3,7 @@
 #include "cli/console_response.hpp"
 #include "cli/messages.hpp"
 #include "dispatcher/dispatcher.hpp"
+#include "util/log_context.hpp"
 
 #include <iostream>
 
@@ -15,6 +16,11 @@ void RunCommandLine(const TParseResult& args) {
   }
   // Output is UTF-8 here; there is no console code page to set.
   config::IConfiguracoesPtr configuracoes = CreateConfiguracoes(args);
+  // The lines logged while the command runs carry who asked and what.
+  const util::TLogScope scope;
+  if (const std::string token = configuracoes->GetTokenEmissor(); !token.empty())
+    util::SetLogField("token", token);
+  util::SetLogField("command", args.Args.front());
   // The dispatcher holds the only reference to the response; both go with it.
   dispatcher::TDispatcher dispatcher(configuracoes, std::make_shared<TConsoleResponse>());
   dispatcher.RunCommand(args.Args.front(), args.Args);

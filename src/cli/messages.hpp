@@ -22,6 +22,7 @@ inline constexpr std::string_view k_usage[] = {
   "  --server",
   "  --bind        = <address>   (--server: 127.0.0.1; 0.0.0.0 for all interfaces)",
   "  --port        = <port>      (--server: 8080)",
+  "  --log-format  = <text|json> (json: one JSON object per log line)",
   "",
   "Comandos gerais:",
   "  versao",

@@ -32,6 +32,7 @@ TConfiguracoesServidor TConfiguracoesServidor::Ler(const std::filesystem::path& 
   c.OrigensPermitidas = lista(ini.ReadString(k_servidor, "OrigensPermitidas", ""));
   c.Usuario = ini.ReadString(k_servidor, "Usuario", "");
   c.Senha = ini.ReadString(k_servidor, "Senha", "");
+  c.MonitoramentoPermitido = lista(ini.ReadString(k_servidor, "MonitoramentoPermitido", ""));
   return c;
 }
 

@@ -8,6 +8,10 @@
 //                      ("https://erp.example.com"), separated by commas
 //   Usuario, Senha     HTTP Basic credential every request must carry (both
 //                      absent: none)
+//   MonitoramentoPermitido
+//                      addresses and networks ("10.0.0.0/8", "*" for any)
+//                      that may read /health and /metrics besides this
+//                      machine, separated by commas
 
 #include <cstddef>
 #include <filesystem>
@@ -22,6 +26,7 @@ struct TConfiguracoesServidor {
   std::vector<std::string> OrigensPermitidas;
   std::string Usuario;
   std::string Senha;
+  std::vector<std::string> MonitoramentoPermitido;
 
   // Reads [Servidor] of `arquivo`; a missing file, section or key gives the
   // default, a number that does not parse or is negative gives 0. Never throws.

@@ -8,6 +8,7 @@
 #include "dfe/dfe_exception.hpp"
 #include "dfe/dfe_ssl_messages.hpp"
 #include "dfe/ws/https_transport.hpp"
+#include "dfe/ws/metricas.hpp"
 #include "dfe/xml/libxml_init.hpp"
 #include "util/arquivo.hpp"
 #include "util/datetime.hpp"
@@ -237,6 +238,7 @@ void TDFeSSL::AbrirCertificado() {
     throw;
   }
   m_carregado = true;
+  ws::RegistrarCertificado(m_dados.NumeroSerie, m_dados.CNPJ, m_dados.Vencimento);
 }
 
 void TDFeSSL::carregar_de_arquivo() {

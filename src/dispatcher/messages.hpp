@@ -61,6 +61,17 @@ inline constexpr const char* k_pasta_eventos = "/eventos";
 inline constexpr const char* k_pasta_schemas = "/Schemas";
 inline constexpr const char* k_pasta_certificados = "./certificados/";
 
+// Health checks: {} is the folder or file.
+inline constexpr const char* k_saude_esquemas = "{}: {} esquema(s) legível(is)";
+inline constexpr const char* k_saude_sem_pasta = "{}: a pasta não existe";
+inline constexpr const char* k_saude_sem_esquemas = "{}: nenhum esquema .xsd na pasta";
+inline constexpr const char* k_saude_esquema_ilegivel = "{}: não pode ser lido";
+inline constexpr const char* k_saude_tabela = "{}: {} seção(ões)";
+inline constexpr const char* k_saude_tabela_embutida = "tabela embutida {}";
+inline constexpr const char* k_saude_tabela_ilegivel = "{}: não pode ser lido";
+inline constexpr const char* k_saude_tabela_vazia = "{}: nenhuma seção de endereços";
+inline constexpr const char* k_saude_falha = "falha inesperada ao verificar";
+
 // Printing.
 inline constexpr const char* k_campo_pdf_gerado = "PDF Gerado";
 // The system line printed by the DACTE and DAMDFE (SistemaDocumentos).

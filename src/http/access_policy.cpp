@@ -4,7 +4,12 @@
 #include "util/base64.hpp"
 #include "util/text.hpp"
 
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/network_v4.hpp>
+#include <boost/asio/ip/network_v6.hpp>
+
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace http {
@@ -28,7 +33,76 @@ bool same_secret(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
+namespace ip = boost::asio::ip;
+
+// `text` as an address, an IPv4 address mapped into IPv6 read as IPv4.
+std::optional<ip::address> parse_address(std::string_view text) {
+  boost::system::error_code ec;
+  auto address = ip::make_address(util::trim_view(text), ec);
+  if (ec)
+    return std::nullopt;
+  if (address.is_v6() && address.to_v6().is_v4_mapped())
+    address = ip::make_address_v4(ip::v4_mapped, address.to_v6());
+  return address;
+}
+
+// "address/prefix", or the address alone as a network of one.
+std::optional<std::string> parse_network(std::string_view entry) {
+  const std::string text(util::trim_view(entry));
+  const auto slash = text.find('/');
+  const auto address = parse_address(text.substr(0, slash));
+  if (!address)
+    return std::nullopt;
+  const int bits = address->is_v4() ? 32 : 128;
+  int prefix = bits;
+  if (slash != std::string::npos) {
+    const std::string digits = text.substr(slash + 1);
+    if (digits.empty() || digits.size() > 3 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return std::nullopt;
+    prefix = std::stoi(digits);
+    if (prefix > bits)
+      return std::nullopt;
+  }
+  return address->to_string() + "/" + std::to_string(prefix);
+}
+
+bool in_network(const ip::address& client, const std::string& network) {
+  boost::system::error_code ec;
+  if (client.is_v4()) {
+    const auto net = ip::make_network_v4(network, ec);
+    return !ec && ip::network_v4(client.to_v4(), net.prefix_length()).canonical() == net.canonical();
+  }
+  const auto net = ip::make_network_v6(network, ec);
+  return !ec && ip::network_v6(client.to_v6(), net.prefix_length()).canonical() == net.canonical();
+}
+
 } // namespace
+
+TMonitoringAccess::TMonitoringAccess(const std::vector<std::string>& entries,
+                                     std::vector<std::string>* rejected) {
+  for (const auto& entry : entries) {
+    if (util::trim_view(entry).empty())
+      continue;
+    if (util::trim_view(entry) == "*") {
+      m_any = true;
+    } else if (auto network = parse_network(entry)) {
+      m_networks.push_back(std::move(*network));
+    } else if (rejected) {
+      rejected->push_back(entry);
+    }
+  }
+}
+
+bool TMonitoringAccess::Allows(std::string_view client) const {
+  const auto address = parse_address(client);
+  if (!address)
+    return false;
+  if (address->is_loopback() || m_any)
+    return true;
+  return std::any_of(m_networks.begin(), m_networks.end(),
+                     [&](const std::string& network) { return in_network(*address, network); });
+}
 
 TAccessPolicy::TAccessPolicy(TAccessSettings settings)
     : m_user(std::move(settings.user)), m_password(std::move(settings.password)) {

@@ -65,4 +65,25 @@ private:
   std::string m_password;
 };
 
+// Who may read "/health" and "/metrics": as for "/stop", clients on this
+// machine (loopback addresses); besides them, the addresses and networks of
+// the list it is made from.
+class TMonitoringAccess {
+public:
+  TMonitoringAccess() = default;
+  // `entries`: "*" (any client), an address ("10.0.0.5", "fd00::7") or a
+  // network ("10.0.0.0/8", "fd00::/8"). Entries that are none of these are
+  // left out and listed in `rejected` when given.
+  explicit TMonitoringAccess(const std::vector<std::string>& entries,
+                             std::vector<std::string>* rejected = nullptr);
+
+  // True when the client address `client` ("127.0.0.1", "::ffff:10.0.0.5")
+  // may read them.
+  bool Allows(std::string_view client) const;
+
+private:
+  bool m_any = false;
+  std::vector<std::string> m_networks; // "address/prefix", as written after checking
+};
+
 } // namespace http

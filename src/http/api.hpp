@@ -16,10 +16,12 @@ struct THttpServerOptions {
   int port = 8080;
   std::size_t workers = 0; // handler threads; 0: from the core count
   TAccessSettings access;  // allowed hosts and origins, credential
+  // Who besides this machine may read "/health" and "/metrics" (TMonitoringAccess).
+  std::vector<std::string> monitoring_from;
 };
 
 // Answered on the socket threads, never behind busy workers: they do no I/O.
-inline const std::vector<std::string> k_inline_paths = {"/test", "/stop"};
+inline const std::vector<std::string> k_inline_paths = {"/test", "/stop", "/metrics"};
 
 // Registers the routes on `router`, in matching order.
 void RegisterRoutes(THTTPRouter& router);
@@ -43,6 +45,13 @@ void HandleTest(TRequest& request, TResponse& response);
 // "/stop": "stopping", and the running application stops. Only from a loopback
 // client; any other gets 403 and the server keeps running.
 void HandleStop(TRequest& request, TResponse& response);
+// "/health": whether the process can serve (dispatcher::VerificarSaude), as
+// JSON {"ok": bool, "checks": [{"name", "ok", "detail"}...]}: 200 when every
+// check passes, 503 otherwise. "/metrics": the metrics registry in the
+// Prometheus text format. Both only for the clients the running application's
+// TMonitoringAccess allows (loopback alone without one); any other gets 403.
+void HandleHealth(TRequest& request, TResponse& response);
+void HandleMetrics(TRequest& request, TResponse& response);
 // "/info": six lines of host information.
 void HandleInfo(TRequest& request, TResponse& response);
 // "/xml/:arquivo": the stored file xml/<token>/<arquivo> as "application/xml".

@@ -1,6 +1,9 @@
 #include "http/api.hpp"
 
 #include "http/application.hpp"
+#include "http/messages.hpp"
+
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <array>
@@ -11,10 +14,12 @@ namespace {
 
 // Matching order.
 // clang-format off
-const std::array<std::pair<const char*, void (*)(TRequest&, TResponse&)>, 10> k_routes = {{
+const std::array<std::pair<const char*, void (*)(TRequest&, TResponse&)>, 12> k_routes = {{
   {"/test",         HandleTest},
   {"/stop",         HandleStop},
   {"/info",         HandleInfo},
+  {"/health",       HandleHealth},
+  {"/metrics",      HandleMetrics},
   {"/xml/:arquivo", HandleXml},
   {"/damdfe",       HandleDamdfe},
   {"/gera-dacte",   HandleGeraDacte},
@@ -44,6 +49,10 @@ void StartHttpServer(const THttpServerOptions& options) {
   limits.workers = options.workers;
   THTTPApplication application(GlobalRouter(), limits);
   application.SetAccessPolicy(TAccessPolicy(options.access));
+  std::vector<std::string> rejected;
+  application.SetMonitoringAccess(TMonitoringAccess(options.monitoring_from, &rejected));
+  for (const auto& entry : rejected)
+    spdlog::warn(fmt::format(messages::k_monitoramento_entrada_invalida, entry));
   application.SetInlinePaths(k_inline_paths);
   application.SetBindAddress(options.bind_address);
   application.SetPort(options.port);

@@ -1,6 +1,8 @@
 #include "http/application.hpp"
 
 #include "http/messages.hpp"
+#include "http/request_metrics.hpp"
+#include "util/log_context.hpp"
 
 #include <boost/asio/ip/address.hpp>
 #include <spdlog/spdlog.h>
@@ -65,9 +67,29 @@ void THTTPApplication::Log(const std::string& text) {
 
 void THTTPApplication::HandleRequest(const THttpRequestInfo& request_info,
                                      THttpResponseInfo& response_info) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto seconds = [&start] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  // The lines logged while serving carry who asked and what.
+  const util::TLogScope scope;
   TRequest request(request_info);
   TResponse response(response_info);
-  m_router.FindHandler(request, k_not_found)(request, response);
+  std::string pattern;
+  const TRouteHandler& handler = m_router.FindHandler(request, k_not_found, pattern);
+  const std::string route = RouteLabel(pattern, request_info.path);
+  if (const std::string token = request.GetHeader("X-Token-Emissor"); !token.empty())
+    util::SetLogField("token", printable(token));
+  util::SetLogField("command", route);
+  try {
+    handler(request, response);
+  } catch (...) {
+    RecordRequest(route, 500, seconds());
+    throw;
+  }
+  const double elapsed = seconds();
+  RecordRequest(route, response.GetStatus(), elapsed);
+  util::SetLogNumber("duration_ms", elapsed * 1000);
   Log(fmt::format(messages::k_linha_acesso, request_info.remote_ip, request_info.method,
                   printable(request_info.path), response.GetStatus()));
   response.Flush();

@@ -26,6 +26,9 @@ public:
   void SetBindAddress(const std::string& address) { m_server.SetBindAddress(address); }
   // Host, Origin and credential checks of every request; set before listening.
   void SetAccessPolicy(TAccessPolicy policy) { m_server.SetAccessPolicy(std::move(policy)); }
+  // Who besides this machine may read "/health" and "/metrics".
+  void SetMonitoringAccess(TMonitoringAccess access) { m_monitoring = std::move(access); }
+  const TMonitoringAccess& GetMonitoringAccess() const { return m_monitoring; }
   // Paths answered without waiting for a worker (THTTPServer::SetInlinePaths).
   void SetInlinePaths(std::vector<std::string> paths) {
     m_server.SetInlinePaths(std::move(paths));
@@ -57,6 +60,7 @@ public:
 private:
   const THTTPRouter& m_router;
   THTTPServer m_server;
+  TMonitoringAccess m_monitoring;
   std::atomic<bool> m_stop_requested{false};
   std::mutex m_mutex;
   std::condition_variable m_wake;

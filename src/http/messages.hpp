@@ -48,6 +48,13 @@ inline constexpr std::string_view k_cabecalho_muito_grande =
 // Service routes.
 inline constexpr std::string_view k_test_ok = "ok -> ";
 inline constexpr std::string_view k_stopping = "stopping";
+// "/health" and "/metrics" refused to a client the settings do not allow.
+inline constexpr std::string_view k_monitoramento_nao_permitido =
+    "Saúde e métricas só são servidas a partir da própria máquina ou dos endereços de "
+    "[Servidor] MonitoramentoPermitido";
+// An entry of [Servidor] MonitoramentoPermitido that is no address or network; {} is the entry.
+inline constexpr std::string_view k_monitoramento_entrada_invalida =
+    "[Servidor] MonitoramentoPermitido: \"{}\" não é um endereço nem uma rede; ignorado";
 inline constexpr std::string_view k_stop_somente_local =
     "O comando stop só é aceito a partir da própria máquina";
 inline constexpr std::string_view k_info_computer_name = "Computer Name: ";

@@ -46,6 +46,12 @@ bool THTTPRouter::MatchRoute(const TCompiledRoute& route, const std::string& pat
 
 const TRouteHandler& THTTPRouter::FindHandler(TRequest& request,
                                               const TRouteHandler& fallback) const {
+  std::string pattern;
+  return FindHandler(request, fallback, pattern);
+}
+
+const TRouteHandler& THTTPRouter::FindHandler(TRequest& request, const TRouteHandler& fallback,
+                                              std::string& pattern) const {
   const std::string& path = request.GetPath();
   for (const auto& route : m_routes) {
     if (route.catch_all)
@@ -54,12 +60,17 @@ const TRouteHandler& THTTPRouter::FindHandler(TRequest& request,
     if (MatchRoute(route, path, params)) {
       auto& stored = request.PathParams();
       stored.insert(stored.end(), params.begin(), params.end());
+      pattern = route.route.pattern;
       return route.route.handler;
     }
   }
-  for (const auto& route : m_routes)
-    if (route.catch_all)
+  for (const auto& route : m_routes) {
+    if (route.catch_all) {
+      pattern = route.route.pattern;
       return route.route.handler;
+    }
+  }
+  pattern.clear();
   return fallback;
 }
 

@@ -30,6 +30,10 @@ public:
   // template matches the request path, storing its captured parameters in the
   // request; else the first "*" route's handler; else `fallback`.
   const TRouteHandler& FindHandler(TRequest& request, const TRouteHandler& fallback) const;
+  // The same, storing in `pattern` the template of the route chosen ("*" for
+  // the catch-all; empty for `fallback`).
+  const TRouteHandler& FindHandler(TRequest& request, const TRouteHandler& fallback,
+                                   std::string& pattern) const;
 
   // The regular expression of `template_text`: "^" followed by the template
   // with each ":name" replaced by a capture group; appends the names (colon

@@ -2,6 +2,7 @@
 
 #include "http/error_text.hpp"
 #include "http/messages.hpp"
+#include "http/request_metrics.hpp"
 #include "http/response.hpp"
 #include "http/url.hpp"
 #include "http/worker_pool.hpp"
@@ -390,6 +391,7 @@ private:
   void reply_busy() {
     spdlog::info(fmt::format(messages::k_linha_acesso, m_info.remote_ip, m_info.method,
                              printable(m_info.path), 503));
+    RecordRequest("-", 503, -1);
     reply_here(503, std::string(messages::k_servidor_ocupado), false);
   }
 
@@ -399,6 +401,7 @@ private:
     collect_request();
     spdlog::info(fmt::format(messages::k_linha_acesso, m_info.remote_ip, m_info.method,
                              printable(m_info.path), verdict.status));
+    RecordRequest("-", verdict.status, -1);
     reply_here(verdict.status, std::string(verdict.text), !m_parser->is_done());
   }
 
@@ -418,6 +421,7 @@ private:
     collect_request();
     spdlog::info(fmt::format(messages::k_linha_acesso, m_info.remote_ip, m_info.method,
                              printable(m_info.path), 204));
+    RecordRequest("-", 204, -1);
     THttpResponseInfo out;
     out.status = 204;
     out.SetCustomHeader("Access-Control-Allow-Methods", "GET, POST");

@@ -3,10 +3,16 @@
 #include "http/header_config.hpp"
 #include "http/messages.hpp"
 #include "http/openapi.hpp"
+#include "http/request_metrics.hpp"
 #include "http/system_info.hpp"
 
-#include <boost/asio/ip/address.hpp>
+#include "dispatcher/saude.hpp"
+#include "util/metrics.hpp"
 
+#include <boost/asio/ip/address.hpp>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
 #include <sstream>
 
 namespace http {
@@ -19,7 +25,44 @@ bool is_loopback(const std::string& ip) {
   return !ec && address.is_loopback();
 }
 
+// Loopback always; others as the running application's settings say.
+bool monitoring_allowed(TRequest& request, TResponse& response) {
+  const auto* application = HttpApplication.load();
+  const bool allowed = application ? application->GetMonitoringAccess().Allows(request.GetRemoteIP())
+                                   : is_loopback(request.GetRemoteIP());
+  if (!allowed) {
+    response.SetStatus(403);
+    response.SetText(messages::k_monitoramento_nao_permitido);
+  }
+  return allowed;
+}
+
 } // namespace
+
+void HandleHealth(TRequest& request, TResponse& response) {
+  if (!monitoring_allowed(request, response))
+    return;
+  nlohmann::ordered_json checks = nlohmann::ordered_json::array();
+  bool ok = true;
+  for (const auto& v : dispatcher::VerificarSaude(std::filesystem::current_path())) {
+    checks.push_back({{"name", v.nome}, {"ok", v.ok}, {"detail", v.detalhe}});
+    ok = ok && v.ok;
+  }
+  const nlohmann::ordered_json body = {{"ok", ok}, {"checks", std::move(checks)}};
+  response.SetStatus(ok ? 200 : 503);
+  response.SetContentType("application/json");
+  response.SetBodyStream(std::make_unique<std::stringstream>(
+      body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
+}
+
+void HandleMetrics(TRequest& request, TResponse& response) {
+  if (!monitoring_allowed(request, response))
+    return;
+  DeclareRequestMetrics();
+  dispatcher::DeclararMetricas();
+  response.SetContentType(std::string(util::metrics::k_content_type));
+  response.SetBodyStream(std::make_unique<std::stringstream>(util::metrics::Registry().Render()));
+}
 
 void HandleTest(TRequest& request, TResponse& response) {
   const THttpHeaderConfig configuracoes(request.GetHeaders());

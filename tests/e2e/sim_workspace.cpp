@@ -230,6 +230,12 @@ void Workspace::start_server() {
   // A previous server's log would name its port before the new one truncates it.
   std::error_code ec;
   fs::remove(log, ec);
+  // Built before forking: the child only calls what is safe after fork.
+  std::vector<std::string> args = {m_exe.string(), "--server", "--port", "0"};
+  args.insert(args.end(), m_server_args.begin(), m_server_args.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   m_server = fork();
   if (m_server < 0) throw std::runtime_error("fork failed");
   if (m_server == 0) {
@@ -241,7 +247,7 @@ void Workspace::start_server() {
       const rlimit limit{static_cast<rlim_t>(m_fsize), static_cast<rlim_t>(m_fsize)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    execl(m_exe.c_str(), m_exe.c_str(), "--server", "--port", "0", static_cast<char*>(nullptr));
+    execv(m_exe.c_str(), argv.data());
     _exit(127);
   }
   static const std::regex k_started("Servidor HTTP iniciado na porta ([0-9]+)");

@@ -98,6 +98,9 @@ public:
   // Config.ini's [WebService] VersaoCTe (the command line's setting; HTTP
   // requests take X-Versao-CTe before it). "" leaves it out (the default).
   void set_versao_cte(const std::string& versao);
+  // Options the server is started with besides "--server --port 0" (from
+  // its next start on).
+  void set_server_args(std::vector<std::string> args) { m_server_args = std::move(args); }
   // The server's process id once it runs (start_http()).
   pid_t server_pid() const { return m_server; }
 
@@ -112,6 +115,7 @@ private:
   int m_server_port = 0;
   long m_fsize = 0;
   std::string m_versao_cte;
+  std::vector<std::string> m_server_args;
 };
 
 // A client certificate of the test CA for `cnpj` (subject "NAME:CNPJ", CNPJ in

@@ -34,14 +34,15 @@ TEST(StartupE2E, NoCommandPrintsTheUsageAndTouchesNothing) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
     auto lines = lines_of(r.out);
-    ASSERT_EQ(lines.size(), 41u);
+    ASSERT_EQ(lines.size(), 42u);
     EXPECT_EQ(lines[0], "Nenhum argumento informado!");
     EXPECT_EQ(lines[2], "Opções:");
     EXPECT_EQ(lines[3], "  --config-file = <filename>");
-    EXPECT_EQ(lines[23], "  valida-cte-xml <Arquivo XML>");
-    EXPECT_EQ(lines[26], "  evento-cte <Arquivo JSON>");
-    EXPECT_EQ(lines[39], "  evento-mdfe <Arquivo JSON>");
-    EXPECT_EQ(lines[40], "  gera-damdfe-xml <Arquivo XML>");
+    EXPECT_EQ(lines[8], "  --log-format  = <text|json> (json: one JSON object per log line)");
+    EXPECT_EQ(lines[24], "  valida-cte-xml <Arquivo XML>");
+    EXPECT_EQ(lines[27], "  evento-cte <Arquivo JSON>");
+    EXPECT_EQ(lines[40], "  evento-mdfe <Arquivo JSON>");
+    EXPECT_EQ(lines[41], "  gera-damdfe-xml <Arquivo XML>");
     EXPECT_TRUE(fs::is_empty(cwd.path()));
   }
 }

@@ -59,3 +59,41 @@ TEST(AccessPolicy, HostOriginAndCredential) {
 
 } // namespace
 } // namespace http
+
+namespace http {
+namespace {
+
+TEST(MonitoringAccess, LoopbackAlwaysOthersOnlyWhenListed) {
+  const TMonitoringAccess none;
+  std::vector<std::string> rejected;
+  const TMonitoringAccess listed({"10.0.0.0/8", " 192.0.2.7 ", "fd00::/8", "rede", "10.0.0.0/33", ""},
+                                 &rejected);
+  const TMonitoringAccess any({"*"});
+  const struct {
+    const char* why;
+    const TMonitoringAccess& access;
+    const char* client;
+    bool allowed;
+  } k_cases[] = {
+      {"loopback, nothing set", none, "127.0.0.1", true},
+      {"the rest of 127/8 is loopback too", none, "127.0.0.2", true},
+      {"IPv6 loopback", none, "::1", true},
+      {"another machine, nothing set", none, "192.0.2.7", false},
+      {"no address", none, "", false},
+      {"inside a listed network", listed, "10.200.3.4", true},
+      {"a listed address", listed, "192.0.2.7", true},
+      {"the address next to it", listed, "192.0.2.8", false},
+      {"IPv4 mapped into IPv6", listed, "::ffff:10.1.1.1", true},
+      {"a listed IPv6 network", listed, "fd00::7", true},
+      {"outside every listed network", listed, "172.16.0.1", false},
+      {"anyone with \"*\"", any, "203.0.113.9", true},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(c.access.Allows(c.client), c.allowed);
+  }
+  EXPECT_EQ(rejected, (std::vector<std::string>{"rede", "10.0.0.0/33"}));
+}
+
+} // namespace
+} // namespace http

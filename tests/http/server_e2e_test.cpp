@@ -3,7 +3,11 @@
 
 #include "support/test_support.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -271,6 +275,48 @@ TEST(ServerE2E, InvalidPortOrAddressExitsWithOne) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err, "");
   }
+}
+
+// An IPv4 address of this machine other than loopback; empty when it has none.
+std::string other_local_address() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0)
+    return {};
+  std::string found;
+  for (ifaddrs* i = list; i && found.empty(); i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || (i->ifa_flags & IFF_LOOPBACK))
+      continue;
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* in = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
+    if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text))
+      found = text;
+  }
+  freeifaddrs(list);
+  return found;
+}
+
+// The status of GET `path` sent to `address`:`port` (the client then
+// connects from that address, not from loopback).
+std::string status_from(const std::string& address, std::uint16_t port, const std::string& path) {
+  return test::run_process("/usr/bin/curl", {"-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", "20",
+                                             "http://" + address + ":" + std::to_string(port) + path})
+      .out;
+}
+
+TEST(ServerE2E, HealthAndMetricsFromAnotherAddressOnlyWhenTheSettingsListIt) {
+  const std::string address = other_local_address();
+  if (address.empty())
+    GTEST_SKIP() << "this machine has no address besides loopback";
+  {
+    ServerProcess server("--bind 0.0.0.0");
+    EXPECT_EQ(status_from(address, server.port, "/metrics"), "403");
+    EXPECT_EQ(status_from(address, server.port, "/health"), "403");
+    EXPECT_EQ(status_from(address, server.port, "/test"), "200") << "other routes as before";
+    EXPECT_EQ(test::get(server.port, "/metrics").status, 200) << "loopback";
+  }
+  ServerProcess server("--bind 0.0.0.0", "[Servidor]\nMonitoramentoPermitido = " + address + "/32\n");
+  EXPECT_EQ(status_from(address, server.port, "/metrics"), "200");
+  EXPECT_NE(status_from(address, server.port, "/health"), "403");
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "http/api.hpp"
+#include "http/application.hpp"
+#include "http/messages.hpp"
 #include "server_fixture.hpp"
 
 #include "support/test_support.hpp"
@@ -126,6 +128,44 @@ TEST_F(XmlRouteTest, AnythingButAPlainFileInTheTokensFolderIs500) {
     EXPECT_EQ(answer.header("Content-Type"), "text/plain; charset=utf-8");
     EXPECT_EQ(answer.body.find('<'), std::string::npos);
   }
+}
+
+} // namespace
+} // namespace http
+
+namespace http {
+namespace {
+
+// Health and metrics as a client at `ip` gets them, with `allowed` set.
+THttpResponseInfo monitoring(void (*handler)(TRequest&, TResponse&), const char* ip,
+                             const std::vector<std::string>& allowed) {
+  THTTPRouter router;
+  THTTPApplication app(router);
+  app.SetMonitoringAccess(TMonitoringAccess(allowed));
+  HttpApplication.store(&app);
+  THttpRequestInfo info;
+  info.remote_ip = ip;
+  TRequest request(info);
+  THttpResponseInfo out;
+  TResponse response(out);
+  handler(request, response);
+  response.Flush();
+  HttpApplication.store(nullptr);
+  return out;
+}
+
+TEST(ServiceRoutes, HealthAndMetricsOnlyForAllowedClients) {
+  for (auto* handler : {HandleHealth, HandleMetrics}) {
+    const auto refused = monitoring(handler, "192.0.2.7", {});
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.content_text.value_or(""),
+              std::string(messages::k_monitoramento_nao_permitido) + "\r\n");
+    EXPECT_NE(monitoring(handler, "192.0.2.7", {"192.0.2.0/24"}).status, 403);
+    EXPECT_NE(monitoring(handler, "127.0.0.1", {}).status, 403);
+  }
+  const auto metrics = monitoring(HandleMetrics, "::1", {});
+  EXPECT_EQ(metrics.status, 200);
+  EXPECT_EQ(metrics.content_type, "text/plain; version=0.0.4; charset=utf-8");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "dfe/dfe_exception.hpp"
 #include "dfe/ws/messages.hpp"
+#include "dfe/ws/metricas.hpp"
 #include "dfe/ws/soap.hpp"
 #include "util/codepage.hpp"
 #include "util/text.hpp"
@@ -48,7 +49,13 @@ bool TDFeWebService::Processar() {
     bool sucesso = false;
     try {
       Transmitir();
-      sucesso = TratarResposta();
+      try {
+        sucesso = TratarResposta();
+      } catch (...) {
+        RegistrarTroca(ServicoDasMetricas(), RespostaServico.empty() ? RetornoHttp : RespostaServico);
+        throw;
+      }
+      RegistrarTroca(ServicoDasMetricas(), RespostaServico);
       RegistrarLog(MensagemDeLog());
       try {
         GuardarResposta();
@@ -74,6 +81,13 @@ bool TDFeWebService::Processar() {
     EncerrarServico();
     throw;
   }
+}
+
+std::string TDFeWebService::ServicoDasMetricas() const {
+  // Services shared by the models ("RecepcaoEvento") take the model's name
+  // in front, so that CT-e and MDF-e events count apart.
+  const std::string modelo = m_engine.NomeModeloDFe();
+  return Layout.rfind(modelo, 0) == 0 ? Layout : modelo + Layout;
 }
 
 void TDFeWebService::RegistrarLog(const std::string& texto) {
@@ -220,9 +234,14 @@ void TDFeWebService::Transmitir() {
     Envelope = ParaEnvioUTF8(Envelope);
   }
   m_enviado = true;
-  RetornoHttp = RequisicaoIdempotente()
-                    ? m_engine.EnviarRequisicao(Envelope, URL, TipoConteudo, SoapAction)
-                    : m_engine.EnviarRequisicaoUnica(Envelope, URL, TipoConteudo, SoapAction);
+  try {
+    RetornoHttp = RequisicaoIdempotente()
+                      ? m_engine.EnviarRequisicao(Envelope, URL, TipoConteudo, SoapAction)
+                      : m_engine.EnviarRequisicaoUnica(Envelope, URL, TipoConteudo, SoapAction);
+  } catch (...) {
+    RegistrarFalhaTransporte(ServicoDasMetricas());
+    throw;
+  }
 }
 
 void TDFeWebService::EncerrarServico() {}

@@ -166,6 +166,9 @@ protected:
   // default), so that the protocols of an answer that arrived are still applied.
   virtual bool AdiaFalhaGravacao() const { return false; }
   void AnotarFalhaGravacao(const std::string& texto);
+  // The service's name in the metrics: Layout, after the model's name when
+  // it does not begin with it ("CTeStatusServico", "MDFeRecepcaoEvento").
+  std::string ServicoDasMetricas() const;
   // False for a request that changes state at the authority: Transmitir
   // sends it through EnviarRequisicaoUnica.
   virtual bool RequisicaoIdempotente() const { return true; }

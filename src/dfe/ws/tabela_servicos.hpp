@@ -37,6 +37,7 @@ public:
   // repeated in a section keeps its first value. Never throws.
   void CarregarTexto(std::string_view ini);
   bool Carregada() const { return m_carregada; }
+  std::size_t QuantidadeSecoes() const { return m_secoes.size(); }
   const std::string& NomeRecurso() const { return m_nome_recurso; }
 
   bool SecaoExiste(std::string_view secao) const;
