@@ -45,7 +45,7 @@ summarise() {
     END {printf "%s %s %d %d\n", rps, p99, err, non2xx}' "$1"
 }
 
-run_wrk() { wrk -t2 -c32 -d"${DURATION}s" --latency "$@" >"$WORK/$1.txt"; }
+run_wrk() { local name=$1; shift; wrk -t2 -c32 -d"${DURATION}s" --latency "$@" >"$WORK/$name.txt"; }
 
 # Our server: the access log goes to a file, as in production it goes to a console.
 (cd "$WORK" && exec "$ROOT/build/bin/sefaz-monitor" --server --port "$PORT_OURS" >"$WORK/ours.log" 2>&1) &
