@@ -3,10 +3,10 @@
 # server, in one run: wrk on loopback, 2 threads, 32 connections, DURATION
 # seconds (default 10) against GET /test of sefaz-monitor --server with kept-
 # alive connections (wrk's way), again with "Connection: close" on every
-# request (a connection per request), then against
-# bench/minimal_beast_server (kept alive). Prints requests/s, p99 latency,
-# errors and non-2xx answers of each, the ratio of the kept-alive runs, and
-# the server's resident memory at the start and end of its runs.
+# request (a connection per request), then the same two against
+# bench/minimal_beast_server. Prints requests/s, p99 latency, errors and
+# non-2xx answers of each, the ratios, and the server's resident memory at the
+# start and end of its runs.
 #   bench/http_load.sh [DURATION]
 # Run ./dev build first (builds build/bin/sefaz-monitor and build/bench/*).
 set -euo pipefail
@@ -63,13 +63,17 @@ curl -s "http://127.0.0.1:$PORT_OURS/stop" >/dev/null || true
 PIDS+=($!)
 wait_port "$PORT_MIN"
 run_wrk minimal "http://127.0.0.1:$PORT_MIN/test"
+run_wrk minimal_close -H "Connection: close" "http://127.0.0.1:$PORT_MIN/test"
 
 read -r OURS_RPS OURS_P99 OURS_ERR OURS_NON2XX < <(summarise "$WORK/ours.txt")
 read -r CLOSE_RPS CLOSE_P99 CLOSE_ERR CLOSE_NON2XX < <(summarise "$WORK/close.txt")
 read -r MIN_RPS MIN_P99 MIN_ERR MIN_NON2XX < <(summarise "$WORK/minimal.txt")
+read -r MINC_RPS MINC_P99 MINC_ERR MINC_NON2XX < <(summarise "$WORK/minimal_close.txt")
 printf "%-22s %12s %10s %8s %8s\n" server requests/s p99_ms errors non2xx
 printf "%-22s %12s %10s %8s %8s\n" sefaz-monitor "$OURS_RPS" "$OURS_P99" "$OURS_ERR" "$OURS_NON2XX"
 printf "%-22s %12s %10s %8s %8s\n" "sefaz-monitor, close" "$CLOSE_RPS" "$CLOSE_P99" "$CLOSE_ERR" "$CLOSE_NON2XX"
 printf "%-22s %12s %10s %8s %8s\n" minimal_beast_server "$MIN_RPS" "$MIN_P99" "$MIN_ERR" "$MIN_NON2XX"
+printf "%-22s %12s %10s %8s %8s\n" "minimal, close" "$MINC_RPS" "$MINC_P99" "$MINC_ERR" "$MINC_NON2XX"
 awk -v a="$OURS_RPS" -v b="$MIN_RPS" 'BEGIN {printf "ratio (ours / minimal, kept alive): %.2f  (goal >= 0.6, p99 < 20 ms)\n", a / b}'
+awk -v a="$CLOSE_RPS" -v b="$MINC_RPS" 'BEGIN {printf "ratio (ours / minimal, Connection: close): %.2f\n", a / b}'
 echo "sefaz-monitor resident memory: ${RSS_START} KiB at start, ${RSS_END} KiB after ${DURATION} s kept alive, ${RSS_CLOSE} KiB after the closing run"

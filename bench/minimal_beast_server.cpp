@@ -1,6 +1,7 @@
 // The baseline of bench/http_load.sh: the least an asynchronous Boost.Beast
-// server does per request with "Connection: close" — read the request, answer
-// a fixed 200, close. One io_context, one thread per core.
+// server does per request — read the request, answer a fixed 200, and read
+// the next one when the client keeps the connection alive (close otherwise).
+// One io_context, one thread per core.
 //   minimal_beast_server PORT
 
 #include <boost/asio/ip/tcp.hpp>
@@ -26,6 +27,7 @@ public:
   explicit Session(tcp::socket socket) : m_stream(std::move(socket)) {}
 
   void run() {
+    m_request = {};
     http::async_read(m_stream, m_buffer, m_request,
                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
                        if (ec)
@@ -40,12 +42,14 @@ private:
     m_response.result(http::status::ok);
     m_response.set(http::field::server, "minimal");
     m_response.set(http::field::content_type, "text/plain");
-    m_response.set(http::field::connection, "close");
+    m_response.keep_alive(m_request.keep_alive());
     m_response.body() = "ok -> \r\n";
     m_response.prepare_payload();
-    http::async_write(
-        m_stream, m_response,
-        [self = shared_from_this()](beast::error_code, std::size_t) { self->close(); });
+    http::async_write(m_stream, m_response, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec || !self->m_response.keep_alive())
+        return self->close();
+      self->run();
+    });
   }
 
   void close() {
