@@ -186,6 +186,11 @@ public:
   void start() {
     m_info.remote_ip = client_address(m_stream.socket());
     m_local_ip = local_address(m_stream.socket());
+    read_request();
+  }
+
+  // Reads a request's line and headers; on_header goes on from there.
+  void read_request() {
     m_parser.emplace();
     m_parser->header_limit(static_cast<std::uint32_t>(m_core->limits.max_header_bytes));
     m_parser->body_limit(m_core->limits.max_body_bytes);
@@ -504,12 +509,7 @@ private:
     m_info.remote_ip = std::move(remote_ip);
     m_cors_origin.clear();
     m_keep_alive = false;
-    m_parser.emplace();
-    m_parser->header_limit(static_cast<std::uint32_t>(m_core->limits.max_header_bytes));
-    m_parser->body_limit(m_core->limits.max_body_bytes);
-    m_stream.expires_after(m_core->limits.header_timeout);
-    bhttp::async_read_header(m_stream, m_buffer, *m_parser,
-                             beast::bind_front_handler(&TSession::on_header, shared_from_this()));
+    read_request();
   }
 
   void write() {
