@@ -54,7 +54,7 @@ std::vector<std::string> codes(const fs::path& pdf) {
   return out;
 }
 
-class CnpjAlfanumericoE2E : public ::testing::Test {
+class CnpjAlfanumericoE2E : public e2e::SimE2E {
 protected:
   void SetUp() override {
     const fs::path root = m_tmp.path() / "run";
@@ -79,13 +79,6 @@ protected:
     EXPECT_EQ(r.field("cstat"), "100") << r.body;
     return decoded(r.field("xml"));
   }
-
-  test::TempDir m_tmp;
-
-public:
-  simtest::Pki pki{m_tmp.path() / "pki"};
-  std::unique_ptr<simtest::SimProcess> sim;
-  std::unique_ptr<Workspace> ws;
 };
 
 // Authorised under the certificate of its alphanumeric CNPJ (the simulator

@@ -111,7 +111,7 @@ int files_ending(const fs::path& dir, const std::string& suffix) {
   return n;
 }
 
-class CTe400E2E : public ::testing::Test {
+class CTe400E2E : public e2e::SimE2E {
 protected:
   void start(const std::vector<std::string>& sim_options = {}) {
     const fs::path root = m_tmp.path() / "run";
@@ -120,7 +120,6 @@ protected:
     ws = std::make_unique<Workspace>(root / "work", pki, sim->port());
   }
   int requests(const std::string& path = "") const { return count("\n" + sim->log(), "\nPOST " + path); }
-  fs::path write(const std::string& name, const std::string& content) const { return m_tmp.write(name, content); }
   std::string stored(const std::string& key) const {
     const fs::path file = ws->xml_dir() / (key + "-cte.xml");
     return fs::exists(file) ? test::read_file(file) : std::string();
@@ -130,13 +129,6 @@ protected:
     if (simtest::validates(xml, test::shared_dir() / "schemas" / xsd, &errors)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << xsd << ": " << errors << "\n" << xml.substr(0, 400);
   }
-
-  test::TempDir m_tmp;
-
-public:
-  simtest::Pki pki{m_tmp.path() / "pki"};
-  std::unique_ptr<simtest::SimProcess> sim;
-  std::unique_ptr<Workspace> ws;
 };
 
 // A 4.00 CT-e goes alone to CTeRecepcaoSinc and a 4.00 CT-e OS to the 4.00

@@ -68,7 +68,7 @@ TEST(Examples, GeneratorRefusesACnpjWithWrongCheckDigits) {
   EXPECT_FALSE(fs::exists(out.path() / "x"));
 }
 
-class ExamplesE2E : public ::testing::Test {
+class ExamplesE2E : public e2e::SimE2E {
 protected:
   // The simulator as the demo runs it (no MDF-e batch reception), with `extra`
   // options, and the program's workspace pointing at it.
@@ -90,13 +90,6 @@ protected:
       args.push_back(a);
     return test::run_process("/usr/bin/env", args);
   }
-
-  test::TempDir m_tmp;
-
-public:
-  simtest::Pki pki{m_tmp.path() / "pki"};
-  std::unique_ptr<simtest::SimProcess> sim;
-  std::unique_ptr<Workspace> ws;
 };
 
 // One document of examples/: the route that takes it, the schema of the

@@ -73,7 +73,7 @@ private:
   std::optional<std::string> m_old;
 };
 
-class InstantesE2E : public ::testing::Test {
+class InstantesE2E : public e2e::SimE2E {
 protected:
   void start() {
     const fs::path root = m_tmp.path() / ("run" + std::to_string(++m_runs));
@@ -92,15 +92,6 @@ protected:
     const fs::path file = ws->xml_dir() / (key + "-cte.xml");
     return fs::exists(file) ? test::read_file(file) : std::string();
   }
-  fs::path write(const std::string& name, const std::string& content) const { return m_tmp.write(name, content); }
-
-  test::TempDir m_tmp;
-  int m_runs = 0;
-
-public:
-  simtest::Pki pki{m_tmp.path() / "pki"};
-  std::unique_ptr<simtest::SimProcess> sim;
-  std::unique_ptr<Workspace> ws;
 };
 
 } // namespace

@@ -30,16 +30,8 @@ print(json.dumps([{'name': f.name, 'type': f.type,
                   for f in text_string_to_metric_families(text)]))
 )";
 
-class OperationsE2E : public ::testing::Test {
+class OperationsE2E : public e2e::SimE2E {
 protected:
-  void start(const std::vector<std::string>& sim_options = {}) {
-    const fs::path root = m_tmp.path() / ("run" + std::to_string(++m_runs));
-    fs::create_directories(root / "work");
-    ws.reset();
-    sim = std::make_unique<simtest::SimProcess>(pki, root / "state", sim_options);
-    ws = std::make_unique<Workspace>(root / "work", pki, sim->port());
-  }
-
   // The families of /metrics as the parser read them; fails the test when it
   // refuses the text.
   nlohmann::json metrics() {
@@ -50,14 +42,6 @@ protected:
     EXPECT_EQ(r.exit_code, 0) << r.err << answer.body;
     return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json::array();
   }
-
-  test::TempDir m_tmp;
-  int m_runs = 0;
-
-public:
-  simtest::Pki pki{m_tmp.path() / "pki"};
-  std::unique_ptr<simtest::SimProcess> sim;
-  std::unique_ptr<Workspace> ws;
 };
 
 const nlohmann::json* family(const nlohmann::json& families, const std::string& name) {

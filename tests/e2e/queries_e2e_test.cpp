@@ -24,16 +24,8 @@ constexpr const char* k_absent = "<absent>";
 constexpr const char* k_banner = "Emissor: E2E Ambiente: Homologacao";
 
 // A test PKI, one simulator and one workspace pointing at it.
-class QueriesE2E : public ::testing::Test {
+class QueriesE2E : public e2e::SimE2E {
 protected:
-  void start(const std::vector<std::string>& sim_options) {
-    const fs::path root = m_tmp.path() / ("run" + std::to_string(++m_runs));
-    fs::create_directories(root / "work");
-    ws.reset();
-    sim = std::make_unique<simtest::SimProcess>(pki, root / "state", sim_options);
-    ws = std::make_unique<Workspace>(root / "work", pki, sim->port());
-  }
-
   // Requests the simulator answered so far (one log line each).
   int sim_requests() const {
     const std::string log = "\n" + sim->log();
@@ -42,15 +34,6 @@ protected:
     return n;
   }
 
-  fs::path write(const std::string& name, const std::string& content) const { return m_tmp.write(name, content); }
-
-  test::TempDir m_tmp;
-  int m_runs = 0;
-
-public:
-  simtest::Pki pki{m_tmp.path() / "pki"};
-  std::unique_ptr<simtest::SimProcess> sim;
-  std::unique_ptr<Workspace> ws;
 };
 
 // Date-time fields print as "dd/mm/yyyy hh:nn:ss" (a bare date at midnight).

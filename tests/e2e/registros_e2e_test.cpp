@@ -50,17 +50,9 @@ std::string cteos_xml(int n) {
 }
 std::string cteos_key(int n) { return e2e::with_check_digit("411708" + std::string(k_cnpj) + "67001" + digits9(n) + "100004403"); }
 
-class RegistrosE2E : public ::testing::Test {
+class RegistrosE2E : public e2e::SimE2E {
 protected:
-  void start(const std::vector<std::string>& sim_options) {
-    const fs::path root = m_tmp.path() / ("run" + std::to_string(++m_runs));
-    fs::create_directories(root / "work");
-    ws.reset();
-    sim = std::make_unique<simtest::SimProcess>(pki, root / "state", sim_options);
-    ws = std::make_unique<Workspace>(root / "work", pki, sim->port());
-  }
   int requests(const std::string& path) const { return count("\n" + sim->log(), "\nPOST " + path); }
-  fs::path write(const std::string& name, const std::string& content) const { return m_tmp.write(name, content); }
   std::string stored(const std::string& key, const char* kind) const {
     const fs::path file = ws->xml_dir() / (key + "-" + kind + ".xml");
     return fs::exists(file) ? test::read_file(file) : std::string();
@@ -71,14 +63,6 @@ protected:
     if (simtest::validates(xml, schema(xsd), &errors)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << xsd << ": " << errors << "\n" << xml.substr(0, 400);
   }
-
-  test::TempDir m_tmp;
-  int m_runs = 0;
-
-public:
-  simtest::Pki pki{m_tmp.path() / "pki"};
-  std::unique_ptr<simtest::SimProcess> sim;
-  std::unique_ptr<Workspace> ws;
 };
 
 // A situation answered with <protCTe><protCTe><infProt> (the official

@@ -285,6 +285,15 @@ void Workspace::stop_server() {
   m_server = -1;
 }
 
+std::filesystem::path SimE2E::start(const std::vector<std::string>& sim_options) {
+  const std::filesystem::path root = m_tmp.path() / ("run" + std::to_string(++m_runs));
+  std::filesystem::create_directories(root / "work");
+  ws.reset();
+  sim = std::make_unique<simtest::SimProcess>(pki, root / "state", sim_options);
+  ws = std::make_unique<Workspace>(root / "work", pki, sim->port());
+  return root;
+}
+
 int Workspace::stop_http_with(int signal) {
   if (m_server <= 0) return -1;
   kill(m_server, signal);

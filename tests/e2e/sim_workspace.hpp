@@ -9,9 +9,11 @@
 #include "support/test_support.hpp"
 #include "tools/sefaz_sim/sim_fixture.hpp"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -116,6 +118,26 @@ private:
   long m_fsize = 0;
   std::string m_versao_cte;
   std::vector<std::string> m_server_args;
+};
+
+// A test against the simulator: a test PKI, and per start() a fresh
+// simulator state and workspace (the earlier ones are dropped).
+class SimE2E : public ::testing::Test {
+protected:
+  // Starts the simulator with `sim_options` and a workspace pointing at it;
+  // returns the run's folder (state/ and work/ inside).
+  std::filesystem::path start(const std::vector<std::string>& sim_options = {});
+  std::filesystem::path write(const std::string& name, const std::string& content) const {
+    return m_tmp.write(name, content);
+  }
+
+  test::TempDir m_tmp;
+  int m_runs = 0;
+
+public:
+  simtest::Pki pki{m_tmp.path() / "pki"};
+  std::unique_ptr<simtest::SimProcess> sim;
+  std::unique_ptr<Workspace> ws;
 };
 
 // A client certificate of the test CA for `cnpj` (subject "NAME:CNPJ", CNPJ in

@@ -66,16 +66,8 @@ int files_ending(const fs::path& dir, const std::string& suffix) {
   return n;
 }
 
-class TransmissaoE2E : public ::testing::Test {
+class TransmissaoE2E : public e2e::SimE2E {
 protected:
-  void start(const std::vector<std::string>& sim_options) {
-    const fs::path root = m_tmp.path() / ("run" + std::to_string(++m_runs));
-    fs::create_directories(root / "work");
-    ws.reset();
-    sim = std::make_unique<simtest::SimProcess>(pki, root / "state", sim_options);
-    ws = std::make_unique<Workspace>(root / "work", pki, sim->port());
-  }
-
   // Requests the simulator answered on `path` ("" for all).
   int requests(const std::string& path = "") const {
     const std::string log = "\n" + sim->log();
@@ -85,19 +77,10 @@ protected:
     return n;
   }
 
-  fs::path write(const std::string& name, const std::string& content) const { return m_tmp.write(name, content); }
   std::string processed(const std::string& key, const char* kind) const {
     const fs::path file = ws->xml_dir() / (key + "-" + kind + ".xml");
     return fs::exists(file) ? test::read_file(file) : std::string();
   }
-
-  test::TempDir m_tmp;
-  int m_runs = 0;
-
-public:
-  simtest::Pki pki{m_tmp.path() / "pki"};
-  std::unique_ptr<simtest::SimProcess> sim;
-  std::unique_ptr<Workspace> ws;
 };
 
 // --- CT-e: authorization, schema failure, cancellations, correction letter, voiding ---
