@@ -8,7 +8,8 @@
 # client certificate), DFE_CA_BUNDLE exported, HEADERS (emitter, state,
 # homologation) for requests to the program.
 
-BIN="$ROOT/build/bin"
+# BIN: where sefaz-monitor and sefaz-sim are (another build to compare against).
+BIN=${BIN:-"$ROOT/build/bin"}
 find_shared() {
   local d
   for d in "$ROOT/../shared" "$ROOT/../../shared" /work/shared; do

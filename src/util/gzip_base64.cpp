@@ -52,7 +52,11 @@ Bytef* entrada(std::string_view bytes) {
 } // namespace
 
 std::string gzip_base64_encode(std::string_view bytes) {
-  ZStream s(ZStream::Modo::compactar);
+  // Setting up a compressor allocates some 270 KB (window and hash tables):
+  // each thread keeps one and resets it, which gives the same bytes.
+  thread_local ZStream s(ZStream::Modo::compactar);
+  if (deflateReset(&s.z) != Z_OK)
+    throw std::runtime_error("deflateReset");
   std::string gz;
   std::size_t restante = bytes.size();
   s.z.next_in = entrada(bytes);

@@ -83,9 +83,12 @@ std::string assinar_digest(EVP_PKEY* key, std::string_view data, TSSLDgst dgst, 
   if (!ctx || EVP_DigestSignInit(ctx.get(), &pctx, md, nullptr, key) != 1) falha_passo("EVP_DigestSignInit");
   if (EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA && EVP_PKEY_CTX_set_rsa_padding(pctx, RSA_PKCS1_PADDING) != 1)
     falha_passo("EVP_PKEY_CTX_set_rsa_padding");
-  size_t len = 0;
+  // One signature per context: its final step need not keep a copy of it.
+  EVP_MD_CTX_set_flags(ctx.get(), EVP_MD_CTX_FLAG_FINALISE);
+  const int tamanho = EVP_PKEY_get_size(key);
+  if (tamanho <= 0) falha_passo("EVP_PKEY_get_size");
+  size_t len = static_cast<size_t>(tamanho);
   auto bytes = reinterpret_cast<const unsigned char*>(data.data());
-  if (EVP_DigestSign(ctx.get(), nullptr, &len, bytes, data.size()) != 1) falha_passo("EVP_DigestSign");
   std::string signature(len, '\0');
   if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(signature.data()), &len, bytes, data.size()) != 1)
     falha_passo("EVP_DigestSign");

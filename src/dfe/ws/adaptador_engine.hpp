@@ -16,6 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <sstream>
 
 namespace dfe::ws {
@@ -24,6 +27,60 @@ namespace dfe::ws {
 // transport may repeat it → answer body.
 using TEnviarRequisicao = std::function<std::string(
     const std::string&, const std::string&, const std::string&, const std::string&, TReenvio)>;
+
+// The address tables this process has read, shared by the engines (one is
+// made per request): per replacement file, read again when its modification
+// time or size changes, and per embedded table.
+class TTabelasCarregadas {
+public:
+  static TTabelasCarregadas& Instancia() {
+    static TTabelasCarregadas tabelas;
+    return tabelas;
+  }
+
+  // The replacement file `arquivo` when it exists, else the embedded table `recurso`.
+  std::shared_ptr<const TTabelaServicos> Tabela(const std::string& arquivo, const std::string& recurso) {
+    std::error_code ec;
+    Versao versao;
+    const bool do_arquivo = !arquivo.empty() && std::filesystem::is_regular_file(arquivo, ec);
+    if (do_arquivo) {
+      versao.mtime = std::filesystem::last_write_time(arquivo, ec);
+      versao.tamanho = std::filesystem::file_size(arquivo, ec);
+    }
+    const auto chave = std::make_pair(do_arquivo ? arquivo : std::string{}, recurso);
+    std::lock_guard lock(m_mutex);
+    if (auto it = m_tabelas.find(chave); it != m_tabelas.end() && it->second.versao == versao)
+      return it->second.tabela;
+    auto tabela = std::make_shared<TTabelaServicos>(recurso);
+    if (do_arquivo) {
+      std::ifstream in(arquivo, std::ios::binary);
+      std::ostringstream texto;
+      texto << in.rdbuf();
+      tabela->CarregarTexto(texto.str());
+    } else {
+      tabela->CarregarTexto(services::TabelaEmbutida(recurso));
+    }
+    // A handful of names in practice; a process configured with many starts over.
+    if (m_tabelas.size() >= k_maximo_tabelas)
+      m_tabelas.clear();
+    m_tabelas[chave] = {versao, tabela};
+    return tabela;
+  }
+
+private:
+  static constexpr std::size_t k_maximo_tabelas = 32;
+  struct Versao {
+    std::filesystem::file_time_type mtime{};
+    std::uintmax_t tamanho = 0;
+    bool operator==(const Versao&) const = default;
+  };
+  struct Entrada {
+    Versao versao;
+    std::shared_ptr<const TTabelaServicos> tabela;
+  };
+  std::mutex m_mutex;
+  std::map<std::pair<std::string, std::string>, Entrada> m_tabelas;
+};
 
 class TAdaptadorEngine : public IEngineWebService {
 public:
@@ -34,8 +91,7 @@ public:
                    std::function<std::string(TTipoEmissao)> contingencia,
                    std::function<void(const std::string&)> erro_modelo)
       : m_engine(engine), m_versao_df(std::move(versao_df)),
-        m_contingencia(std::move(contingencia)), m_erro_modelo(std::move(erro_modelo)),
-        m_tabela(engine.Configuracoes().WebServices().NomeRecurso()) {
+        m_contingencia(std::move(contingencia)), m_erro_modelo(std::move(erro_modelo)) {
     // The engine's certificate facade, presenting the certificate as the
     // TLS client certificate on every call.
     Enviar = [&engine](const std::string& envelope, const std::string& url, const std::string& tipo,
@@ -77,7 +133,7 @@ public:
     CarregarTabelaServicos();
     const std::string base = SchemaDoServico(servico);
     try {
-      return m_tabela.BuscarServico(modelo, uf, ambiente, servico, versao, [&](double pedida) {
+      return m_tabela->BuscarServico(modelo, uf, ambiente, servico, versao, [&](double pedida) {
         if (base.empty())
           return 0.0;
         double do_schema = pedida;
@@ -169,25 +225,18 @@ public:
   void ErroDoModelo(const std::string& mensagem) override { m_erro_modelo(mensagem); }
 
   // Loads the address table once: the replacement file when it exists, else
-  // the embedded table of the model.
+  // the embedded table of the model (both read through the process's
+  // TTabelasCarregadas, so an engine made per request does not parse them).
   void CarregarTabelaServicos() {
-    if (m_tabela.Carregada())
+    if (m_tabela)
       return;
-    const std::string arquivo = m_engine.Configuracoes().Arquivos().IniServicos();
-    std::error_code ec;
-    if (!arquivo.empty() && std::filesystem::is_regular_file(arquivo, ec)) {
-      std::ifstream in(arquivo, std::ios::binary);
-      std::ostringstream texto;
-      texto << in.rdbuf();
-      m_tabela.CarregarTexto(texto.str());
-    } else {
-      m_tabela.CarregarTexto(
-          services::TabelaEmbutida(m_engine.Configuracoes().WebServices().NomeRecurso()));
-    }
+    m_tabela = TTabelasCarregadas::Instancia().Tabela(
+        m_engine.Configuracoes().Arquivos().IniServicos(),
+        m_engine.Configuracoes().WebServices().NomeRecurso());
   }
   const TTabelaServicos& Tabela() {
     CarregarTabelaServicos();
-    return m_tabela;
+    return *m_tabela;
   }
 
 private:
@@ -195,7 +244,7 @@ private:
   std::function<double()> m_versao_df;
   std::function<std::string(TTipoEmissao)> m_contingencia;
   std::function<void(const std::string&)> m_erro_modelo;
-  TTabelaServicos m_tabela;
+  std::shared_ptr<const TTabelaServicos> m_tabela;
 };
 
 } // namespace dfe::ws

@@ -162,7 +162,8 @@ XmlDocPtr interpretar(std::string_view text) {
     xmlSetStructuredErrorFunc(nullptr, sem_mensagens);
     silenciado = true;
   }
-  return InterpretarSemDTD(text, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  // Short texts are kept inside their nodes (one allocation less each).
+  return InterpretarSemDTD(text, XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT);
 }
 
 // The reference identifier: after "<" + doc_element, the text between the
@@ -229,6 +230,46 @@ void remover_quebras_entre_elementos(xmlNode* node) {
       xmlNodeSetContent(n, bx(kept.c_str()));
     }
   }
+}
+
+// Whether `node` or an element above it carries an attribute of the xml
+// namespace (xml:lang, xml:space...), which canonical XML 1.0 carries into a
+// subset below it.
+bool herda_atributos_xml(const xmlNode* node) {
+  for (; node && node->type == XML_ELEMENT_NODE; node = node->parent)
+    for (const xmlAttr* a = node->properties; a; a = a->next)
+      if (a->ns && a->ns->href && std::strcmp(texto(a->ns->href), texto(XML_XML_NAMESPACE)) == 0) return true;
+  return false;
+}
+
+// Canonical form of `signature`'s SignedInfo as it reads once `signature`
+// (not linked) is a child of `target`: what it renders from there is every
+// prefixed namespace in scope at `target` (its own default namespace replaces
+// the document's). Canonicalising in place walks the whole document, so it is
+// done on a document made of one element declaring those namespaces with the
+// signature under it; the signature is left unlinked again. Not for a
+// `target` that inherits xml:* attributes (see herda_atributos_xml).
+std::string c14n_signed_info_avulso(xmlDoc* doc, xmlNode* target, xmlNode* signature, xmlNode* signed_info) {
+  XmlDocPtr avulso{xmlNewDoc(bx("1.0"))};
+  if (!avulso) erro(msg::k_erro_selecionar);
+  xmlNode* raiz = xmlNewDocNode(avulso.get(), nullptr, bx("r"), nullptr);
+  if (!raiz) erro(msg::k_erro_selecionar);
+  xmlDocSetRootElement(avulso.get(), raiz);
+  if (xmlNs** em_escopo = xmlGetNsList(doc, target)) {
+    for (xmlNs** ns = em_escopo; *ns; ++ns)
+      if ((*ns)->prefix) xmlNewNs(raiz, (*ns)->href, (*ns)->prefix);
+    xmlFree(em_escopo);
+  }
+  if (!xmlAddChild(raiz, signature)) erro(msg::k_erro_selecionar);
+  std::string canonical;
+  try {
+    canonical = c14n(avulso.get(), signed_info);
+  } catch (...) {
+    xmlUnlinkNode(signature);
+    throw;
+  }
+  xmlUnlinkNode(signature);
+  return canonical;
 }
 
 std::string serializar(xmlDoc* doc) {
@@ -317,8 +358,6 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(std::string_view xml, std::string_vie
   xmlNode* target = localizar(root, doc_element);
   if (!target) erro(msg::k_nenhum_elemento);
   xmlNode* placed = signature.get();
-  if (!xmlAddChild(target, placed)) erro(msg::k_erro_selecionar);
-  signature.release();
 
   xmlNode* digest_value = descendente_dsig(placed, "DigestValue");
   if (!digest_value) erro(msg::k_node_digest_value);
@@ -326,7 +365,16 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(std::string_view xml, std::string_vie
 
   xmlNode* signed_info = filho_dsig(placed, "SignedInfo");
   if (!signed_info) erro(msg::k_node_signed_info);
-  const std::string signed_text = c14n(doc.get(), signed_info);
+  std::string signed_text;
+  if (herda_atributos_xml(target)) {
+    if (!xmlAddChild(target, placed)) erro(msg::k_erro_selecionar);
+    signature.release();
+    signed_text = c14n(doc.get(), signed_info);
+  } else {
+    signed_text = c14n_signed_info_avulso(doc.get(), target, placed, signed_info);
+    if (!xmlAddChild(target, placed)) erro(msg::k_erro_selecionar);
+    signature.release();
+  }
   xmlNode* signature_value = filho_dsig(placed, "SignatureValue");
   if (!signature_value) erro(msg::k_node_signature_value);
   definir_texto(signature_value, util::base64_encode(crypto.Sign(signed_text, dgst)));

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include <vector>
 
 namespace {
@@ -82,6 +85,22 @@ TEST(EnginesWS, ReplacementFileReplacesOneModelOnly) {
   EXPECT_TRUE(mdfe.WebServices().StatusServico.Processar());
   EXPECT_EQ(m.url,
             "https://mdfe-homologacao.svrs.rs.gov.br/ws/MDFeStatusServico/MDFeStatusServico.asmx");
+
+  // The process keeps the file's table; an engine made after the file
+  // changed (here as long as before, only its modification time tells)
+  // reads it again.
+  const auto antes = std::filesystem::last_write_time(ini);
+  dir.write("CTeServicos.ini", "[CTe_SP_H]\nCTeStatusServico_3.00=https://127.0.0.1:8444/cte/status\n");
+  std::filesystem::last_write_time(ini, antes + std::chrono::seconds(2));
+  dfe::cte::TCTeEngine outra;
+  configurar(outra, dir);
+  outra.Configuracoes().Arquivos().SetIniServicos(ini.string());
+  Troca o;
+  o.resposta = t.resposta;
+  outra.WebServices().Adaptador().Enviar = o.funcao();
+  outra.WebServices().Adaptador().Abrir = {};
+  EXPECT_TRUE(outra.WebServices().StatusServico.Processar());
+  EXPECT_EQ(o.url, "https://127.0.0.1:8444/cte/status");
 }
 
 TEST(EnginesWS, ContingencyFormAndSchemaFolderChooseSectionAndVersion) {

@@ -167,6 +167,17 @@ TEST(Assinatura, CasosDeEstrutura) {
     EXPECT_TRUE(xmlsec.verifica(signed_xml, "http://www.portalfiscal.inf.br/cte:infCte"));
     EXPECT_TRUE(signer.ValidarAssinatura(signed_xml, "infCte", crypto).ok);
   }
+  // SignedInfo renders what is in scope where the signature is placed,
+  // declared on elements above the signed document too.
+  for (const char* envelope : {"<lote xmlns:z=\"urn:z\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">",
+                               "<lote xmlns:z=\"urn:z\" xml:lang=\"pt\">"}) {
+    SCOPED_TRACE(envelope);
+    std::string xml = envelope + std::string("<CTe ") + ns +
+                      " xmlns:y=\"urn:y\"><infCte Id=\"CTe3\"><a>1</a></infCte></CTe></lote>";
+    std::string signed_xml = signer.Assinar(xml, "CTe", "infCte", crypto, TSSLDgst::dgstSHA256);
+    EXPECT_TRUE(xmlsec.verifica(signed_xml, "http://www.portalfiscal.inf.br/cte:infCte"));
+    EXPECT_TRUE(signer.ValidarAssinatura(signed_xml, "infCte", crypto).ok);
+  }
 }
 
 TEST(Assinatura, MensagensDeFalha) {
