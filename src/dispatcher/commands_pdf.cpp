@@ -6,8 +6,7 @@
 #include "dfe/mdfe/messages_manifestos.hpp"
 #include "dispatcher/documento_fiscal.hpp"
 #include "dispatcher/messages.hpp"
-#include "reports/dacte_report.hpp"
-#include "reports/damdfe_report.hpp"
+#include "dispatcher/modulo_pdf.hpp"
 
 #include <filesystem>
 #include <stdexcept>
@@ -21,16 +20,9 @@ std::string pasta_pdf_emitente(TDispatcher& dispatcher) {
   std::string base = dispatcher.PastaBase();
   while (!base.empty() && base.back() == '/') base.pop_back();
   const std::string emitente = std::filesystem::path(base).filename().string();
-  const std::string pasta = reports::ResolverPastaPDF("");
+  const std::string pasta = GeradorPdf().ResolverPastaPDF("");
   return emitente.empty() || emitente == "xml" ? pasta : pasta + emitente + "/";
 }
-
-// What a route answers: the PDF bytes this request rendered, never the file
-// read back (another request may have replaced it meanwhile).
-struct TPdfGerado {
-  std::string arquivo;
-  std::string bytes;
-};
 
 // The CT-e documents of `xml`, loaded as they are into the engine's collection
 // (emptied first). ECTeException when the text holds none.
@@ -53,63 +45,27 @@ std::vector<const dfe::mdfe::TMDFe*> carregar_mdfes(TDispatcher& dispatcher, con
   return mdfes;
 }
 
-// The DACTE component as the dispatcher sets it up.
-reports::TDACTeReport novo_dacte(TDispatcher& dispatcher) {
-  reports::TDACTeReport dacte;
-  dacte.SetCTeEngine(&dispatcher.CTe());
-  dacte.MostraPreview = false;
-  dacte.MostraStatus = false;
-  dacte.TamanhoPapel = reports::TTamanhoPapel::tpA4;
-  dacte.Sistema = msg::k_sistema_documentos;
-  dacte.PathPDF = pasta_pdf_emitente(dispatcher);
-  return dacte;
+// The printing as the dispatcher sets it up.
+reports::TOpcoesPdf opcoes_pdf(TDispatcher& dispatcher) {
+  return {msg::k_sistema_documentos, pasta_pdf_emitente(dispatcher)};
 }
 
-// Attaches `componente` to the collection for the life of this object.
-template <class Componente> class TComponenteAssociado {
-public:
-  TComponenteAssociado(Componente*& campo, Componente& componente) : m_campo(campo) {
-    m_campo = &componente;
-  }
-  ~TComponenteAssociado() { m_campo = nullptr; }
-  TComponenteAssociado(const TComponenteAssociado&) = delete;
-  TComponenteAssociado& operator=(const TComponenteAssociado&) = delete;
-
-private:
-  Componente*& m_campo;
-};
+using reports::TPdfGerado;
 
 TPdfGerado dacte_pdf(TDispatcher& dispatcher, const std::string& xml) {
   for (const dfe::cte::TCTe* cte : carregar_ctes(dispatcher, xml))
     if (cte->ide.mod == dfe::TModeloCTe::moGTVe) throw dfe::ECTeException(msg::k_dacte_gtve);
-  reports::TDACTeReport dacte = novo_dacte(dispatcher);
-  auto& conhecimentos = dispatcher.CTe().Conhecimentos();
-  const TComponenteAssociado<dfe::cte::IDACTE> associado(conhecimentos.DACTE, dacte);
-  conhecimentos.ImprimirPdf();
-  return {dacte.ArquivoPDF(), dacte.BytesPDF()};
+  return GeradorPdf().Dacte(dispatcher.CTe(), opcoes_pdf(dispatcher));
 }
 
 TPdfGerado damdfe_pdf(TDispatcher& dispatcher, const std::string& xml) {
   carregar_mdfes(dispatcher, xml);
-  reports::TDAMDFeReport damdfe;
-  damdfe.SetMDFeEngine(&dispatcher.MDFe());
-  damdfe.MostraPreview = false;
-  damdfe.MostraStatus = false;
-  damdfe.TamanhoPapel = reports::TTamanhoPapel::tpA4;
-  damdfe.Sistema = msg::k_sistema_documentos;
-  damdfe.PathPDF = pasta_pdf_emitente(dispatcher);
-  auto& manifestos = dispatcher.MDFe().Manifestos();
-  const TComponenteAssociado<dfe::mdfe::IDAMDFE> associado(manifestos.DAMDFE, damdfe);
-  manifestos.ImprimirPdf();
-  return {damdfe.ArquivoPDF(), damdfe.BytesPDF()};
+  return GeradorPdf().Damdfe(dispatcher.MDFe(), opcoes_pdf(dispatcher));
 }
 
 TPdfGerado evento_pdf(TDispatcher& dispatcher, const std::string& cte_xml, const std::string& evento_xml) {
   const auto ctes = carregar_ctes(dispatcher, cte_xml);
-  const auto eventos = reports::LerEventosCTe(evento_xml);
-  reports::TDACTeReport dacte = novo_dacte(dispatcher);
-  dacte.ImprimirEVENTOPDF(eventos, ctes);
-  return {dacte.ArquivoPDF(), dacte.BytesPDF()};
+  return GeradorPdf().EventoCTe(dispatcher.CTe(), opcoes_pdf(dispatcher), ctes, evento_xml);
 }
 
 } // namespace

@@ -77,4 +77,11 @@ inline constexpr const char* k_campo_pdf_gerado = "PDF Gerado";
 // The system line printed by the DACTE and DAMDFE (SistemaDocumentos).
 inline constexpr const char* k_sistema_documentos = "Varnel tecnologia - www.varnel.com.br";
 
+// The PDF printing is a module beside the executable (or in its library
+// folder), loaded by the first command that prints: %s is the file, %e the
+// loader's error.
+inline constexpr const char* k_modulo_pdf_ausente = "Módulo de impressão PDF não carregado (%s): %e";
+inline constexpr const char* k_modulo_pdf_nao_encontrado = "arquivo não encontrado";
+inline constexpr const char* k_modulo_pdf_outra_versao = "o módulo não é da versão %s";
+
 } // namespace dispatcher::msg

@@ -71,3 +71,42 @@ TEST(StartupE2E, InvalidOptionsExitWithOne) {
     EXPECT_TRUE(fs::is_empty(cwd.path()));
   }
 }
+
+// The printing is a module loaded by the first printing command: a copy of
+// the executable without it reports the missing file and writes nothing; with
+// it beside the executable, or in ../lib/sefaz-monitor as installed, it prints.
+TEST(StartupE2E, PrintingModuleIsFoundBesideOrInTheLibraryFolder) {
+  const fs::path cte =
+      test::shared_dir() / "samples/derived/cte-rodoviario-procCTe-homologacao-normalizado-reassinado.xml";
+  const struct {
+    const char* why;
+    const char* module_dir; // relative to the executable's folder; null: none
+  } k_cases[] = {
+      {"no module", nullptr},
+      {"beside the executable", "."},
+      {"installed library folder", "../lib/sefaz-monitor"},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    test::TempDir root;
+    const fs::path bin = root.path() / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(test::bin_dir() / "sefaz-monitor", bin / "sefaz-monitor");
+    if (c.module_dir) {
+      fs::create_directories(bin / c.module_dir);
+      fs::copy_file(test::bin_dir() / "sefaz-monitor-pdf.so", bin / c.module_dir / "sefaz-monitor-pdf.so");
+    }
+    const auto r = test::run_process(bin / "sefaz-monitor", {"gera-dacte-xml", cte.string()}, root.path());
+    const bool printed = fs::exists(bin / "pdf") && !fs::is_empty(bin / "pdf");
+    if (c.module_dir) {
+      EXPECT_TRUE(printed) << r.out;
+      EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+    } else {
+      EXPECT_FALSE(printed);
+      EXPECT_NE(r.out.find("Error: Módulo de impressão PDF não carregado (" + (bin / "sefaz-monitor-pdf.so").string() +
+                           "): arquivo não encontrado"),
+                std::string::npos)
+          << r.out;
+    }
+  }
+}

@@ -5,6 +5,7 @@
 # - the files an installation needs are in it (executable, schemas, settings,
 #   unit, man page, copyright) and the settings are conffiles;
 # - lintian reports no error;
+# - the installed executable finds its printing module and prints a DACTE;
 # - systemd-analyze verify accepts the unit in a root made of the package's
 #   files and this machine's units (so that ExecStart's executable exists).
 set -euo pipefail
@@ -20,7 +21,8 @@ DEB=$(ls "$WORK"/out/sefaz-monitor_*.deb 2>/dev/null | head -1)
 echo "package: $(basename "$DEB")"
 
 dpkg-deb -c "$DEB" | awk '{print $6}' | sed 's|^\./|/|' >"$WORK/files"
-for f in /usr/bin/sefaz-monitor /etc/sefaz-monitor/Config.ini /etc/default/sefaz-monitor \
+for f in /usr/bin/sefaz-monitor /usr/lib/sefaz-monitor/sefaz-monitor-pdf.so \
+         /etc/sefaz-monitor/Config.ini /etc/default/sefaz-monitor \
          /lib/systemd/system/sefaz-monitor.service /usr/share/man/man1/sefaz-monitor.1.gz \
          /usr/share/doc/sefaz-monitor/copyright /usr/share/doc/sefaz-monitor/changelog.Debian.gz \
          /usr/share/sefaz-monitor/Schemas/CTe/ /usr/share/sefaz-monitor/Schemas/MDFe/ \
@@ -40,6 +42,20 @@ status=0
 lintian --fail-on error --display-level '>=warning' "$DEB" >"$WORK/lintian" 2>&1 || status=$?
 grep -v 'running with root privileges' "$WORK/lintian" || true
 [ "$status" -eq 0 ] || fail "lintian reports errors"
+
+# The installed executable finds its printing module and prints a DACTE.
+SAMPLES=${SEFAZ_SHARED:-$(dirname "$0")/../../../shared}/samples/derived
+CTE=$SAMPLES/cte-rodoviario-procCTe-homologacao-normalizado-reassinado.xml
+if [ -f "$CTE" ]; then
+  dpkg-deb -x "$DEB" "$WORK/installed"
+  mkdir -p "$WORK/run" "$WORK/pdf"
+  (cd "$WORK/run" && SEFAZ_PASTA_PDF="$WORK/pdf" "$WORK/installed/usr/bin/sefaz-monitor" gera-dacte-xml "$CTE") \
+    >"$WORK/print.log" 2>&1 || true
+  ls "$WORK"/pdf/*-cte.pdf >/dev/null 2>&1 || { cat "$WORK/print.log" >&2; fail "the installed program prints no DACTE"; }
+  echo "installed printing: ok"
+else
+  echo "no sample CT-e at $CTE: the installed printing was not checked"
+fi
 
 if command -v systemd-analyze >/dev/null; then
   ROOT="$WORK/root"
