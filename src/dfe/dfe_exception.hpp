@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 namespace dfe {
 
@@ -40,6 +41,20 @@ struct EMDFeException : EDFeException {
 struct ENFeException : EDFeException {
   using EDFeException::EDFeException;
   const char* ClassName() const noexcept override { return "ENFeException"; }
+};
+
+// SEFAZ answered and refused: `CStat` and `XMotivo` are its status and
+// reason; the message is `mensagem` (the service's own account, the
+// documents not confirmed included), `XMotivo` when not given. Raised by the
+// engines where the answer is read, never inferred afterwards from a
+// service's leftover fields.
+struct ERejeicaoSefaz : EDFeException {
+  ERejeicaoSefaz(int cStat, std::string xMotivo) : ERejeicaoSefaz(cStat, xMotivo, xMotivo) {}
+  ERejeicaoSefaz(int cStat, std::string xMotivo, const std::string& mensagem)
+      : EDFeException(mensagem), CStat(cStat), XMotivo(std::move(xMotivo)) {}
+  const char* ClassName() const noexcept override { return "ERejeicaoSefaz"; }
+  int CStat;
+  std::string XMotivo;
 };
 
 // The class name to print for `e`: ClassName() for the system's exceptions,

@@ -208,14 +208,20 @@ bool TEnvEventoDFe::TratarResposta() {
   m_fila.DefinirIdLote(idLote);
   RespostaServico = ws::ExtrairResultado(RetornoHttp, {m_descricao.ElementoResultado});
   ExigirResposta();
+  // An answer without its answer element or its status is as unreadable as
+  // a garbled one: nothing of it counts.
+  bool lido = false;
   try {
     const xml::TLeitor l(RespostaServico);
     const std::string modelo(m_descricao.Modelo);
     EventoRetorno = LerRetornoEventos(l, RespostaServico, modelo, "ch" + modelo,
                                       modelo == "CTe" ? TipoEventoCTe : TipoEventoMDFe);
+    lido = EventoRetorno.Presente && EventoRetorno.cStat != 0;
   } catch (const std::exception&) {
-    EventoRetorno = TRetornoEventos{};
   }
+  if (!lido)
+    EventoRetorno = TRetornoEventos{};
+  ExigirLeitura(lido);
   cStat = EventoRetorno.cStat;
   xMotivo = EventoRetorno.xMotivo;
   tpAmb = ws::LerInteiro(ws::ValorXml(RespostaServico, "tpAmb"));

@@ -148,8 +148,8 @@ struct TLimitesEvento {
 // key (the field `chave` of the event's record), CNPJ and, for a
 // cancellation, protocol are completed from the document of its key (the
 // protocol from `consultar_protocolo` when the document has none). Then the
-// service runs; a call that does not succeed raises with its Mensagem.
-// Errors go through `engine`.
+// service runs; an answer that refuses raises ERejeicaoSefaz with its
+// status and reason. Errors go through `engine`.
 template <class Eventos, class Chave>
 bool EnviarEventoDFe(TEnvEventoDFe& servico, Eventos& eventos, ws::IEngineWebService& engine,
                      const std::vector<TDocumentoEvento>& documentos,
@@ -190,7 +190,7 @@ bool EnviarEventoDFe(TEnvEventoDFe& servico, Eventos& eventos, ws::IEngineWebSer
           util::trim_view(doc->nProt).empty() ? consultar_protocolo(ch) : doc->nProt;
   }
   if (!servico.Processar())
-    engine.GerarErro(servico.Mensagem);
+    ws::GerarRejeicao(engine, servico.cStat, servico.xMotivo);
   return true;
 }
 

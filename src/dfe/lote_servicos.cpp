@@ -189,7 +189,11 @@ void TRecepcaoDFe::DefinirDadosMsg() {
 bool TRecepcaoDFe::TratarResposta() {
   RespostaServico = ws::ExtrairResultado(RetornoHttp, m_descricao.ResultadosEnvio);
   ExigirResposta();
-  Retorno.LerXml(RespostaServico);
+  if (!Retorno.LerXml(RespostaServico)) {
+    // Nothing of an unreadable answer is a status: the outcome is unknown.
+    Retorno = TretEnvDFe{};
+    ExigirLeitura(false);
+  }
   Recibo = Retorno.nRec;
   Mensagem = Retorno.xMotivo;
   return Retorno.cStat == 103;
@@ -263,7 +267,12 @@ bool TRetRecepcaoDFe::TratarResposta() {
   RespostaServico = ws::ExtrairResultado(RetornoHttp, {m_descricao.ResultadoRetorno});
   ExigirResposta();
   RetornoConsulta.Modelo = std::string(m_descricao.Modelo);
-  RetornoConsulta.LerXml(RespostaServico);
+  if (!RetornoConsulta.LerXml(RespostaServico)) {
+    // Nothing of an unreadable answer is a status: the result stays unknown.
+    RetornoConsulta = TRetConsReciDFe{};
+    RetornoConsulta.Modelo = std::string(m_descricao.Modelo);
+    ExigirLeitura(false);
+  }
   cStat = RetornoConsulta.cStat;
   xMotivo = RetornoConsulta.xMotivo;
   Mensagem = xMotivo;
@@ -394,7 +403,7 @@ bool EnviarLote(TRecepcaoDFe& envio, TRetRecepcaoDFe& consulta, IDocumentosLote&
     throw;
   }
   if (!recebido)
-    engine.GerarErro(envio.Mensagem);
+    ws::GerarRejeicao(engine, envio.Retorno.cStat, envio.Retorno.xMotivo, envio.Mensagem);
   consulta.Recibo = envio.Recibo;
   bool confirmado = false;
   try {
@@ -409,8 +418,14 @@ bool EnviarLote(TRecepcaoDFe& envio, TRetRecepcaoDFe& consulta, IDocumentosLote&
                      "\r\n" + e.what(),
                  envio.Recibo);
   }
-  if (!confirmado)
-    engine.GerarErro(consulta.Mensagem);
+  // Not confirmed: the documents' status, or the batch's when the receipt
+  // query answered none.
+  if (!confirmado) {
+    if (consulta.cStat > 0)
+      ws::GerarRejeicao(engine, consulta.cStat, consulta.xMotivo, consulta.Mensagem);
+    else
+      ws::GerarRejeicao(engine, envio.Retorno.cStat, envio.Retorno.xMotivo, consulta.Mensagem);
+  }
   return true;
 }
 

@@ -204,7 +204,7 @@ bool EnviarSincrono(TRecepcaoSincronaDFe& envio, IDocumentosLote& documentos,
     throw;
   }
   if (!autorizado)
-    engine.GerarErro(envio.Mensagem);
+    ws::GerarRejeicao(engine, envio.cStat, envio.xMotivo, envio.Mensagem);
   return true;
 }
 

@@ -37,6 +37,11 @@ THandler BuscarComando(std::span<const TComando> tabela, std::string_view nome);
 // Fields set before the failure stay.
 void MapearFalhas(IResponse& response, const std::function<void()>& comando);
 
+// "<class name> - <message>" for the "Error" field of the commands that
+// report a failure that way. A refusal of SEFAZ reads "EDFeException", the
+// class it was always reported under there.
+std::string TextoDaFalha(const std::exception& falha);
+
 // Adds "Recuperado" = "S" when `servico` answered with the event SEFAZ had
 // registered already (read back after a 631); adds nothing otherwise.
 void MarcarRecuperado(IResponse& response, const dfe::TEnvEventoDFe& servico);

@@ -63,7 +63,7 @@ void CancelaCTePorChave(TDispatcher& d, const TEntradaComando& e) {
     r.SetValue(msg::k_campo_xmotivo, item.xMotivo);
     MarcarRecuperado(r, t.EnvEvento());
   } catch (const std::exception& falha) {
-    r.SetValue(msg::k_campo_error, dfe::ClassNameOf(falha) + " - " + falha.what());
+    r.SetValue(msg::k_campo_error, TextoDaFalha(falha));
   }
 }
 
@@ -83,10 +83,9 @@ void InutilizaIntervaloCTe(TDispatcher& d, const TEntradaComando& e) {
   auto& r = d.Response();
   try {
     t.Inutilizar(cnpj, justificativa, util::DecodeDateTime(util::Now()).year, serie, inicial, final_);
-  } catch (const dfe::EDFeException&) {
-    if (i.cStat == 0) throw;
-    r.SetInteger(msg::k_campo_cstat, i.cStat);
-    r.SetValue(msg::k_campo_xmotivo, i.xMotivo);
+  } catch (const dfe::ERejeicaoSefaz& rejeicao) {
+    r.SetInteger(msg::k_campo_cstat, rejeicao.CStat);
+    r.SetValue(msg::k_campo_xmotivo, rejeicao.XMotivo);
     return;
   }
   r.SetInteger(msg::k_campo_cstat, i.cStat);
@@ -122,10 +121,9 @@ void CancelaCTe(TDispatcher& d, std::istream& fluxo, const std::string& justific
   auto& r = d.Response();
   try {
     t.Cancelar(justificativa, 0);
-  } catch (const std::exception&) {
-    if (servico.cStat == 0) throw;
-    r.SetInteger(msg::k_campo_cstat, servico.cStat);
-    r.SetValue(msg::k_campo_xmotivo, servico.xMotivo);
+  } catch (const dfe::ERejeicaoSefaz& rejeicao) {
+    r.SetInteger(msg::k_campo_cstat, rejeicao.CStat);
+    r.SetValue(msg::k_campo_xmotivo, rejeicao.XMotivo);
     return;
   }
   const auto& item = servico.EventoRetorno.Itens.front();
@@ -153,12 +151,11 @@ void CartaCorrecaoCTe(TDispatcher& d, int nSeqEvento, std::istream& fluxo, const
   const auto& servico = t.EnvEvento();
   try {
     t.EnviarEvento(lote);
-  } catch (const dfe::EDFeException&) {
+  } catch (const dfe::ERejeicaoSefaz& rejeicao) {
     // A letter the tax authority refused is answered with its status and
-    // reason; only a failure before any answer reaches the route.
-    if (servico.cStat == 0) throw;
-    r.SetInteger(msg::k_campo_cstat, servico.cStat);
-    r.SetValue(msg::k_campo_xmotivo, servico.xMotivo);
+    // reason; any other failure reaches the route.
+    r.SetInteger(msg::k_campo_cstat, rejeicao.CStat);
+    r.SetValue(msg::k_campo_xmotivo, rejeicao.XMotivo);
     return;
   }
   const auto& item = servico.EventoRetorno.Itens.front();

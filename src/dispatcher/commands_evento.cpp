@@ -196,14 +196,8 @@ void evento_generico(TDispatcher& d, const std::string& texto, const TEspecieEve
 
   especie.Enfileirar(d, c, std::move(detalhe));
   dfe::TEnvEventoDFe& servico = especie.Servico(d);
-  try {
-    especie.Enviar(d);
-  } catch (const dfe::EDFeException&) {
-    // Answered but refused: the authority's status and reason.
-    if (servico.cStat == 0)
-      throw;
-    throw ERejeicaoSefaz(servico.cStat, servico.xMotivo);
-  }
+  // Answered but refused: ERejeicaoSefaz carries the authority's status and reason.
+  especie.Enviar(d);
   const dfe::TRetInfEvento& item = servico.EventoRetorno.Itens.front();
   auto& r = d.Response();
   r.SetInteger(msg::k_campo_cstat, item.cStat);

@@ -165,7 +165,7 @@ void CancelaMDFeJson(TDispatcher& d, const TEntradaComando& e) {
   } catch (const std::exception& falha) {
     r.SetInteger(msg::k_campo_cstat, servico.cStat);
     r.SetValue(msg::k_campo_xmotivo, servico.xMotivo);
-    r.SetValue(msg::k_campo_error, dfe::ClassNameOf(falha) + " - " + falha.what());
+    r.SetValue(msg::k_campo_error, TextoDaFalha(falha));
   }
   spdlog::info(texto_log(servico.RespostaServico));
 }
@@ -212,12 +212,9 @@ void EncerraMDFe(TDispatcher& d, const TEntradaComando& e) {
   ev.detEvento.cMun = descargas.empty() ? 0 : descargas.front().cMunDescarga;
   ev.detEvento.cUF = ev.detEvento.cMun / 100000;
 
-  auto& servico = t.EnvEvento();
-  try {
-    t.EnviarEvento(1);
-  } catch (const dfe::EDFeException&) {
-    if (servico.cStat == 0) throw;
-  }
+  // A refusal reaches the caller as its status and reason.
+  t.EnviarEvento(1);
+  const auto& servico = t.EnvEvento();
   d.Response().SetInteger(msg::k_campo_cstat, servico.cStat);
   d.Response().SetValue(msg::k_campo_xmotivo, servico.xMotivo);
   MarcarRecuperado(d.Response(), servico);
@@ -240,10 +237,9 @@ void CancelaMDFe(TDispatcher& d, const TEntradaComando& e) {
   auto& servico = t.EnvEvento();
   try {
     t.EnviarEvento(1);
-  } catch (const dfe::EDFeException&) {
-    // The outcome is the saved answer and the log; only a call that never
-    // got an answer is a failure of the command.
-    if (servico.cStat == 0) throw;
+  } catch (const dfe::ERejeicaoSefaz&) {
+    // The outcome is the saved answer and the log; only a call that got no
+    // answer it could read is a failure of the command.
   }
   spdlog::info(util::to_utf8(servico.RespostaServico));
 }

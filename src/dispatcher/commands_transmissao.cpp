@@ -44,17 +44,10 @@ void enviar(Engine& engine, IDocumentoFiscal& documento) {
     // Nothing was received: what to change, not the batch's status.
     spdlog::error(falha.what());
     throw;
-  } catch (const dfe::EDFeException& falha) {
-    const dfe::TResultadoEnvio r = t.Resultado();
-    const auto rejeitado = [&](int cStat, const std::string& xMotivo) {
-      spdlog::error(fmt::format(msg::k_rejeitado, documento.GetNomeModelo(), documento.GetId(),
-                                falha.what()));
-      throw ERejeicaoSefaz(cStat, xMotivo);
-    };
-    if (r.cStat > 0)
-      rejeitado(r.cStat, r.xMotivo);
-    if (r.cStatEnvio >= 1)
-      rejeitado(r.cStatEnvio, r.xMotivoEnvio);
+  } catch (const ERejeicaoSefaz& falha) {
+    // The authority's status and reason reach the caller as they are.
+    spdlog::error(fmt::format(msg::k_rejeitado, documento.GetNomeModelo(), documento.GetId(),
+                              falha.what()));
     throw;
   }
   const dfe::TResultadoEnvio r = t.Resultado();
@@ -110,6 +103,12 @@ dfe::mdfe::TModoEnvioMDFe modo_envio_mdfe(const config::IConfiguracoes& configur
 }
 
 } // namespace
+
+std::string TextoDaFalha(const std::exception& falha) {
+  const std::string classe =
+      dynamic_cast<const ERejeicaoSefaz*>(&falha) ? std::string("EDFeException") : dfe::ClassNameOf(falha);
+  return classe + " - " + falha.what();
+}
 
 void MarcarRecuperado(IResponse& response, const dfe::TEnvEventoDFe& servico) {
   if (servico.Recuperado)

@@ -15,9 +15,6 @@ EFalhaValidacao::EFalhaValidacao(const IDocumentoFiscal& documento, std::string 
                                   documento.GetId()),
                       std::move(detalhe)) {}
 
-ERejeicaoSefaz::ERejeicaoSefaz(int cStat, std::string xMotivo)
-    : dfe::ENamedException(xMotivo), CStat(cStat), XMotivo(std::move(xMotivo)) {}
-
 EListIndexError::EListIndexError(std::size_t index)
     : dfe::ENamedException(fmt::format(fmt::runtime(msg::k_list_index_out_of_bounds), index)) {}
 

@@ -20,14 +20,9 @@ public:
   std::string Detalhe;
 };
 
-// SEFAZ answered with a rejection status; the message is `XMotivo`.
-class ERejeicaoSefaz : public dfe::ENamedException {
-public:
-  ERejeicaoSefaz(int cStat, std::string xMotivo);
-  const char* ClassName() const noexcept override { return "ERejeicaoSefaz"; }
-  int CStat;
-  std::string XMotivo;
-};
+// SEFAZ answered with a rejection status; the message is `XMotivo`. The
+// engines raise it where they read the answer; commands raise it too.
+using dfe::ERejeicaoSefaz;
 
 // A setting that names a folder or file (emitter token, certificate serial)
 // is not a single plain path component.

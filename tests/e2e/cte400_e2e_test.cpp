@@ -267,6 +267,28 @@ TEST_F(CTe400E2E, MessageThatDoesNotDecompressIsRefused) {
   }
 }
 
+// Transport failures of 4.00 requests reach the user as the transport's own
+// failure, never as a status: the authorization whose answer is lost, then
+// the cancellation of the registered document whose answer is lost too.
+TEST_F(CTe400E2E, LostAnswerIsTheTransportsFailureNeverAStatus) {
+  start({"--profile", "lost-answer", "--lose", "2"});
+  const std::string k_desconhecido = "Resultado desconhecido: o pedido pode ter sido registrado pela SEFAZ";
+  const CliRun sent = ws->cli({"transmite-cte-xml", write("cte1.xml", cte400_xml(1)).string()});
+  EXPECT_EQ(sent.field("cStat"), k_absent) << sent.text();
+  EXPECT_NE(sent.field("Error").find(k_desconhecido), std::string::npos) << sent.text();
+  EXPECT_NE(sent.field("Error").find(cte400_key(1)), std::string::npos) << sent.text();
+  // The situation query completes the stored document with its protocol.
+  ASSERT_EQ(ws->cli({"consulta-cte", cte400_key(1)}).field("cStat"), "100") << sim->log();
+  ASSERT_NE(stored(cte400_key(1)).find("<cteProc"), std::string::npos);
+
+  const HttpRun cancel = ws->post("/cancela-cte?justificativa=Cancelamento%20por%20erro%20no%20frete",
+                                  stored(cte400_key(1)), k_documento);
+  EXPECT_EQ(cancel.status, 500) << cancel.body;
+  EXPECT_NE(cancel.body.find(k_desconhecido), std::string::npos) << cancel.body;
+  EXPECT_EQ(cancel.field("cstat"), k_absent) << cancel.body;
+  EXPECT_EQ(requests("/cte/CTeRecepcaoEventoV4"), 1) << sim->log();
+}
+
 // 4.00 has no voiding: the command answers an Error and nothing is sent,
 // through both front ends; with VersaoCTe 3.00 the batch path still runs.
 TEST_F(CTe400E2E, VoidingIsRefusedWithoutARequestIn400) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -262,6 +263,33 @@ TEST_F(RegistrosE2E, RefusedVoidingLeavesTheHomologationRecord) {
   refusal.replace_filename(replace_all(record.filename().string(), "-procInutCTe.xml", "-procInutCTe-682.xml"));
   ASSERT_TRUE(fs::exists(refusal));
   EXPECT_EQ(first(test::read_file(refusal), "<retInutCTe.*<cStat>([0-9]+)</cStat>"), "682");
+}
+
+// Full disk when the homologated voiding's record is saved: the command
+// fails with the saving's failure, never answers 102 as if the range's record
+// were kept.
+TEST_F(RegistrosE2E, VoidingWhoseRecordCannotBeSavedIsAFailure) {
+  start({});
+  ws->set_versao_cte("3.00");
+  const CliRun voided = ws->cli({"inutiliza-intervalo-cte", k_cnpj, "Numeracao pulada por falha", "1", "200", "210"});
+  ASSERT_EQ(voided.field("cStat"), "102") << voided.text();
+  // A limit the exchange files pass and the record does not.
+  long record = 0, others = 0;
+  for (const auto& f : fs::recursive_directory_iterator(ws->dir() / "xml")) {
+    if (!f.is_regular_file()) continue;
+    const long size = static_cast<long>(f.file_size());
+    if (f.path().filename().string().find("-procInutCTe.xml") != std::string::npos)
+      record = size;
+    else
+      others = std::max(others, size);
+  }
+  ASSERT_GT(record, others + 200);
+  ws->limit_file_size((record + others) / 2);
+
+  const CliRun full = ws->cli({"inutiliza-intervalo-cte", k_cnpj, "Numeracao pulada por falha", "1", "300", "310"});
+  EXPECT_EQ(full.field("cStat"), k_absent) << full.text();
+  EXPECT_NE(full.field("Error"), k_absent) << full.text();
+  EXPECT_EQ(requests("/cte/CTeInutilizacao"), 2) << sim->log();
 }
 
 // Full disk between the authorization and the saving: the answer is an

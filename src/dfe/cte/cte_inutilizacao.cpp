@@ -112,7 +112,7 @@ bool TCTeInutilizacao::TratarResposta() {
   RespostaServico = ws::ExtrairResultado(RetornoHttp, {"cteInutilizacaoCTResult"});
   ExigirResposta();
   TRetInutCTe r;
-  r.LerXml(RespostaServico);
+  ExigirLeitura(r.LerXml(RespostaServico));
   versao = r.versao;
   tpAmb = ws::LerInteiro(ws::ValorXml(RespostaServico, "tpAmb"));
   verAplic = r.verAplic;

@@ -142,8 +142,11 @@ bool TTransmissaoCTe::Enviar400(const std::string& lote) {
         throw;
     }
   }
-  if (!algum)
-    m_engine.GerarErro(primeira_falha);
+  // None authorized: the first document not confirmed tells the refusal.
+  if (!algum) {
+    const TResultadoEnvio r = Resultado();
+    ws::GerarRejeicao(adaptador, r.cStat, r.xMotivo, primeira_falha);
+  }
   return true;
 }
 
@@ -197,13 +200,7 @@ bool TTransmissaoCTe::Cancelar(const std::string& justificativa, std::int64_t id
     e.chCTe = consulta.Chave();
     e.detEvento.nProt = consulta.Protocolo;
     e.detEvento.xJust = justificativa;
-    try {
-      EnviarEvento(idLote);
-    } catch (const std::exception&) {
-      // No answer (a lost one included): the failure's own text.
-      if (m_envEvento.cStat == 0) throw;
-      throw std::runtime_error(m_envEvento.EventoRetorno.xMotivo);
-    }
+    EnviarEvento(idLote);
   }
   return true;
 }
@@ -226,7 +223,7 @@ bool TTransmissaoCTe::Inutilizar(const std::string& cnpj, const std::string& jus
   i.NumeroInicial = inicial;
   i.NumeroFinal = final_;
   i.Justificativa = just;
-  if (!i.Processar()) m_engine.GerarErro(i.Mensagem);
+  if (!i.Processar()) ws::GerarRejeicao(m_engine.WebServices().Adaptador(), i.cStat, i.xMotivo);
   return true;
 }
 

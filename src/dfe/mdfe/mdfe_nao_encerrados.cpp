@@ -45,7 +45,7 @@ bool TMDFeConsultaMDFeNaoEnc::TratarResposta() {
   RespostaServico = ws::ExtrairResultado(RetornoHttp, {"mdfeConsNaoEncResult"});
   ExigirResposta();
   TRetConsMDFeNaoEnc r;
-  r.LerXml(RespostaServico);
+  ExigirLeitura(r.LerXml(RespostaServico));
   versao = r.versao;
   tpAmb = ws::LerInteiro(ws::ValorXml(RespostaServico, "tpAmb"));
   verAplic = r.verAplic;

@@ -47,9 +47,9 @@ bool TTransmissaoMDFe::Enviar(const std::string& lote) {
     return EnviarSincrono(m_recepcaoSinc, documentos, adaptador, DescricaoLoteMDFe(), lote);
   try {
     return EnviarLote(m_envio, m_retorno, documentos, adaptador, DescricaoLoteMDFe(), lote);
-  } catch (const EDFeException&) {
+  } catch (const ERejeicaoSefaz& recusa) {
     // SEFAZ switched the batch reception off: say what to do instead.
-    if (m_envio.Retorno.cStat != k_lote_desativado)
+    if (recusa.CStat != k_lote_desativado)
       throw;
     const std::string texto = std::string(msg::k_lote_desativado) + "\r\n" +
                               std::to_string(m_envio.Retorno.cStat) + " - " + m_envio.Retorno.xMotivo;

@@ -13,6 +13,15 @@ namespace dfe::ws {
 
 namespace {
 
+// The log prefix of a failure, as the engines' GerarErro writes it.
+constexpr std::string_view k_prefixo_erro = "ERRO: ";
+
+// A raw answer as it goes into a message: text, bounded.
+std::string texto_da_resposta(std::string_view resposta) {
+  constexpr std::size_t k_limite = 64 * 1024;
+  return util::to_utf8(resposta.substr(0, k_limite));
+}
+
 std::string formatar_data(util::TDateTime valor, const char* formato) {
   const auto p = util::DecodeDateTime(valor);
   char buf[64];
@@ -26,6 +35,18 @@ std::string formatar_data(util::TDateTime valor, const char* formato) {
 }
 
 } // namespace
+
+void GerarRejeicao(IEngineWebService& engine, int cStat, const std::string& xMotivo,
+                   const std::string& mensagem) {
+  const std::string& texto = mensagem.empty() ? xMotivo : mensagem;
+  if (cStat == 0) {
+    engine.GerarErro(texto);
+    return;
+  }
+  if (engine.EmitirLog(std::string(k_prefixo_erro) + texto))
+    return;
+  throw ERejeicaoSefaz(cStat, xMotivo, texto);
+}
 
 TDFeWebService::TDFeWebService(IEngineWebService& engine, const TModeloWS& modelo)
     : PrefixoSoap(k_prefixo_soap), AtributosEnvelope(k_atributos_envelope),
@@ -246,14 +267,17 @@ void TDFeWebService::Transmitir() {
 
 void TDFeWebService::EncerrarServico() {}
 
+void TDFeWebService::ExigirLeitura(bool lido) {
+  if (!lido)
+    throw EDFeException(std::string(msg::k_resposta_invalida) + texto_da_resposta(RespostaServico));
+}
+
 void TDFeWebService::ExigirResposta() {
   if (!RespostaServico.empty())
     return;
   std::string texto(msg::k_erro_obter_resposta);
-  // The raw answer goes into the message as text, bounded.
-  constexpr std::size_t k_limite = 64 * 1024;
   if (!RetornoHttp.empty())
-    texto += "\r\n" + util::to_utf8(std::string_view(RetornoHttp).substr(0, k_limite));
+    texto += "\r\n" + texto_da_resposta(RetornoHttp);
   throw EDFeException(texto);
 }
 

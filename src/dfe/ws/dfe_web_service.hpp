@@ -96,6 +96,15 @@ struct TModeloWS {
   bool SemCabecalhoDesde400 = false;  // NF-e: no SOAP header from layout 4.00 on
 };
 
+// The one way an engine reports that the authority answered and refused:
+// logs "ERRO: " and `mensagem` (`xMotivo` when empty) through the engine's
+// hook and raises ERejeicaoSefaz(`cStat`, `xMotivo`, that text). An answer
+// without a status (`cStat` 0) is no refusal: it raises the engine's
+// GerarErro with the text instead. Returns only when the hook took the text,
+// as IEngineWebService::GerarErro does.
+void GerarRejeicao(IEngineWebService& engine, int cStat, const std::string& xMotivo,
+                   const std::string& mensagem = {});
+
 class TDFeWebService {
 public:
   TDFeWebService(IEngineWebService& engine, const TModeloWS& modelo);
@@ -153,6 +162,11 @@ protected:
   // Raises "Erro ao obter resposta do webservice." (CRLF and RetornoHttp when
   // not empty) when RespostaServico is empty.
   void ExigirResposta();
+  // Raises "Resposta do webservice não é um XML válido: " and RespostaServico
+  // when `lido` is false: the answer's reader could not read it. Inside
+  // TratarResposta, so the call fails with MensagemDeErro like any failure
+  // to read, and nothing of the unread answer counts as a status.
+  void ExigirLeitura(bool lido);
   std::string NamespaceWsdl() const;
   virtual std::string MensagemDeLog();
   virtual std::string MensagemDeErro();

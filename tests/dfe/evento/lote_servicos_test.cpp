@@ -287,6 +287,34 @@ TEST_F(Transmissao, ResultadoDesconhecidoNuncaEhSucesso) {
   }
 }
 
+// A submission or receipt answer that cannot be read leaves the outcome
+// unknown and says why, never an empty failure read as status 0.
+TEST_F(Transmissao, RespostaIlegivelEhResultadoDesconhecido) {
+  const std::string ilegivel_envio = RespostaSoap("cteRecepcaoLoteResult", "Servico temporariamente indisponivel");
+  const std::string ilegivel_recibo = RespostaSoap("cteRetRecepcaoResult", "<outroElemento><cStat>104</cStat></outroElemento>");
+  const struct {
+    const char* why;
+    std::deque<std::string> respostas;
+    const char* recibo;
+  } k_casos[] = {
+      {"the submission's answer", {ilegivel_envio}, ""},
+      {"the receipt query's answer", {ret_envi(103), ilegivel_recibo}, "351000000000001"},
+  };
+  for (const auto& c : k_casos) {
+    SCOPED_TRACE(c.why);
+    engine.Respostas = c.respostas;
+    try {
+      dfe::EnviarLote(envio, consulta, colecao, engine, dfe::cte::DescricaoLoteCTe(), "202401020304051");
+      ADD_FAILURE() << "no failure";
+    } catch (const dfe::EResultadoDesconhecido& e) {
+      EXPECT_EQ(e.Recibo, c.recibo);
+      EXPECT_NE(std::string(e.what()).find("Resposta do webservice não é um XML válido: "), std::string::npos)
+          << e.what();
+    }
+    EXPECT_FALSE(colecao.Docs[0].aplicado);
+  }
+}
+
 TEST_F(Transmissao, DigestDiferente) {
   engine.Respostas = {ret_envi(103), ret_reci(104, 100, "OUTRO=")};
   EXPECT_EQ(enviar(), "DigestValue do documento " + std::string(k_chave) + " não confere.");

@@ -9,6 +9,7 @@
 #include "dfe/ws/fake_engine.hpp"
 #include "evento_support.hpp"
 #include "support/test_support.hpp"
+#include "util/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,50 @@ TEST_F(CancelamentoCTe, RejeicaoFalhaComXMotivoEGuardaResposta) {
   EXPECT_EQ(engine.ArquivosTerminadosEm("-procEventoCTe.xml"), 0);
 }
 
+// The refusal is raised where the answer is read, carrying its status and
+// reason; callers never look at the service's fields to tell it apart.
+TEST_F(CancelamentoCTe, RecusaEhERejeicaoSefazComStatusEMotivo) {
+  engine.Resposta =
+      RespostaSoap("cteRecepcaoEventoResult", ret_evento("CTe", 573, k_chave, "110111"));
+  try {
+    dfe::cte::EnviarEvento(servico, eventos, engine, {}, {}, 7);
+    ADD_FAILURE() << "no failure";
+  } catch (const dfe::ERejeicaoSefaz& e) {
+    EXPECT_EQ(e.CStat, 573);
+    EXPECT_EQ(e.XMotivo, "Motivo 573");
+    EXPECT_STREQ(e.what(), "Motivo 573");
+  }
+}
+
+// An answer that cannot be read is a failure that names it, never a status 0
+// with an empty reason, nor a refusal.
+TEST_F(CancelamentoCTe, RespostaIlegivelFalhaSemStatus) {
+  const struct {
+    const char* why;
+    std::string resultado;
+  } k_casos[] = {
+      {"not XML", "Servico temporariamente indisponivel"},
+      {"no answer element", "<outroElemento><cStat>135</cStat></outroElemento>"},
+      {"no status", util::replace_all(ret_evento("CTe", 135, k_chave, "110111"), "<cStat>135</cStat>", "")},
+  };
+  for (const auto& c : k_casos) {
+    SCOPED_TRACE(c.why);
+    engine.Resposta = RespostaSoap("cteRecepcaoEventoResult", c.resultado);
+    try {
+      dfe::cte::EnviarEvento(servico, eventos, engine, {}, {}, 7);
+      ADD_FAILURE() << "no failure";
+    } catch (const dfe::ERejeicaoSefaz& e) {
+      ADD_FAILURE() << "read as a refusal: " << e.CStat << " " << e.what();
+    } catch (const dfe::EDFeException& e) {
+      EXPECT_NE(std::string(e.what()).find("Resposta do webservice não é um XML válido: "), std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(servico.cStat, 0);
+    EXPECT_TRUE(servico.EventoRetorno.Itens.empty());
+    EXPECT_EQ(engine.ArquivosTerminadosEm("-procEventoCTe.xml"), 0);
+  }
+}
+
 TEST_F(CancelamentoCTe, CompletaPeloDocumentoCarregado) {
   engine.Resposta =
       RespostaSoap("cteRecepcaoEventoResult", ret_evento("CTe", 135, k_chave, "110111"));
@@ -205,6 +250,18 @@ TEST(InutilizacaoCTe, Homologada102EDuplicada682) {
         "</tpAmb><verAplic>SIM</verAplic><cStat>" +
             std::to_string(cStat) + "</cStat><xMotivo>Motivo</xMotivo>" + resto);
   };
+  // An answer that cannot be read fails and names it; it is no status.
+  engine.Resposta = RespostaSoap("cteInutilizacaoCTResult", "<outroElemento><cStat>102</cStat></outroElemento>");
+  try {
+    inut.Processar();
+    ADD_FAILURE() << "no failure";
+  } catch (const dfe::EDFeException& e) {
+    EXPECT_NE(std::string(e.what()).find("Resposta do webservice não é um XML válido: "), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(inut.cStat, 0);
+  EXPECT_EQ(engine.ArquivosTerminadosEm("-procInutCTe.xml"), 0);
+
   engine.Resposta = resposta(102);
   EXPECT_TRUE(inut.Processar());
   const std::string nome =
@@ -245,6 +302,16 @@ TEST(NaoEncerradosMDFe, PedidoEResposta) {
   engine.Resposta = RespostaSoap("mdfeConsNaoEncResult",
                                  "<retConsMDFeNaoEnc><cStat>215</cStat></retConsMDFeNaoEnc>");
   EXPECT_FALSE(c.Processar());
+  // An answer that cannot be read fails and names it; it is no status.
+  engine.Resposta = RespostaSoap("mdfeConsNaoEncResult", "<outroElemento><cStat>111</cStat></outroElemento>");
+  try {
+    c.Processar();
+    ADD_FAILURE() << "no failure";
+  } catch (const dfe::EDFeException& e) {
+    EXPECT_NE(std::string(e.what()).find("Resposta do webservice não é um XML válido: "), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(c.cStat, 0);
 }
 
 // The processed event is saved under the author's CNPJ and the event's Id,
