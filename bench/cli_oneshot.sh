@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Start-up cost of one command-line call: `sefaz-monitor versao` against
-# spawning `true`, measured in the same hyperfine run (no shell in between).
-# Goal: the command costs at most 5 times `true`.
+# Start-up cost of one command-line call: `sefaz-monitor versao`, and a status
+# command up to its first step that needs the emitter (`status-sefaz-cte` in
+# a scratch folder without certificate: start-up, settings, dispatcher and
+# engines, no network), against spawning `true`, measured in the same
+# hyperfine run (no shell in between). Goal: each costs at most 5 times `true`.
 #   bench/cli_oneshot.sh [extra hyperfine options]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,18 +18,20 @@ trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
 
 hyperfine -N --warmup 20 --min-runs 300 --export-json "$WORK/result.json" "$@" \
-  "$BIN versao" true
+  "$BIN versao" "$BIN status-sefaz-cte" true
 
 python3 - "$WORK/result.json" <<'PY'
 import json, sys
 results = json.load(open(sys.argv[1]))["results"]
 goal = 5.0
 def report(label, key):
-    command = sum(results[0][k] for k in key)
-    baseline = sum(results[1][k] for k in key)
-    ratio = command / baseline
-    print(f"{label}: sefaz-monitor versao {command*1000:.2f} ms, true {baseline*1000:.2f} ms, "
-          f"ratio {ratio:.2f} (goal <= {goal:.0f}): {'met' if ratio <= goal else 'NOT met'}")
+    baseline = sum(results[-1][k] for k in key)
+    for result in results[:-1]:
+        command = sum(result[k] for k in key)
+        ratio = command / baseline
+        name = result["command"].rsplit("/", 1)[-1]
+        print(f"{label}: {name} {command*1000:.2f} ms, true {baseline*1000:.2f} ms, "
+              f"ratio {ratio:.2f} (goal <= {goal:.0f}): {'met' if ratio <= goal else 'NOT met'}")
 print()
 report("wall clock", ["mean"])
 # Less sensitive to other load on the machine than the wall clock.
