@@ -111,6 +111,8 @@ std::string texto_fluxo(std::istream& fluxo) {
 } // namespace
 
 void CancelaCTe(TDispatcher& d, std::istream& fluxo, const std::string& justificativa) {
+  // A 3.00 document's event follows the setting: an unusable one is refused.
+  d.ExigirConfiguracaoValida();
   auto& conhecimentos = d.CTe().Conhecimentos();
   conhecimentos.Limpar();
   conhecimentos.CarregarFluxo(fluxo);
@@ -134,6 +136,7 @@ void CancelaCTe(TDispatcher& d, std::istream& fluxo, const std::string& justific
 }
 
 void CartaCorrecaoCTe(TDispatcher& d, int nSeqEvento, std::istream& fluxo, const TCorrecoes& correcoes) {
+  d.ExigirConfiguracaoValida();
   const util::DateTimeParts agora = util::DecodeDateTime(util::Now());
   const std::int64_t lote = std::stoll(fmt::format("{:02}{:02}{:02}{:02}{:02}", agora.year % 100, agora.month,
                                                    agora.day, agora.hour, agora.minute));

@@ -218,14 +218,18 @@ void TDispatcher::Impl::Run(std::span<const TComando> tabela, const std::string&
                             TDispatcher& dispatcher, const TEntradaComando& entrada) {
   LogBanner();
   MapearFalhas(*response, [&] {
-    if (!erroConfiguracao.empty())
-      throw EConfiguracaoInvalida(erroConfiguracao);
+    dispatcher.ExigirConfiguracaoValida();
     if (const THandler handler = BuscarComando(tabela, nome))
       handler(dispatcher, entrada);
     else
       response->SetValue(msg::k_campo_error, msg::k_comando + nome + msg::k_inexistente);
   });
   response->Send();
+}
+
+void TDispatcher::ExigirConfiguracaoValida() const {
+  if (!m_impl->erroConfiguracao.empty())
+    throw EConfiguracaoInvalida(m_impl->erroConfiguracao);
 }
 
 void TDispatcher::RunCommand(const std::string& name, const std::vector<std::string>& args) {

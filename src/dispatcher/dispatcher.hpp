@@ -37,6 +37,11 @@ public:
   TDispatcher(const TDispatcher&) = delete;
   TDispatcher& operator=(const TDispatcher&) = delete;
 
+  // Throws EConfiguracaoInvalida when a setting cannot be used (a VersaoCTe
+  // other than 4.00 or 3.00); the tables check it before every command, the
+  // direct operations that depend on it call this first.
+  void ExigirConfiguracaoValida() const;
+
   // The command-line table: `args` is the whole positional list, the command
   // name at position 0. Handler failures become fields; ends with Send.
   void RunCommand(const std::string& name, const std::vector<std::string>& args);

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sstream>
+
 namespace fs = std::filesystem;
 using dispatcher::TDispatcher;
 using test::DispatcherTest;
@@ -342,6 +345,22 @@ TEST_F(DispatcherTest, VersaoCTeSetting) {
       EXPECT_EQ(r->Fields(), (Fields{{"Error", c.erro}}));
     else
       EXPECT_EQ(r->Fields(), (Fields{{"Versao", "2.0.20.0"}}));
+    // The cancellation and the correction letter of a loaded document (the
+    // HTTP routes call them directly) refuse it too, before reading anything:
+    // a 3.00 document's event would follow the setting.
+    if (c.erro) {
+      for (const auto& operacao : std::vector<std::function<void(std::istream&)>>{
+               [&](std::istream& f) { dispatcher::CancelaCTe(d, f, "justificativa de teste"); },
+               [&](std::istream& f) { dispatcher::CartaCorrecaoCTe(d, 1, f, {}); }}) {
+        std::istringstream vazio;
+        EXPECT_THROW(
+            try { operacao(vazio); } catch (const dispatcher::EConfiguracaoInvalida& e) {
+              EXPECT_STREQ(e.what(), c.erro);
+              throw;
+            },
+            dispatcher::EConfiguracaoInvalida);
+      }
+    }
   }
 }
 
