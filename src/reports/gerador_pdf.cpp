@@ -24,15 +24,21 @@ private:
   Componente*& m_campo;
 };
 
+// The settings the dispatcher gives every print (DACTE, DAMDFE).
+template <class Report>
+void preparar(Report& report, const TOpcoesPdf& opcoes) {
+  report.MostraPreview = false;
+  report.MostraStatus = false;
+  report.TamanhoPapel = TTamanhoPapel::tpA4;
+  report.Sistema = opcoes.sistema;
+  report.PathPDF = opcoes.pasta;
+}
+
 // The DACTE component as the dispatcher sets it up.
 TDACTeReport novo_dacte(dfe::cte::TCTeEngine& engine, const TOpcoesPdf& opcoes) {
   TDACTeReport dacte;
   dacte.SetCTeEngine(&engine);
-  dacte.MostraPreview = false;
-  dacte.MostraStatus = false;
-  dacte.TamanhoPapel = TTamanhoPapel::tpA4;
-  dacte.Sistema = opcoes.sistema;
-  dacte.PathPDF = opcoes.pasta;
+  preparar(dacte, opcoes);
   return dacte;
 }
 
@@ -51,11 +57,7 @@ public:
   TPdfGerado Damdfe(dfe::mdfe::TMDFeEngine& engine, const TOpcoesPdf& opcoes) override {
     TDAMDFeReport damdfe;
     damdfe.SetMDFeEngine(&engine);
-    damdfe.MostraPreview = false;
-    damdfe.MostraStatus = false;
-    damdfe.TamanhoPapel = TTamanhoPapel::tpA4;
-    damdfe.Sistema = opcoes.sistema;
-    damdfe.PathPDF = opcoes.pasta;
+    preparar(damdfe, opcoes);
     auto& manifestos = engine.Manifestos();
     const TComponenteAssociado<dfe::mdfe::IDAMDFE> associado(manifestos.DAMDFE, damdfe);
     manifestos.ImprimirPdf();

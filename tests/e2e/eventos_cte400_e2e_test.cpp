@@ -80,18 +80,9 @@ std::string hour_ago() {
   return buf;
 }
 
-class EventosCTe400E2E : public ::testing::Test {
+class EventosCTe400E2E : public e2e::SimE2E {
 protected:
-  void SetUp() override { start({}); }
-  // A simulator with `options` and a fresh working folder.
-  void start(const std::vector<std::string>& options) {
-    ws.reset();
-    sim.reset();
-    const fs::path root = m_tmp.path() / ("run" + std::to_string(++m_runs));
-    fs::create_directories(root / "work");
-    sim = std::make_unique<simtest::SimProcess>(pki, root / "state", options);
-    ws = std::make_unique<Workspace>(root / "work", pki, sim->port());
-  }
+  void SetUp() override { start(); }
   int requests(const std::string& path) const { return count("\n" + sim->log(), "\nPOST " + path); }
   std::string authorize(const std::string& name, const std::string& xml) {
     const CliRun run = ws->cli({"transmite-cte-xml", m_tmp.write(name, xml).string()});
@@ -131,14 +122,7 @@ protected:
     return {{"chave", key}, {"tpEvento", tpEvento}, {"nSeqEvento", nSeq}, {"detalhe", detalhe}};
   }
 
-  test::TempDir m_tmp;
   int m_files = 0;
-  int m_runs = 0;
-
-public:
-  simtest::Pki pki{m_tmp.path() / "pki"};
-  std::unique_ptr<simtest::SimProcess> sim;
-  std::unique_ptr<Workspace> ws;
 };
 
 // consulta-cte by key, by file and by a document in a body asks the 4.00

@@ -59,14 +59,9 @@ const std::string k_pagamento =
         "infPrazo": [{"nParcela": "001", "dVenc": "2030-01-10", "vParcela": "110.50"}],
         "infBanc": {"codBanco": "001", "codAgencia": "1234"}})";
 
-class EventosMDFeE2E : public ::testing::Test {
+class EventosMDFeE2E : public e2e::SimE2E {
 protected:
-  void SetUp() override {
-    fs::create_directories(m_tmp.path() / "work");
-    sim = std::make_unique<simtest::SimProcess>(pki, m_tmp.path() / "state",
-                                                std::vector<std::string>{});
-    ws = std::make_unique<Workspace>(m_tmp.path() / "work", pki, sim->port());
-  }
+  void SetUp() override { start(); }
   // Authorizes manifest `n` synchronously; its protocol.
   std::string authorize(int n) {
     const CliRun run =
@@ -101,13 +96,7 @@ protected:
     return {{"chave", key}, {"tpEvento", tpEvento}, {"nSeqEvento", nSeq}, {"detalhe", detalhe}};
   }
 
-  test::TempDir m_tmp;
   int m_files = 0;
-
-public:
-  simtest::Pki pki{m_tmp.path() / "pki"};
-  std::unique_ptr<simtest::SimProcess> sim;
-  std::unique_ptr<Workspace> ws;
 };
 
 // Each type once, alternately through the two front ends: answered 135 with

@@ -291,6 +291,7 @@ std::filesystem::path SimE2E::start(const std::vector<std::string>& sim_options)
   const std::filesystem::path root = m_tmp.path() / ("run" + std::to_string(++m_runs));
   std::filesystem::create_directories(root / "work");
   ws.reset();
+  sim.reset();
   sim = std::make_unique<simtest::SimProcess>(pki, root / "state", sim_options);
   ws = std::make_unique<Workspace>(root / "work", pki, sim->port());
   return root;
