@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include <atomic>
 #include <ctime>
 #include <mutex>
 #include <random>
@@ -59,7 +60,11 @@ std::string assinar_mdfe(dfe::mdfe::TMDFeEngine& engine, const std::string& xml)
   return manifestos.Item(0).XmlAssinadoAtual();
 }
 
+std::atomic<int> no_lote{0};
+
 } // namespace
+
+void DefinirNoLote(int no) { no_lote.store(no >= 1 && no <= 99 ? no : 0); }
 
 std::string NovoNumeroLote() {
   // The batch number names the exchange files of the submission in the
@@ -88,6 +93,9 @@ std::string NovoNumeroLote() {
   const char digito = livres[std::uniform_int_distribution<std::size_t>(0, livres.size() - 1)(gerador)];
   usados += digito;
   const util::DateTimeParts p = util::DecodeDateTime(util::from_time_t_local(segundo));
+  if (const int no = no_lote.load(); no > 0)
+    return fmt::format("{:02}{:02}{:02}{:02}{:02}{:02}{:02}{}", no, p.year % 100, p.month, p.day,
+                       p.hour, p.minute, p.second, digito);
   return fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}{}", p.year, p.month, p.day, p.hour, p.minute,
                      p.second, digito)
       .substr(0, 15);

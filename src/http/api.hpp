@@ -4,6 +4,7 @@
 
 #include "http/access_policy.hpp"
 #include "http/router.hpp"
+#include "jobs/configuracoes_filas.hpp"
 
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@ struct THttpServerOptions {
   TAccessSettings access;  // allowed hosts and origins, credential
   // Who besides this machine may read "/health" and "/metrics" (TMonitoringAccess).
   std::vector<std::string> monitoring_from;
+  jobs::TConfiguracoesFilas filas; // the job queue ([Filas])
 };
 
 // Answered on the socket threads, never behind busy workers: they do no I/O.
@@ -72,6 +74,21 @@ void HandleCartaCorrecao(TRequest& request, TResponse& response);
 // "/openapi.json": the description of this API (docs/openapi.yaml) as
 // "application/json".
 void HandleOpenApi(TRequest& request, TResponse& response);
+// The job API, JSON in and out, errors as {"erro": text}; 503 while no queue
+// runs. "/v2/documentos": POST queues the CT-e 4.00, CT-e OS 4.00 or MDF-e
+// 3.00 of the body once validated and signed (202 {"status":"na_fila",
+// "chave", "links"}; 200 with the job an earlier request with the same
+// Idempotency-Key (the access key by default) and body made; 409 for the key
+// with another body, or for a document another request queued; 422 for a
+// document refused; "?aguardar=N" waits up to N (at most 60) seconds for a
+// final state). GET lists jobs by "emissor" (the token by default) and
+// "estado", "limite" per page after the id "pagina".
+void HandleDocumentosV2(TRequest& request, TResponse& response);
+// "/v2/documentos/:chave": GET, the document's job and its events' jobs.
+void HandleDocumentoV2(TRequest& request, TResponse& response);
+// "/v2/documentos/:chave/eventos": POST queues an event (the JSON of the
+// generic event commands; its "chave", when given, must be the path's).
+void HandleEventosV2(TRequest& request, TResponse& response);
 // "*": the dispatcher command named by the path, answered as JSON.
 void HandleCommand(TRequest& request, TResponse& response);
 

@@ -1,6 +1,7 @@
 #include "http/api.hpp"
 
 #include "http/application.hpp"
+#include "http/fila_jobs.hpp"
 #include "http/messages.hpp"
 
 #include <spdlog/spdlog.h>
@@ -14,7 +15,7 @@ namespace {
 
 // Matching order.
 // clang-format off
-const std::array<std::pair<const char*, void (*)(TRequest&, TResponse&)>, 12> k_routes = {{
+const std::array<std::pair<const char*, void (*)(TRequest&, TResponse&)>, 15> k_routes = {{
   {"/test",         HandleTest},
   {"/stop",         HandleStop},
   {"/info",         HandleInfo},
@@ -26,6 +27,9 @@ const std::array<std::pair<const char*, void (*)(TRequest&, TResponse&)>, 12> k_
   {"/cancela-cte",  HandleCancelaCte},
   {"/carta-correcao-cte", HandleCartaCorrecao},
   {"/openapi.json", HandleOpenApi},
+  {"/v2/documentos/:chave/eventos", HandleEventosV2},
+  {"/v2/documentos/:chave",         HandleDocumentoV2},
+  {"/v2/documentos",                HandleDocumentosV2},
   {"*",             HandleCommand},
 }};
 
@@ -56,14 +60,25 @@ void StartHttpServer(const THttpServerOptions& options) {
   application.SetInlinePaths(k_inline_paths);
   application.SetBindAddress(options.bind_address);
   application.SetPort(options.port);
+  // The job queue runs while the server does; without its store the other
+  // routes still serve, and "/v2" answers that the queue is unavailable.
+  std::unique_ptr<TFilaJobs> fila;
+  try {
+    fila = std::make_unique<TFilaJobs>(options.filas);
+  } catch (const std::exception& e) {
+    spdlog::error(e.what());
+  }
+  FilaJobs.store(fila.get());
   HttpApplication.store(&application);
   try {
     application.Run();
   } catch (...) {
     HttpApplication.store(nullptr);
+    FilaJobs.store(nullptr);
     throw;
   }
   HttpApplication.store(nullptr);
+  FilaJobs.store(nullptr);
 }
 
 std::vector<std::string> QueryArguments(const TNameValueList& query_params) {

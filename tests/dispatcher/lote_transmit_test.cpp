@@ -60,4 +60,20 @@ TEST(NovoNumeroLote, DistintosEntreThreads) {
   EXPECT_EQ(std::set<std::string>(lotes.begin(), lotes.end()).size(), lotes.size());
 }
 
+// With a node number, the batch number starts with it (two digits) and the
+// date-time loses its century: still fifteen digits, never shared by nodes.
+TEST(NovoNumeroLote, PrefixoDoNo) {
+  const std::time_t antes = std::time(nullptr);
+  dispatcher::DefinirNoLote(7);
+  const std::string lote = dispatcher::NovoNumeroLote();
+  dispatcher::DefinirNoLote(0);
+  const std::time_t depois = std::time(nullptr);
+  ASSERT_EQ(lote.size(), 15u);
+  EXPECT_EQ(lote.substr(0, 2), "07") << lote;
+  const std::time_t instante = instante_do_lote("20" + lote.substr(2));
+  EXPECT_GE(instante, antes) << lote;
+  EXPECT_LE(instante, depois + 10) << lote; // earlier calls may run ahead
+  EXPECT_NE(dispatcher::NovoNumeroLote().substr(0, 2), "07");
+}
+
 } // namespace

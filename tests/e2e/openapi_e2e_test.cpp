@@ -16,7 +16,9 @@ namespace {
 // The answer of the catch-all for a command the program does not have.
 bool unknown_command(const e2e::HttpRun& run) {
   static const std::regex k_inexistente("Comando .* inexistente!");
-  return run.status == 404 || (run.json.is_object() && run.json.contains("error") &&
+  // A 404 of the job API names what it did not find: the route answered.
+  const bool route_404 = run.status == 404 && run.json.is_object() && run.json.contains("erro");
+  return (run.status == 404 && !route_404) || (run.json.is_object() && run.json.contains("error") &&
                                std::regex_match(run.json["error"].get<std::string>(), k_inexistente));
 }
 

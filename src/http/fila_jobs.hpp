@@ -1,0 +1,43 @@
+#pragma once
+// The job queue of the running server: its store, the engines over the
+// dispatcher and the worker threads, started with the server and stopped
+// with it.
+
+#include "http/http_records.hpp"
+#include "jobs/armazem_jobs.hpp"
+#include "jobs/configuracoes_filas.hpp"
+#include "jobs/executor_jobs.hpp"
+#include "jobs/motor_dispatcher.hpp"
+
+#include <atomic>
+#include <string>
+
+namespace http {
+
+class TFilaJobs {
+public:
+  // Opens the store and starts the workers. Throws jobs::EArmazemJobs when
+  // the store cannot be opened.
+  explicit TFilaJobs(const jobs::TConfiguracoesFilas& configuracoes);
+  ~TFilaJobs();
+  TFilaJobs(const TFilaJobs&) = delete;
+  TFilaJobs& operator=(const TFilaJobs&) = delete;
+
+  jobs::TArmazemJobs& Armazem() { return m_armazem; }
+  jobs::TExecutorJobs& Executor() { return m_executor; }
+
+private:
+  jobs::TArmazemJobs m_armazem;
+  jobs::TMotorDispatcher m_motor;
+  jobs::TExecutorJobs m_executor;
+};
+
+// The settings headers of a request ("X-" names) as the JSON a job keeps.
+std::string ConfiguracaoDosCabecalhos(const TNameValueList& headers);
+// The settings a job's stored headers give (THttpHeaderConfig over them).
+config::IConfiguracoesPtr ConfiguracaoDoJob(const std::string& configuracao);
+
+// The running server's queue; null when none runs (or its store failed).
+extern std::atomic<TFilaJobs*> FilaJobs;
+
+} // namespace http
