@@ -442,7 +442,10 @@ void TArmazemJobs::ConcluirTentativa(std::int64_t tentativa_id, const TDesfecho&
 int TArmazemJobs::SepararInterrompidas() {
   const std::lock_guard<std::mutex> trava(m_guarda);
   TTransacao t(m_db.get());
-  auto u = Preparar("UPDATE jobs SET estado = 'pendente', atualizado = ?1 WHERE id IN "
+  // An event sent again is answered as a duplicate, which the event
+  // service recovers: it goes back to the queue.
+  auto u = Preparar("UPDATE jobs SET estado = CASE tipo WHEN 'evento' THEN 'na_fila' ELSE "
+                    "'pendente' END, atualizado = ?1 WHERE id IN "
                     "(SELECT job_id FROM tentativas WHERE fim IS NULL AND acao = 'envio') "
                     "OR estado = 'enviando'");
   TLigacao(m_db.get(), u.get()).inteiro(agora());

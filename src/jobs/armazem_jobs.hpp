@@ -128,7 +128,8 @@ public:
   // row when the state changed, in one durable transaction.
   void ConcluirTentativa(std::int64_t tentativa_id, const TDesfecho& d);
   // Marks attempts left open by a stop (no answer stored) as interrupted and
-  // their jobs "pendente", for a situation query to settle; returns how many.
+  // their document jobs "pendente", for a situation query to settle (event
+  // jobs "na_fila"); returns how many jobs.
   int SepararInterrompidas();
   // Sets the state of the document job of `chave` that is in `de` to
   // `para` (a cancellation registered), with its outbox row; false when

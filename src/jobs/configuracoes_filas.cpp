@@ -26,7 +26,7 @@ TConfiguracoesFilas TConfiguracoesFilas::Ler(const std::filesystem::path& arquiv
   c.IntervaloRecepcao =
       std::chrono::milliseconds(faixa_ou(ini, "IntervaloRecepcaoMs", 0, 0, 3'600'000));
   c.IntervaloConsulta =
-      std::chrono::milliseconds(faixa_ou(ini, "IntervaloConsultaMs", 1000, 0, 3'600'000));
+      std::chrono::milliseconds(faixa_ou(ini, "IntervaloConsultaMs", 1100, 0, 3'600'000));
   c.IntervaloEvento = std::chrono::milliseconds(faixa_ou(ini, "IntervaloEventoMs", 0, 0, 3'600'000));
   c.IntervaloStatus = std::chrono::seconds(faixa_ou(ini, "IntervaloStatusS", 180, 0, 86'400));
   c.Bloqueio = std::chrono::minutes(faixa_ou(ini, "BloqueioMin", 60, 0, 24 * 60));

@@ -4,7 +4,8 @@
 //                        working folder)
 //   Trabalhadores        threads sending requests (default 4)
 //   IntervaloRecepcaoMs  least time between two receptions of one lane (0)
-//   IntervaloConsultaMs  least time between two situation queries (1000)
+//   IntervaloConsultaMs  least time between two situation queries of one
+//                        CNPJ (1100: SEFAZ allows one a second)
 //   IntervaloEventoMs    least time between two events of one lane (0)
 //   IntervaloStatusS     least time between two status queries of one
 //                        authorizer, for the whole process (180)
@@ -23,7 +24,7 @@ struct TConfiguracoesFilas {
   std::filesystem::path Arquivo = "dados/jobs.db";
   std::size_t Trabalhadores = 4;
   std::chrono::milliseconds IntervaloRecepcao{0};
-  std::chrono::milliseconds IntervaloConsulta{1000};
+  std::chrono::milliseconds IntervaloConsulta{1100};
   std::chrono::milliseconds IntervaloEvento{0};
   std::chrono::seconds IntervaloStatus{180};
   std::chrono::minutes Bloqueio{60};

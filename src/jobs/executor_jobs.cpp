@@ -21,6 +21,7 @@ bool denegado(int cStat) { return cStat == 110 || cStat == 301 || cStat == 302 |
 bool cancelado(int cStat) { return cStat == 101 || cStat == 151 || cStat == 155; }
 // SEFAZ has no document of that key.
 constexpr int k_nao_consta = 217;
+constexpr int k_em_operacao = 107;
 // tpEvento of the cancellation.
 constexpr long long k_cancelamento = 110111;
 
@@ -42,7 +43,13 @@ std::string TExecutorJobs::FaixaDoJob(const TJob& job) {
   const TServico servico = job.tipo == "evento"             ? TServico::evento
                            : job.estado == msg::k_pendente ? TServico::consulta
                                                             : TServico::recepcao;
-  return job.faixa + "|" + std::string(NomeServico(servico));
+  if (servico == TServico::recepcao)
+    return job.faixa + "|" + std::string(NomeServico(servico));
+  // The situation query and the events are one service for every model of
+  // a kind (CT-e, CT-e OS, GTV-e): one lane, one budget.
+  const auto barra = job.faixa.rfind('|');
+  const std::string base = barra == std::string::npos ? job.faixa : job.faixa.substr(0, barra);
+  return base + "|" + job.modelo + "|" + std::string(NomeServico(servico));
 }
 
 TFaixa& TExecutorJobs::Faixa(const std::string& chave) {
@@ -152,8 +159,16 @@ void TExecutorJobs::Executar(std::int64_t id, TFaixa& faixa) {
   std::optional<TJob> job;
   try {
     job = m_armazem.Buscar(id);
-    if (job && !EstadoFinal(job->estado))
-      reacao = job->estado == msg::k_pendente ? Consultar(*job) : Enviar(*job);
+    if (!job || EstadoFinal(job->estado))
+      reacao = TReacaoFaixa::seguir;
+    else if (job->estado == msg::k_pendente && job->tipo == "documento")
+      reacao = Consultar(*job);
+    // After a failure or a pause, a lane sends again only to a service in
+    // operation.
+    else if (faixa.Nivel() > 0 && !EmOperacao(*job))
+      reacao = TReacaoFaixa::esperar;
+    else
+      reacao = Enviar(*job);
   } catch (const std::exception& e) {
     // The store failed: the job stays as stored and is taken again later.
     spdlog::error(fmt::format(fmt::runtime(msg::k_falha_job), id, job ? job->chave : "", e.what()));
@@ -248,6 +263,28 @@ TReacaoFaixa TExecutorJobs::Enviar(const TJob& job) {
                                      std::string(msg::k_cancelado));
   }
   return reacao;
+}
+
+bool TExecutorJobs::EmOperacao(const TJob& job) {
+  // The authorizer: state, environment and kind of the lane's base.
+  const auto barra = job.faixa.find('|');
+  const std::string autorizador =
+      (barra == std::string::npos ? job.faixa : job.faixa.substr(barra + 1, job.faixa.rfind('|') - barra - 1)) +
+      "|" + job.modelo;
+  const auto agora = Relogio::now();
+  {
+    const std::lock_guard<std::mutex> trava(m_guarda);
+    const auto it = m_status.find(autorizador);
+    if (it != m_status.end() && agora - it->second.quando < m_configuracoes.IntervaloStatus)
+      return it->second.cStat == k_em_operacao;
+    // Taken now, so that other lanes wait for this answer's interval.
+    m_status[autorizador] = {agora, 0};
+  }
+  const TResposta r = m_motor.Status(job);
+  const int cStat = r.tipo == TResposta::Tipo::respondida ? r.cStat : 0;
+  const std::lock_guard<std::mutex> trava(m_guarda);
+  m_status[autorizador] = {agora, cStat};
+  return cStat == k_em_operacao;
 }
 
 TReacaoFaixa TExecutorJobs::Consultar(const TJob& job) {

@@ -47,7 +47,8 @@ public:
   // stored then (nullopt when there is none).
   std::optional<TJob> Aguardar(std::int64_t id, std::chrono::steady_clock::time_point ate);
 
-  // The lane of `job` in its present state: its base and the service.
+  // The lane of `job` in its present state: its base and the service (the
+  // reception per model; the situation query and events per kind).
   static std::string FaixaDoJob(const TJob& job);
 
 private:
@@ -55,6 +56,9 @@ private:
   void Executar(std::int64_t id, TFaixa& faixa);
   TReacaoFaixa Enviar(const TJob& job);
   TReacaoFaixa Consultar(const TJob& job);
+  // Whether the job's authorizer is in operation (107), asked at most once
+  // per IntervaloStatus for each authorizer, whatever the lanes.
+  bool EmOperacao(const TJob& job);
   void Colocar(const TJob& job); // under m_guarda
   TFaixa& Faixa(const std::string& chave); // under m_guarda
 
@@ -68,6 +72,11 @@ private:
   std::vector<std::unique_ptr<TFaixa>> m_faixas;
   std::unordered_map<std::string, TFaixa*> m_por_chave;
   std::size_t m_cursor = 0; // round robin over the lanes
+  struct TStatus {
+    std::chrono::steady_clock::time_point quando;
+    int cStat = 0;
+  };
+  std::unordered_map<std::string, TStatus> m_status; // per authorizer
   bool m_parar = false;
   std::vector<std::thread> m_threads;
 };

@@ -190,4 +190,17 @@ TResposta TMotorDispatcher::Consultar(const TJob& job) {
   return dos_campos(*campos);
 }
 
+TResposta TMotorDispatcher::Status(const TJob& job) {
+  auto campos = std::make_shared<TRespostaInterna>();
+  try {
+    dispatcher::TDispatcher d(m_fabrica(job.configuracao), campos);
+    d.RunRemoteCommand(job.modelo == "CTe" ? "status-sefaz-cte" : "status-sefaz-mdfe", {"none=none"}, 0);
+  } catch (const std::exception& e) {
+    TResposta r;
+    r.erro = e.what();
+    return r;
+  }
+  return dos_campos(*campos);
+}
+
 } // namespace jobs

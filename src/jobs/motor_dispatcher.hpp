@@ -46,6 +46,7 @@ public:
   explicit TMotorDispatcher(TFabricaConfiguracoes fabrica) : m_fabrica(std::move(fabrica)) {}
   TResposta Enviar(const TJob& job) override;
   TResposta Consultar(const TJob& job) override;
+  TResposta Status(const TJob& job) override;
 
 private:
   TResposta EnviarDocumento(const TJob& job);

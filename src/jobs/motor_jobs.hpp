@@ -31,6 +31,8 @@ public:
   // The situation query of the job's document; when it is authorized, the
   // processed document is saved in the emitter's folder as the query saves it.
   virtual TResposta Consultar(const TJob& job) = 0;
+  // The status of the service of the job's authorizer (107: in operation).
+  virtual TResposta Status(const TJob& job) = 0;
 };
 
 } // namespace jobs

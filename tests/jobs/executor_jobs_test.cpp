@@ -22,6 +22,8 @@ public:
 
   TResposta Enviar(const TJob& job) override { return proxima(job.chave, "envio"); }
   TResposta Consultar(const TJob& job) override { return proxima(job.chave, "consulta"); }
+  TResposta Status(const TJob& job) override { return proxima(job.faixa, "status"); }
+  void StatusDe(const std::string& faixa, TResposta r) { roteiro(faixa, "status").push_back(r); }
 
   std::vector<std::string> Chamadas() {
     const std::lock_guard<std::mutex> trava(m_guarda);
@@ -170,6 +172,29 @@ TEST(ExecutorJobs, RestartSettlesAnAttemptThatGotNoAnswer) {
   EXPECT_EQ(f.final(a.id).estado, msg::k_autorizado);
   f.executor->Parar();
   EXPECT_EQ(f.motor.Chamadas(), std::vector<std::string>{"consulta A"}) << "never sent again blindly";
+}
+
+TEST(ExecutorJobs, LanesBackingOffAskTheAuthorizersStatusOnceBeforeSending) {
+  Fila f;
+  // Two CNPJs of one authorizer, both lanes recovering from a pause.
+  const TJob a = f.incluir(documento("A", "C1|43|2|57"));
+  const TJob b = f.incluir(documento("B", "C2|43|2|57"));
+  f.armazem.GravarFaixa("C1|43|2|57|recepcao", {0, 1, 0});
+  f.armazem.GravarFaixa("C2|43|2|57|recepcao", {0, 1, 0});
+  f.motor.StatusDe("C1|43|2|57", respondida(107));
+  f.motor.StatusDe("C2|43|2|57", respondida(107));
+  f.motor.Envio("A", respondida(100));
+  f.motor.Envio("B", respondida(100));
+  f.iniciar();
+  EXPECT_EQ(f.final(a.id).estado, msg::k_autorizado);
+  EXPECT_EQ(f.final(b.id).estado, msg::k_autorizado);
+  f.executor->Parar();
+  const auto chamadas = f.motor.Chamadas();
+  const auto status = std::count_if(chamadas.begin(), chamadas.end(),
+                                    [](const std::string& c) { return c.rfind("status", 0) == 0; });
+  // The second lane either waited for the first one's answer or used it.
+  EXPECT_LE(status, 1) << "one status query per authorizer per interval";
+  EXPECT_EQ(chamadas.front().rfind("status", 0), 0u) << "asked before sending";
 }
 
 TEST(Faixa, ReactionsAndBackOffSteps) {
