@@ -94,6 +94,7 @@ void TExecutorJobs::Parar() {
   }
   m_trabalho.notify_all();
   m_mudanca.notify_all();
+  m_status_respondido.notify_all();
   for (auto& t : m_threads)
     if (t.joinable())
       t.join();
@@ -271,20 +272,21 @@ bool TExecutorJobs::EmOperacao(const TJob& job) {
   const std::string autorizador =
       (barra == std::string::npos ? job.faixa : job.faixa.substr(barra + 1, job.faixa.rfind('|') - barra - 1)) +
       "|" + job.modelo;
+  std::unique_lock<std::mutex> trava(m_guarda);
+  // Elements of an unordered_map keep their address: the entry stays valid.
+  TStatus& status = m_status[autorizador];
+  m_status_respondido.wait(trava, [&] { return !status.perguntando || m_parar; });
   const auto agora = Relogio::now();
-  {
-    const std::lock_guard<std::mutex> trava(m_guarda);
-    const auto it = m_status.find(autorizador);
-    if (it != m_status.end() && agora - it->second.quando < m_configuracoes.IntervaloStatus)
-      return it->second.cStat == k_em_operacao;
-    // Taken now, so that other lanes wait for this answer's interval.
-    m_status[autorizador] = {agora, 0};
-  }
+  if (status.quando != Relogio::time_point{} &&
+      agora - status.quando < m_configuracoes.IntervaloStatus)
+    return status.cStat == k_em_operacao;
+  status.perguntando = true;
+  trava.unlock();
   const TResposta r = m_motor.Status(job);
-  const int cStat = r.tipo == TResposta::Tipo::respondida ? r.cStat : 0;
-  const std::lock_guard<std::mutex> trava(m_guarda);
-  m_status[autorizador] = {agora, cStat};
-  return cStat == k_em_operacao;
+  trava.lock();
+  status = {agora, r.tipo == TResposta::Tipo::respondida ? r.cStat : 0, false};
+  m_status_respondido.notify_all();
+  return status.cStat == k_em_operacao;
 }
 
 TReacaoFaixa TExecutorJobs::Consultar(const TJob& job) {

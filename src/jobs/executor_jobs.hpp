@@ -73,9 +73,11 @@ private:
   std::unordered_map<std::string, TFaixa*> m_por_chave;
   std::size_t m_cursor = 0; // round robin over the lanes
   struct TStatus {
-    std::chrono::steady_clock::time_point quando;
+    std::chrono::steady_clock::time_point quando{};
     int cStat = 0;
+    bool perguntando = false; // a lane is asking now: the others wait for its answer
   };
+  std::condition_variable m_status_respondido;
   std::unordered_map<std::string, TStatus> m_status; // per authorizer
   bool m_parar = false;
   std::vector<std::thread> m_threads;
