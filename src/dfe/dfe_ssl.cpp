@@ -449,8 +449,8 @@ std::string TDFeSSL::Assinar(const std::string& xml, const std::string& doc_elem
   if (declaracao.empty()) return out;
   if (out.rfind("<?", 0) == 0) {
     size_t end = out.find("?>");
-    if (out.compare(0, end + 2, declaracao) == 0) return out;
-    return declaracao + out.substr(end + 2);
+    if (out.compare(0, end + 2, declaracao) != 0) out.replace(0, end + 2, declaracao);
+    return out;
   }
   return declaracao + out;
 }

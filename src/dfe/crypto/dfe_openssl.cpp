@@ -13,7 +13,6 @@
 #include <openssl/err.h>
 
 #include <mutex>
-#include <optional>
 
 namespace dfe::crypto {
 
@@ -93,8 +92,8 @@ EVP_PKEY* TDFeOpenSSL::chave_privada() {
 std::string TDFeOpenSSL::CalcHash(std::string_view data, TSSLDgst dgst, bool assinar) {
   if (!assinar) return calcular_digest(data, dgst, NomeClasse());
   EVP_PKEY* key = chave_privada();
-  std::optional<std::lock_guard<std::mutex>> token_lock;
-  if (m_token) token_lock.emplace(TTokenStore::instance().mutex());
+  if (!m_token) return m_assinador.Assinar(key, data, dgst, NomeClasse());
+  const std::lock_guard<std::mutex> token_lock(TTokenStore::instance().mutex());
   return assinar_digest(key, data, dgst, NomeClasse());
 }
 
@@ -108,6 +107,7 @@ bool TDFeOpenSSL::ValidarHash(std::string_view data, TSSLDgst dgst, std::string_
 }
 
 void TDFeOpenSSL::FecharCertificado() {
+  m_assinador.Liberar();
   m_key.reset();
   m_cert.reset();
   if (!m_serie_token.empty()) TTokenStore::instance().Liberar(m_serie_token);
