@@ -124,6 +124,7 @@ void run_http_server(const cli::TParseResult& args) {
   options.access = {servidor.HostsPermitidos, servidor.OrigensPermitidas, servidor.Usuario,
                     servidor.Senha};
   options.monitoring_from = servidor.MonitoramentoPermitido;
+  options.exchange_retention_days = servidor.RetencaoTrocasDias;
   StopSignals stop_signals;
   http::StartHttpServer(options);
 }

@@ -18,6 +18,8 @@ struct THttpServerOptions {
   TAccessSettings access;  // allowed hosts and origins, credential
   // Who besides this machine may read "/health" and "/metrics" (TMonitoringAccess).
   std::vector<std::string> monitoring_from;
+  // Days the exchange files are kept (0: for ever).
+  int exchange_retention_days = 0;
 };
 
 // Answered on the socket threads, never behind busy workers: they do no I/O.
@@ -72,6 +74,10 @@ void HandleCartaCorrecao(TRequest& request, TResponse& response);
 // "/openapi.json": the description of this API (docs/openapi.yaml) as
 // "application/json".
 void HandleOpenApi(TRequest& request, TResponse& response);
+// "/v2/exportacoes?emissor=CNPJ&mes=AAAA-MM": the ZIP of the month's
+// authorised documents and events of the emitter, from the folder of the
+// request's X-Token-Emissor.
+void HandleExportacao(TRequest& request, TResponse& response);
 // "*": the dispatcher command named by the path, answered as JSON.
 void HandleCommand(TRequest& request, TResponse& response);
 

@@ -3,10 +3,13 @@
 #include "http/application.hpp"
 #include "http/messages.hpp"
 
+#include "acervo/retencao_periodica.hpp"
+
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 
 namespace http {
 
@@ -14,7 +17,7 @@ namespace {
 
 // Matching order.
 // clang-format off
-const std::array<std::pair<const char*, void (*)(TRequest&, TResponse&)>, 12> k_routes = {{
+const std::array<std::pair<const char*, void (*)(TRequest&, TResponse&)>, 13> k_routes = {{
   {"/test",         HandleTest},
   {"/stop",         HandleStop},
   {"/info",         HandleInfo},
@@ -26,6 +29,7 @@ const std::array<std::pair<const char*, void (*)(TRequest&, TResponse&)>, 12> k_
   {"/cancela-cte",  HandleCancelaCte},
   {"/carta-correcao-cte", HandleCartaCorrecao},
   {"/openapi.json", HandleOpenApi},
+  {"/v2/exportacoes", HandleExportacao},
   {"*",             HandleCommand},
 }};
 
@@ -56,6 +60,8 @@ void StartHttpServer(const THttpServerOptions& options) {
   application.SetInlinePaths(k_inline_paths);
   application.SetBindAddress(options.bind_address);
   application.SetPort(options.port);
+  const acervo::TRetencaoPeriodica retencao(std::filesystem::current_path() / "xml",
+                                            options.exchange_retention_days);
   HttpApplication.store(&application);
   try {
     application.Run();

@@ -9,6 +9,7 @@ namespace sim::msg {
 // --- Status codes and reasons shared by the three models -------------------
 inline constexpr std::string_view k_107 = "Serviço em Operação";
 inline constexpr std::string_view k_108 = "Serviço Paralisado Momentaneamente (curto prazo)";
+inline constexpr std::string_view k_678 = "Rejeição: Consumo Indevido";
 inline constexpr std::string_view k_109 = "Serviço Paralisado sem Previsão";
 inline constexpr std::string_view k_113 = "SVC em processo de desativação. SVC será desabilitada para a SEFAZ em breve";
 inline constexpr std::string_view k_114 = "SVC desabilitada pela SEFAZ de Origem";

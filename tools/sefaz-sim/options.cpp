@@ -1,6 +1,7 @@
 #include "options.hpp"
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace sim {
 
@@ -34,6 +35,24 @@ const char* const k_usage =
     "  --gather N         the first N synchronous receptions are each held until all N\n"
     "                     have arrived, then answered (N transmissions in flight at once;\n"
     "                     the request log notes \"gathered N\")\n"
+    "  --ledger FILE      append one JSON line per request that reached a service: time_us,\n"
+    "                     service, section, kind, keys, event, client_cnpj, cStat,\n"
+    "                     protocol_cStat, dropped\n"
+    "  --latency-ms A[-B] every answer waits a time drawn between A and B ms first\n"
+    "  --limits           refuse misuse with 678 (Consumo Indevido) for --block-s seconds\n"
+    "                     on that service, per client certificate CNPJ: more than 30\n"
+    "                     identical rejections of one key, 20 of one event, a key queried\n"
+    "                     more than 10 times an hour, more than 1 situation query a\n"
+    "                     second, 12 status queries a minute, 6 rejected cancellations a\n"
+    "                     minute, 60 identical requests in 5 minutes on other services\n"
+    "  --limit NAME=N     one of those thresholds (implies --limits): identical-rejections,\n"
+    "                     event-identical-rejections, key-queries-per-hour,\n"
+    "                     situation-per-second, status-per-minute,\n"
+    "                     cancellation-errors-per-minute, repeated-per-5-minutes\n"
+    "  --block-s N        how long a client stays refused once blocked (default 3600;\n"
+    "                     implies --limits)\n"
+    "  --pause N          the first N submissions and events are answered 108 (service\n"
+    "                     paused for a short time)\n"
     "  --seed FILE        register a cteProc, mdfeProc, nfeProc, procEventoCTe or\n"
     "                     procEventoMDFe as authorised (repeatable)\n"
     "Paths: /cte/CTeStatusServico /cte/CTeConsultaProtocolo /cte/CTeRecepcao /cte/CTeRecepcaoOS\n"
@@ -80,6 +99,10 @@ Options parse_options(int argc, char** argv, const std::filesystem::path& defaul
       o.simulator.mdfe_batch_disabled = true;
       continue;
     }
+    if (option == "--limits") {
+      o.simulator.limits.enabled = true;
+      continue;
+    }
     if (i + 1 >= argc) throw UsageError("missing value for " + option);
     const std::string value = argv[++i];
     if (option == "--port") o.port = static_cast<unsigned short>(to_int(option, value, 65535));
@@ -94,6 +117,22 @@ Options parse_options(int argc, char** argv, const std::filesystem::path& defaul
     else if (option == "--gather")
       o.simulator.gather = to_int(option, value, 1000);
     else if (option == "--seed") o.seeds.emplace_back(value);
+    else if (option == "--ledger") o.simulator.ledger = value;
+    else if (option == "--pause") o.simulator.pause = to_int(option, value, 1000000);
+    else if (option == "--latency-ms") {
+      const auto dash = value.find('-');
+      o.simulator.latency_min_ms = to_int(option, value.substr(0, dash), 600000);
+      o.simulator.latency_max_ms =
+          dash == std::string::npos ? o.simulator.latency_min_ms : to_int(option, value.substr(dash + 1), 600000);
+      if (o.simulator.latency_max_ms < o.simulator.latency_min_ms)
+        throw UsageError("invalid value for " + option + ": " + value);
+    } else if (option == "--block-s" || option == "--limit") {
+      try {
+        set_usage_limit(o.simulator.limits, option == "--block-s" ? "block-s=" + value : value);
+      } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+      }
+    }
     else if (option == "--reject-cstat") {
       o.simulator.reject_cstat = to_int(option, value, 9999);
       if (o.simulator.reject_cstat < 100) throw UsageError("invalid value for " + option + ": " + value);

@@ -238,6 +238,53 @@ std::string first_cStat(const std::string& payload) {
   return payload.substr(open + 7, close - open - 7);
 }
 
+std::string_view kind_name(ServiceKind kind) {
+  switch (kind) {
+  case K::status: return "status";
+  case K::situation: return "situation";
+  case K::registry: return "registry";
+  case K::submission:
+  case K::submission_os:
+  case K::submission_sync: return "submission";
+  case K::receipt: return "receipt";
+  case K::event: return "event";
+  case K::voiding: return "voiding";
+  case K::open_manifests: return "open_manifests";
+  }
+  return "other";
+}
+
+UsageKind usage_kind(ServiceKind kind) {
+  switch (kind) {
+  case K::status: return UsageKind::status;
+  case K::situation: return UsageKind::situation;
+  case K::submission:
+  case K::submission_os:
+  case K::submission_sync: return UsageKind::submission;
+  case K::event: return UsageKind::event;
+  default: return UsageKind::other;
+  }
+}
+
+// The access keys a message names: the Id of every document it carries
+// (without the "CTe" / "MDFe" / "NFe" prefix), else its chCTe / chMDFe / chNFe.
+std::vector<std::string> keys_of(xmlNode* root) {
+  std::vector<std::string> keys;
+  for (const char* info : {"infCte", "infMDFe", "infNFe"})
+    for (xmlNode* node : find_all(root, info)) {
+      std::string id = attribute(node, "Id");
+      const auto digits = id.find_first_of("0123456789");
+      if (digits != std::string::npos) keys.push_back(id.substr(digits));
+    }
+  if (!keys.empty()) return keys;
+  for (const char* name : {"chCTe", "chMDFe", "chNFe"})
+    if (xmlNode* node = find_descendant(root, name)) {
+      keys.push_back(text_of(node));
+      break;
+    }
+  return keys;
+}
+
 } // namespace
 
 // --- Helpers shared by the service files ----------------------------------------
@@ -337,7 +384,9 @@ Profile profile_from_name(std::string_view name) {
 // --- Request pipeline ---------------------------------------------------------------
 
 Simulator::Simulator(SimulatorConfig config)
-    : m_config(std::move(config)), m_schemas(m_config.schemas), m_state(m_config.state) {}
+    : m_config(std::move(config)), m_schemas(m_config.schemas), m_state(m_config.state), m_limits(m_config.limits) {
+  if (!m_config.ledger.empty()) m_ledger = std::make_unique<Ledger>(m_config.ledger);
+}
 
 HttpAnswer Simulator::handle(std::string_view method, std::string_view path, std::string_view body,
                              std::string_view client_cnpj) {
@@ -377,9 +426,14 @@ HttpAnswer Simulator::handle(std::string_view method, std::string_view path, std
   const std::string section = section_of(path);
   const std::string gathered =
       service->kind == ServiceKind::submission_sync ? gather() : std::string();
+  Facts facts;
+  facts.entry.service = std::string(service->path);
+  facts.entry.section = section;
+  facts.entry.kind = std::string(kind_name(service->kind));
+  facts.entry.client_cnpj = std::string(client_cnpj);
   HttpAnswer answer;
   try {
-    answer = answer_service(*service, section, body, client_cnpj);
+    answer = answer_service(*service, section, body, client_cnpj, facts);
   } catch (const XmlParseError& e) {
     answer = fault(500, true, std::string(msg::k_243) + ": " + e.what());
   } catch (const SoapError& e) {
@@ -387,10 +441,18 @@ HttpAnswer Simulator::handle(std::string_view method, std::string_view path, std
   } catch (const std::exception& e) {
     answer = fault(500, false, e.what());
   }
+  // A synchronous reception's verdict on the document is its protocol's cStat.
+  const int verdict = facts.entry.protocol_cStat != 0 ? facts.entry.protocol_cStat : facts.entry.cStat;
+  if (facts.counted) m_limits.answered(facts.usage, verdict, UsageLimits::Clock::now());
+  if (m_config.latency_max_ms > 0) {
+    std::lock_guard lock(m_random_mutex);
+    answer.delay_ms = std::uniform_int_distribution<int>(m_config.latency_min_ms, m_config.latency_max_ms)(m_random);
+  }
   if (m_config.profile == Profile::slow) answer.delay_ms = m_config.delay_ms;
   // The request was registered; its answer is lost on the way back.
   const bool changes_state =
-      service->kind == ServiceKind::submission || service->kind == ServiceKind::submission_sync ||
+      service->kind == ServiceKind::submission || service->kind == ServiceKind::submission_os ||
+      service->kind == ServiceKind::submission_sync ||
       service->kind == ServiceKind::event || service->kind == ServiceKind::voiding;
   if (m_config.profile == Profile::lost_answer && changes_state) {
     std::lock_guard lock(m_state_mutex);
@@ -402,6 +464,10 @@ HttpAnswer Simulator::handle(std::string_view method, std::string_view path, std
   }
   if (!section.empty()) answer.note += " (" + section + ")";
   answer.note += gathered;
+  if (m_ledger) {
+    facts.entry.dropped = answer.drop;
+    m_ledger->append(facts.entry);
+  }
   return answer;
 }
 
@@ -426,7 +492,7 @@ bool Simulator::certificate_covers(const Context& c, const std::string& cnpj) co
 }
 
 HttpAnswer Simulator::answer_service(const Row& service, std::string_view section, std::string_view body,
-                                     std::string_view client_cnpj) {
+                                     std::string_view client_cnpj, Facts& facts) {
   // A compressed service has no header in its WSDL: one sent anyway is read
   // only to be noted, as the authoriser ignores it.
   const bool compressed = service.kind == K::submission_sync;
@@ -471,10 +537,40 @@ HttpAnswer Simulator::answer_service(const Row& service, std::string_view sectio
     HttpAnswer answer;
     answer.body = soap_answer(std::string(service.header), c.cUF, c.versao, std::string(service.result),
                               std::string(service.wsdl), payload);
-    answer.note = "cStat " + first_cStat(payload) + note;
+    const std::string cStat = first_cStat(payload);
+    answer.note = "cStat " + cStat + note;
+    facts.entry.cStat = is_digits(cStat) ? std::stoi(cStat) : 0;
+    if (const auto protocol = payload.find("<infProt"); protocol != std::string::npos) {
+      const std::string inner = first_cStat(payload.substr(protocol));
+      facts.entry.protocol_cStat = is_digits(inner) ? std::stoi(inner) : 0;
+    }
     return answer;
   };
   const auto reject = [&](int cStat, std::string_view xMotivo) { return respond(rejection(c, cStat, xMotivo)); };
+
+  // What the request names, for the ledger and the usage limits.
+  if (c.root) {
+    facts.entry.keys = keys_of(c.root);
+    facts.entry.event = text_of(find_descendant(c.root, "tpEvento"));
+  }
+  facts.usage.kind = usage_kind(service.kind);
+  facts.usage.client = c.client_cnpj;
+  facts.usage.service = std::string(service.path) + "?" + c.section;
+  facts.usage.key = facts.entry.keys.empty() ? std::string() : facts.entry.keys.front();
+  facts.usage.event = facts.entry.event + "-" + text_of(find_descendant(c.root, "nSeqEvento"));
+  if (facts.usage.kind == UsageKind::other) facts.usage.body = std::string(body);
+  facts.counted = true;
+  if (m_limits.refuse(facts.usage, UsageLimits::Clock::now())) return reject(678, msg::k_678);
+  const bool pausable = service.kind == K::submission || service.kind == K::submission_os ||
+                        service.kind == K::submission_sync || service.kind == K::event;
+  if (pausable && m_config.pause > 0) {
+    std::unique_lock lock(m_state_mutex);
+    if (m_paused < m_config.pause) {
+      ++m_paused;
+      lock.unlock();
+      return reject(108, msg::k_108);
+    }
+  }
 
   // Header of the CT-e and MDF-e services: the element, its cUF and versaoDados.
   if (!service.header.empty()) {

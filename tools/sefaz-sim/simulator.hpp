@@ -4,15 +4,19 @@
 // access key, the service's business rules) and answered in the published
 // layout inside the result element the client reads.
 
+#include "ledger.hpp"
 #include "schemas.hpp"
 #include "soap.hpp"
 #include "state_store.hpp"
+#include "usage_limits.hpp"
 
 #include <condition_variable>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -65,6 +69,15 @@ struct SimulatorConfig {
   // have arrived, then answered: that many transmissions are in flight at
   // once. 0: none held.
   int gather = 0;
+  // Every request that reaches a service is written to this file (none when empty).
+  std::filesystem::path ledger;
+  // Each answer waits a time drawn between these two first (0, 0: none).
+  int latency_min_ms = 0;
+  int latency_max_ms = 0;
+  // The controls of misuse (678), off unless enabled.
+  UsageLimitsConfig limits;
+  // The first `pause` submissions and events are answered 108 (service paused).
+  int pause = 0;
 };
 
 // Reason of a service-status code accepted by --status-cstat; "" for others.
@@ -102,8 +115,14 @@ public:
   struct ServiceRow;
 
 private:
+  // What the ledger and the usage limits learn of one request.
+  struct Facts {
+    LedgerEntry entry;
+    UsageRequest usage;
+    bool counted = false; // reached the usage limits
+  };
   HttpAnswer answer_service(const ServiceRow& service, std::string_view section, std::string_view body,
-                            std::string_view client_cnpj);
+                            std::string_view client_cnpj, Facts& facts);
   // Whether `cnpj` (an emitter or author) may act under the client certificate.
   bool certificate_covers(const Context& c, const std::string& cnpj) const;
   std::string rejection(const Context& c, int cStat, std::string_view xMotivo);
@@ -141,6 +160,11 @@ private:
   std::mutex m_state_mutex;
   StateStore m_state;
   int m_lost = 0; // answers dropped by the lost-answer profile (under m_state_mutex)
+  int m_paused = 0; // requests answered 108 by the pause option (under m_state_mutex)
+  std::unique_ptr<Ledger> m_ledger;
+  UsageLimits m_limits;
+  std::mutex m_random_mutex;
+  std::mt19937 m_random{std::random_device{}()};
   // Holds a synchronous reception while fewer than m_config.gather have
   // arrived; returns the note for the request log.
   std::string gather();

@@ -16,7 +16,11 @@
 
 namespace dfe::crypto {
 
-TDFeOpenSSL::TDFeOpenSSL() { InitializeLibraries(); }
+// OpenSSL is set up by the first operation that needs it (loading a
+// certificate, a digest, the token store), not here: every engine makes its
+// provider, and a command that never touches a certificate (a version, a
+// validation) then does not pay for loading the providers.
+TDFeOpenSSL::TDFeOpenSSL() = default;
 
 TDFeOpenSSL::~TDFeOpenSSL() { FecharCertificado(); }
 
@@ -37,6 +41,7 @@ std::string TDFeOpenSSL::DadosPFXCertificado() {
 
 void TDFeOpenSSL::CarregarCertificadoDeDadosPFX(std::string_view dados, std::string_view senha) {
   FecharCertificado();
+  InitializeLibraries();
   TCachePFX::TPar par = TCachePFX::Instancia().Abrir(dados, senha);
   m_cert = std::move(par.cert);
   m_key = std::move(par.key);
@@ -58,6 +63,7 @@ void TDFeOpenSSL::CarregarCertificadoDeNumeroSerie(std::string_view serie, std::
 
 void TDFeOpenSSL::CarregarCertificadoPublico(std::string_view base64) {
   FecharCertificado();
+  InitializeLibraries();
   std::string der;
   try {
     der = util::base64_decode(base64);

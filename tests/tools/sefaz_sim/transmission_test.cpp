@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 namespace fs = std::filesystem;
 using namespace simtest;
@@ -153,22 +155,23 @@ TEST_F(SimTransmission, CteBatchIsAuthorisedOnceAndAnsweredThroughTheReceipt) {
 
 // The CT-e OS (model 67) reception: synchronous, the CTeOS itself as the
 // message (cteOS_v3.00.xsd), answered by retCTeOS with the protocol.
-TEST_F(SimTransmission, CteOsIsAuthorisedSynchronously) {
-  SimProcess sim(pki(), state());
-  const auto with_dv = [](const std::string& first43) {
-    int sum = 0, weight = 2;
-    for (auto it = first43.rbegin(); it != first43.rend(); ++it, weight = weight == 9 ? 2 : weight + 1)
-      sum += (*it - '0') * weight;
-    return first43 + std::to_string(sum % 11 < 2 ? 0 : 11 - sum % 11);
-  };
-  const std::string key = with_dv("4117081122233300018167001000000001100004403");
+// A CT-e OS 3.00 of the emitter 11222333000181 under `key`, signed.
+std::string signed_cte_os(const Pki& pki, const std::string& key) {
   std::string os = test::read_file(sample("cteOS-nao-assinado.xml"));
   os = os.substr(os.find("<CTeOS"));
   os.replace(os.find("CTe41170899999999999999670010000000011000044033"), 47, "CTe" + key);
   for (size_t at; (at = os.find("99999999999999")) != std::string::npos;) os.replace(at, 14, "11222333000181");
   os.replace(os.find("<cDV>3</cDV>"), 12, "<cDV>" + key.substr(43) + "</cDV>");
   os.insert(os.rfind("</CTeOS>"), signature_template("CTe" + key));
-  const std::string signed_os = sign(pki(), os, k_ns_cte, "infCte", "CTe" + key);
+  return sign(pki, os, k_ns_cte, "infCte", "CTe" + key);
+}
+
+const std::string k_cte_os_key = "41170811222333000181670010000000011000044031";
+
+TEST_F(SimTransmission, CteOsIsAuthorisedSynchronously) {
+  SimProcess sim(pki(), state());
+  const std::string& key = k_cte_os_key;
+  const std::string signed_os = signed_cte_os(pki(), key);
   const auto send = [&](const std::string& payload) {
     return post(pki(), sim.url("/cte/CTeRecepcaoOS"), cte_request("CteRecepcaoOS", payload));
   };
@@ -187,6 +190,60 @@ TEST_F(SimTransmission, CteOsIsAuthorisedSynchronously) {
   EXPECT_EQ(element_text(send(signed_cte()).body, "cStat"), "215");
   const auto batch = post(pki(), sim.url("/cte/CTeRecepcao"), cte_request("CteRecepcao", enviCTe(signed_os)));
   EXPECT_EQ(element_text(batch.body, "cStat"), "215");
+}
+
+// --ledger, --pause and --limits: what reached the services, in order, with
+// the answers; a paused service; the same rejection repeated until the client
+// is refused on that service (678), while its other services still answer.
+TEST_F(SimTransmission, LedgerPauseAndUsageLimits) {
+  const fs::path ledger = m_dir.path() / "ledger.jsonl";
+  SimProcess sim(pki(), state(),
+                 {"--ledger", ledger.string(), "--pause", "1", "--limit", "identical-rejections=2"});
+  const std::string signed_os = signed_cte_os(pki(), k_cte_os_key);
+  const auto send = [&] {
+    const auto r = post(pki(), sim.url("/cte/CTeRecepcaoOS?secao=PR"), cte_request("CteRecepcaoOS", signed_os));
+    const std::string protocol = element_xml(r.body, "protCTe");
+    return element_text(protocol.empty() ? r.body : protocol, "cStat");
+  };
+  // Paused, authorised, then duplicates until the third identical rejection blocks.
+  for (const char* expected : {"108", "100", "204", "204", "204", "678"}) EXPECT_EQ(send(), expected);
+  const auto status = post(pki(), sim.url("/cte/CTeStatusServico"),
+                           envelope("cteCabecMsg", k_wsdl_cte + "CteStatusServico", "41", "cteDadosMsg",
+                                    "<consStatServCte xmlns=\"" + k_ns_cte +
+                                        "\" versao=\"3.00\"><tpAmb>2</tpAmb><xServ>STATUS</xServ></consStatServCte>"));
+  EXPECT_EQ(element_text(status.body, "cStat"), "107");
+
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(test::read_file(ledger));
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(lines.size(), 7u);
+  const int expected_cStat[] = {108, 100, 204, 204, 204, 678};
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    const auto& l = lines[static_cast<size_t>(i)];
+    EXPECT_EQ(l["service"], "/cte/CTeRecepcaoOS");
+    EXPECT_EQ(l["section"], "PR");
+    EXPECT_EQ(l["kind"], "submission");
+    EXPECT_EQ(l["keys"], nlohmann::json::array({k_cte_os_key}));
+    EXPECT_EQ(l["protocol_cStat"] != 0 ? l["protocol_cStat"] : l["cStat"], expected_cStat[i]);
+    EXPECT_EQ(l["dropped"], false);
+    EXPECT_FALSE(l["client_cnpj"].get<std::string>().empty());
+  }
+  EXPECT_EQ(lines[6]["kind"], "status");
+  EXPECT_EQ(lines[6]["cStat"], 107);
+  EXPECT_LE(lines[0]["time_us"].get<long long>(), lines[6]["time_us"].get<long long>());
+}
+
+// --profile lost-answer: the ledger shows the document registered and its
+// answer dropped.
+TEST_F(SimTransmission, LedgerNotesADroppedAnswer) {
+  const fs::path ledger = m_dir.path() / "ledger.jsonl";
+  SimProcess sim(pki(), state(), {"--ledger", ledger.string(), "--profile", "lost-answer"});
+  const auto lost = post(pki(), sim.url("/cte/CTeRecepcaoOS"), cte_request("CteRecepcaoOS", signed_cte_os(pki(), k_cte_os_key)));
+  EXPECT_EQ(lost.status, 0);
+  const auto line = nlohmann::json::parse(test::read_file(ledger));
+  EXPECT_EQ(line["protocol_cStat"], 100);
+  EXPECT_EQ(line["dropped"], true);
 }
 
 TEST_F(SimTransmission, CteCancellationChangesTheSituation) {
