@@ -4,7 +4,9 @@
 # a scratch folder without certificate: start-up, settings, dispatcher and
 # engines, no network), against spawning `true`, measured in the same
 # hyperfine run (no shell in between). Goal: each costs at most 5 times `true`.
-#   bench/cli_oneshot.sh [extra hyperfine options]
+#   bench/cli_oneshot.sh [extra hyperfine options or commands]
+# Commands given (another build's "OTHER/sefaz-monitor versao") are measured
+# in the same run and reported against `true` too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD

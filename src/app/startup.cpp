@@ -125,6 +125,7 @@ void run_http_server(const cli::TParseResult& args) {
                     servidor.Senha};
   options.monitoring_from = servidor.MonitoramentoPermitido;
   options.filas = jobs::TConfiguracoesFilas::Ler(args.GetValue("config-file"));
+  options.exchange_retention_days = servidor.RetencaoTrocasDias;
   StopSignals stop_signals;
   http::StartHttpServer(options);
 }

@@ -3,6 +3,8 @@
 #include "config/ini_file.hpp"
 #include "util/text.hpp"
 
+#include <algorithm>
+
 namespace config {
 
 namespace {
@@ -10,6 +12,8 @@ namespace {
 constexpr const char* k_servidor = "Servidor";
 // More handler threads than this is a typing error, not a setting.
 constexpr long long k_max_trabalhadores = 4096;
+// A retention longer than a century keeps everything anyway.
+constexpr long long k_max_retencao_dias = 36500;
 
 std::vector<std::string> lista(const std::string& texto) {
   std::vector<std::string> itens;
@@ -33,6 +37,8 @@ TConfiguracoesServidor TConfiguracoesServidor::Ler(const std::filesystem::path& 
   c.Usuario = ini.ReadString(k_servidor, "Usuario", "");
   c.Senha = ini.ReadString(k_servidor, "Senha", "");
   c.MonitoramentoPermitido = lista(ini.ReadString(k_servidor, "MonitoramentoPermitido", ""));
+  const long long retencao = ini.ReadInteger(k_servidor, "RetencaoTrocasDias", 0);
+  c.RetencaoTrocasDias = retencao > 0 ? static_cast<int>(std::min(retencao, k_max_retencao_dias)) : 0;
   return c;
 }
 

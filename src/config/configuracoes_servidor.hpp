@@ -12,6 +12,9 @@
 //                      addresses and networks ("10.0.0.0/8", "*" for any)
 //                      that may read /health and /metrics besides this
 //                      machine, separated by commas
+//   RetencaoTrocasDias days the exchange files (requests and answers of the
+//                      web services) are kept in the emitter folders (0 or
+//                      absent: kept for ever); documents and events always stay
 
 #include <cstddef>
 #include <filesystem>
@@ -27,6 +30,7 @@ struct TConfiguracoesServidor {
   std::string Usuario;
   std::string Senha;
   std::vector<std::string> MonitoramentoPermitido;
+  int RetencaoTrocasDias = 0;
 
   // Reads [Servidor] of `arquivo`; a missing file, section or key gives the
   // default, a number that does not parse or is negative gives 0. Never throws.

@@ -138,7 +138,7 @@ int TDFeEngine::SalvarArquivoXmlNovo(const std::string& nome, const std::string&
                                      ConteudoUtf8 utf8, int primeiro) {
   try {
     const ArquivoXml a = preparar_arquivo_xml(*this, nome, xml, pasta, utf8);
-    return GravarArquivoNovo(a.caminho, a.conteudo, primeiro);
+    return GravarArquivoNovo(a.caminho, a.conteudo, primeiro, util::FileFlush::none);
   } catch (const std::exception& e) {
     GerarErro(msg::k_erro_ao_salvar, &e);
     return 0;

@@ -49,8 +49,10 @@ public:
                         const std::string& pasta = {}, ConteudoUtf8 utf8 = ConteudoUtf8::nao);
   // As SalvarArquivoXml, but never replaces a file: when the name is taken the
   // file gets the first free of "<name>-2.xml", "<name>-3.xml" ... (counting
-  // from `primeiro`; see GravarArquivoNovo). Returns the number used (1 for
-  // the name itself; 0 when GerarErro returned).
+  // from `primeiro`; see GravarArquivoNovo). Meant for the exchange files
+  // (requests and answers kept for diagnosis): complete under their name, not
+  // flushed to disk one by one. Returns the number used (1 for the name
+  // itself; 0 when GerarErro returned).
   int SalvarArquivoXmlNovo(const std::string& nome, const std::string& xml, const std::string& pasta = {},
                            ConteudoUtf8 utf8 = ConteudoUtf8::nao, int primeiro = 1);
 

@@ -9,6 +9,7 @@
 #include "dfe/dfe_ssl_messages.hpp"
 #include "dfe/ws/https_transport.hpp"
 #include "dfe/ws/metricas.hpp"
+#include "dfe/ws/modulo_https.hpp"
 #include "dfe/xml/libxml_init.hpp"
 #include "util/arquivo.hpp"
 #include "util/datetime.hpp"
@@ -108,7 +109,6 @@ private:
 
 void InicializarBibliotecas() {
   crypto::InitializeLibraries();
-  ws::InitializeCurl();
   xml::InitializeLibrary();
 }
 
@@ -191,7 +191,7 @@ void TDFeSSL::SetSSLHttpLib(TSSLHttpLib v) {
   m_transport.reset();
   m_transport_proprio = false;
   if (v != TSSLHttpLib::httpNone) {
-    m_transport = std::make_shared<ws::THttpsTransport>();
+    m_transport = std::make_shared<ws::TTransporteHttpsModulo>();
     m_transport_proprio = true;
   }
 }
@@ -426,7 +426,7 @@ std::string TDFeSSL::enviar(const std::string& body, const std::string& url, con
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   if (!estado->fim) {
     // The late thread keeps its transport; the next exchange gets a new one.
-    if (m_transport_proprio) m_transport = std::make_shared<ws::THttpsTransport>();
+    if (m_transport_proprio) m_transport = std::make_shared<ws::TTransporteHttpsModulo>();
     throw EDFeException(std::string(msg_ssl::k_timeout_thread));
   }
   if (estado->falhou) throw EDFeException(fmt::sprintf(std::string(msg_ssl::k_erro_thread_envio), estado->erro));
@@ -449,8 +449,8 @@ std::string TDFeSSL::Assinar(const std::string& xml, const std::string& doc_elem
   if (declaracao.empty()) return out;
   if (out.rfind("<?", 0) == 0) {
     size_t end = out.find("?>");
-    if (out.compare(0, end + 2, declaracao) == 0) return out;
-    return declaracao + out.substr(end + 2);
+    if (out.compare(0, end + 2, declaracao) != 0) out.replace(0, end + 2, declaracao);
+    return out;
   }
   return declaracao + out;
 }

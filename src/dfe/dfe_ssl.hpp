@@ -204,8 +204,9 @@ private:
 // A certificate serial number as stored: every blank removed, upper-cased.
 std::string NormalizarNumeroSerie(const std::string& v);
 
-// Sets up OpenSSL, libcurl and libxml2 for the process; call once from main
-// before any thread starts (each also sets itself up on first use).
+// Sets up OpenSSL and libxml2 for the process; call once from main before
+// any thread starts (each also sets itself up on first use). libcurl, in the
+// transport module, sets itself up on the first exchange.
 void InicializarBibliotecas();
 
 } // namespace dfe

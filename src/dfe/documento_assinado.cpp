@@ -1,5 +1,6 @@
 #include "dfe/documento_assinado.hpp"
 
+#include "dfe/dfe_ssl.hpp"
 #include "dfe/xml/leitor.hpp"
 #include "util/text.hpp"
 
@@ -121,6 +122,13 @@ bool ArquivoProcessado(const std::string& caminho, std::string_view wrapper) {
     return false;
   const std::string texto{std::istreambuf_iterator<char>(arquivo), std::istreambuf_iterator<char>()};
   return texto.find("<" + std::string(wrapper)) != std::string::npos;
+}
+
+std::string AssinanteAtual(const TDFeSSL& ssl) {
+  const std::string& certificado = ssl.DadosDoCertificado().CertificadoBase64;
+  if (certificado.empty())
+    return {};
+  return certificado + ' ' + std::to_string(static_cast<int>(ssl.SSLDgst()));
 }
 
 } // namespace dfe

@@ -13,6 +13,8 @@
 
 namespace dfe {
 
+class TDFeSSL;
+
 // A modal element ("rodo", ...) and the base name of its schema file.
 struct TModalSchema {
   std::string_view elemento;
@@ -52,5 +54,10 @@ std::string MontarUrlQRCode(std::string base, std::string_view parametro, std::s
 // again (a retransmission answered as a duplicate) would lose the authorized
 // document kept under its key.
 bool ArquivoProcessado(const std::string& caminho, std::string_view wrapper);
+
+// Who signs with `ssl` now: its certificate (Base64) and digest; empty while
+// no certificate is loaded. Two signatures of the same text by the same
+// signer are the same text (RSA PKCS#1 v1.5 is deterministic).
+std::string AssinanteAtual(const TDFeSSL& ssl);
 
 } // namespace dfe

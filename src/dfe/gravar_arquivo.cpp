@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 #include <vector>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "dfe/xml/leitor.hpp"
@@ -129,15 +130,34 @@ std::filesystem::path NomeNumerado(const std::filesystem::path& destino, int num
   return nome;
 }
 
-int GravarArquivoNovo(const std::filesystem::path& destino, std::string_view conteudo, int primeiro) {
+namespace {
+
+// Gives the complete file `temp` the name `nome` unless a file has it:
+// renameat2 without replacing, else (a file system that cannot) a hard link.
+// False with errno EEXIST when the name is taken.
+bool dar_nome(util::TempFile& temp, const std::filesystem::path& nome) {
+  if (::renameat2(AT_FDCWD, temp.Path().c_str(), AT_FDCWD, nome.c_str(), RENAME_NOREPLACE) == 0) {
+    temp.Release();
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+    return false;
+  return ::link(temp.Path().c_str(), nome.c_str()) == 0;
+}
+
+} // namespace
+
+int GravarArquivoNovo(const std::filesystem::path& destino, std::string_view conteudo, int primeiro,
+                      util::FileFlush descarga) {
   try {
-    util::TempFile temp(destino, conteudo);
-    // link() creates the name only when it does not exist: the test and the
-    // creation are one step, so no other writer can take the name in between.
+    util::TempFile temp(destino, conteudo, util::FileAccess::usual, descarga);
+    // Taking the name fails when it exists: the test and the creation are
+    // one step, so no other writer can take the name in between.
     for (int numero = std::max(primeiro, 1);; ++numero) {
       const std::filesystem::path nome = NomeNumerado(destino, numero);
-      if (::link(temp.Path().c_str(), nome.c_str()) == 0) {
-        util::sync_folder(destino.has_parent_path() ? destino.parent_path() : ".");
+      if (dar_nome(temp, nome)) {
+        if (descarga == util::FileFlush::to_disk)
+          util::sync_folder(destino.has_parent_path() ? destino.parent_path() : ".");
         return numero;
       }
       if (errno != EEXIST || numero >= k_maximo_numerados)

@@ -2,16 +2,14 @@
 
 #include "dfe/dfe_exception.hpp"
 #include "dispatcher/messages.hpp"
+#include "util/modulo.hpp"
 #include "util/text.hpp"
 
 #include <dlfcn.h>
 
 #include <atomic>
-#include <filesystem>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <vector>
 
 namespace dispatcher {
 namespace {
@@ -19,41 +17,24 @@ namespace {
 std::atomic<reports::IGeradorPdf*> g_gerador{nullptr};
 std::mutex g_carga;
 
-// Where the module may be: beside the executable, then the installed library
-// folder relative to it (/usr/bin -> /usr/lib/sefaz-monitor).
-std::vector<std::filesystem::path> locais_modulo() {
-  std::error_code ec;
-  const std::filesystem::path executavel = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {k_arquivo_modulo_pdf};
-  const std::filesystem::path pasta = executavel.parent_path();
-  return {pasta / k_arquivo_modulo_pdf, pasta.parent_path() / "lib" / "sefaz-monitor" / k_arquivo_modulo_pdf};
-}
-
 // Loads the module (kept loaded for the life of the process) and returns its
 // printing; throws with the loader's error when no place holds a usable one.
 reports::IGeradorPdf* carregar_modulo() {
-  const auto locais = locais_modulo();
-  std::string erro;
-  for (const auto& local : locais) {
-    std::error_code ec;
-    if (!std::filesystem::exists(local, ec)) continue;
-    // RTLD_NOW: a module that does not fit this executable fails here, not
-    // in the middle of a print.
-    void* modulo = dlopen(local.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!modulo) {
-      const char* texto = dlerror();
-      erro = texto ? texto : local.string();
-      continue;
-    }
-    using TEntrada = reports::IGeradorPdf* (*)(const char*);
-    auto entrada = reinterpret_cast<TEntrada>(dlsym(modulo, "sefaz_monitor_gerador_pdf"));
-    if (reports::IGeradorPdf* gerador = entrada ? entrada(SEFAZ_VERSION) : nullptr) return gerador;
-    erro = local.string() + ": " + util::replace_all(msg::k_modulo_pdf_outra_versao, "%s", SEFAZ_VERSION);
-    dlclose(modulo);
-  }
-  if (erro.empty()) erro = msg::k_modulo_pdf_nao_encontrado;
-  const std::string onde = locais.front().string();
-  throw dfe::EDFeException(util::replace_all(util::replace_all(msg::k_modulo_pdf_ausente, "%s", onde), "%e", erro));
+  reports::IGeradorPdf* gerador = nullptr;
+  util::TFalhaModulo falha;
+  const bool carregado = util::CarregarModulo(
+      k_arquivo_modulo_pdf,
+      [&](void* modulo) -> std::string {
+        using TEntrada = reports::IGeradorPdf* (*)(const char*);
+        auto entrada = reinterpret_cast<TEntrada>(dlsym(modulo, "sefaz_monitor_gerador_pdf"));
+        gerador = entrada ? entrada(SEFAZ_VERSION) : nullptr;
+        return gerador ? std::string() : util::replace_all(msg::k_modulo_pdf_outra_versao, "%s", SEFAZ_VERSION);
+      },
+      falha);
+  if (carregado) return gerador;
+  if (falha.erro.empty()) falha.erro = msg::k_modulo_pdf_nao_encontrado;
+  throw dfe::EDFeException(
+      util::replace_all(util::replace_all(msg::k_modulo_pdf_ausente, "%s", falha.local), "%e", falha.erro));
 }
 
 } // namespace

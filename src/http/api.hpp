@@ -20,6 +20,8 @@ struct THttpServerOptions {
   // Who besides this machine may read "/health" and "/metrics" (TMonitoringAccess).
   std::vector<std::string> monitoring_from;
   jobs::TConfiguracoesFilas filas; // the job queue ([Filas])
+  // Days the exchange files are kept (0: for ever).
+  int exchange_retention_days = 0;
 };
 
 // Answered on the socket threads, never behind busy workers: they do no I/O.
@@ -89,6 +91,10 @@ void HandleDocumentoV2(TRequest& request, TResponse& response);
 // "/v2/documentos/:chave/eventos": POST queues an event (the JSON of the
 // generic event commands; its "chave", when given, must be the path's).
 void HandleEventosV2(TRequest& request, TResponse& response);
+// "/v2/exportacoes?emissor=CNPJ&mes=AAAA-MM": the ZIP of the month's
+// authorised documents and events of the emitter, from the folder of the
+// request's X-Token-Emissor.
+void HandleExportacao(TRequest& request, TResponse& response);
 // "*": the dispatcher command named by the path, answered as JSON.
 void HandleCommand(TRequest& request, TResponse& response);
 

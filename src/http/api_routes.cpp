@@ -4,10 +4,13 @@
 #include "http/fila_jobs.hpp"
 #include "http/messages.hpp"
 
+#include "acervo/retencao_periodica.hpp"
+
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 
 namespace http {
 
@@ -15,7 +18,7 @@ namespace {
 
 // Matching order.
 // clang-format off
-const std::array<std::pair<const char*, void (*)(TRequest&, TResponse&)>, 15> k_routes = {{
+const std::array<std::pair<const char*, void (*)(TRequest&, TResponse&)>, 16> k_routes = {{
   {"/test",         HandleTest},
   {"/stop",         HandleStop},
   {"/info",         HandleInfo},
@@ -30,6 +33,7 @@ const std::array<std::pair<const char*, void (*)(TRequest&, TResponse&)>, 15> k_
   {"/v2/documentos/:chave/eventos", HandleEventosV2},
   {"/v2/documentos/:chave",         HandleDocumentoV2},
   {"/v2/documentos",                HandleDocumentosV2},
+  {"/v2/exportacoes", HandleExportacao},
   {"*",             HandleCommand},
 }};
 
@@ -69,6 +73,8 @@ void StartHttpServer(const THttpServerOptions& options) {
     spdlog::error(e.what());
   }
   FilaJobs.store(fila.get());
+  const acervo::TRetencaoPeriodica retencao(std::filesystem::current_path() / "xml",
+                                            options.exchange_retention_days);
   HttpApplication.store(&application);
   try {
     application.Run();

@@ -24,6 +24,8 @@ public:
   // The reason phrase is the standard one for `code`.
   void SetStatus(int code) { m_info.status = code; }
   void SetContentType(const std::string& content_type) { m_info.content_type = content_type; }
+  // Sets header `name` (any case) to `value`, replacing an earlier value.
+  void SetHeader(const std::string& name, const std::string& value) { m_info.SetCustomHeader(name, value); }
   // Replaces the body text by `text`, split into lines at CR LF, CR or LF.
   void SetText(std::string_view text);
   // Sends `stream` (from its start) instead of the body text. The response

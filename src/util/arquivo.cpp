@@ -47,7 +47,7 @@ FileError::FileError(int error, FileStep step, std::filesystem::path path)
       Path(std::move(path)) {}
 
 TempFile::TempFile(const std::filesystem::path& destination, std::string_view content,
-                   FileAccess access) {
+                   FileAccess access, FileFlush flush) {
   const mode_t mode = access == FileAccess::owner_only ? 0600 : 0666;
   std::filesystem::path temp;
   int fd = -1;
@@ -76,7 +76,7 @@ TempFile::TempFile(const std::filesystem::path& destination, std::string_view co
       p += n;
       left -= static_cast<std::size_t>(n);
     }
-    if (::fsync(file.get()) != 0 || file.close() != 0)
+    if ((flush == FileFlush::to_disk && ::fsync(file.get()) != 0) || file.close() != 0)
       fail();
   } catch (...) {
     ::unlink(m_path.c_str());

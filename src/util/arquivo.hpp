@@ -35,15 +35,21 @@ enum class FileAccess {
   owner_only, // read and write for the owner only (0600), whatever the umask
 };
 
+// Whether a file written is flushed to disk before it takes its name.
+enum class FileFlush {
+  to_disk, // survives a crash of the machine once written
+  none,    // complete for every reader, but the system writes it when it sees fit
+};
+
 // A complete temporary file beside `destination`, named
 // "<destination>.tmp<pid>-<n>" and created exclusively (no two writers share
-// one), with `content` written and flushed to disk. Removed on destruction
-// unless Release() was called. Throws FileError (create / write), leaving no
-// file behind.
+// one), with `content` written and (unless `flush` is none) flushed to disk.
+// Removed on destruction unless Release() was called. Throws FileError
+// (create / write), leaving no file behind.
 class TempFile {
 public:
   TempFile(const std::filesystem::path& destination, std::string_view content,
-           FileAccess access = FileAccess::usual);
+           FileAccess access = FileAccess::usual, FileFlush flush = FileFlush::to_disk);
   ~TempFile();
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;

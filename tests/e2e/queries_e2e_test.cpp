@@ -367,6 +367,48 @@ TEST_F(QueriesE2E, SituationByKeyAndNFeFileThroughCommandLineAndHttp) {
   EXPECT_EQ(sim_requests(), before);
 }
 
+// --- The transport module ----------------------------------------------------------
+
+// The HTTPS transport is a module loaded by the first exchange: without it a
+// status reports the missing file and sends nothing; it is found beside the
+// executable and in ../lib/sefaz-monitor as installed.
+TEST_F(QueriesE2E, TransportModuleIsFoundBesideOrInTheLibraryFolder) {
+  start({});
+  const fs::path beside = ws->dir() / "sefaz-monitor-https.so";
+  const fs::path installed = ws->dir().parent_path() / "lib" / "sefaz-monitor" / "sefaz-monitor-https.so";
+  fs::create_directories(installed.parent_path());
+  const fs::path kept = ws->dir().parent_path() / "sefaz-monitor-https.so";
+  fs::rename(beside, kept);
+  const struct {
+    const char* why;
+    const fs::path* module; // where the module is; null: nowhere
+  } k_cases[] = {
+      {"no module", nullptr},
+      {"installed library folder", &installed},
+      {"beside the executable", &beside},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    if (c.module) fs::copy_file(kept, *c.module, fs::copy_options::overwrite_existing);
+    const int before = sim_requests();
+    const CliRun run = ws->cli({"status-sefaz-cte"});
+    EXPECT_EQ(run.exit_code, 0) << run.text();
+    if (c.module) {
+      EXPECT_EQ(run.field("cStat"), "107") << run.text();
+      EXPECT_EQ(sim_requests(), before + 1);
+    } else {
+      EXPECT_NE(run.field("Error").find("Módulo de transporte HTTPS não carregado (" + beside.string() +
+                                        "): arquivo não encontrado"),
+                std::string::npos)
+          << run.text();
+      EXPECT_EQ(run.field("cStat"), k_absent);
+      EXPECT_EQ(sim_requests(), before);
+    }
+    if (c.module) fs::remove(*c.module);
+  }
+  fs::rename(kept, beside);
+}
+
 // --- Unavailable or misbehaving authorisers --------------------------------------------
 
 TEST_F(QueriesE2E, FaultProfilesGiveTheirErrorTextAndNothingCrashes) {

@@ -176,8 +176,10 @@ Workspace::Workspace(const fs::path& dir, const simtest::Pki& pki, int sim_port)
   // its own keeps them away from build/bin and from parallel tests.
   m_exe = m_dir / "sefaz-monitor";
   fs::copy_file(test::bin_dir() / "sefaz-monitor", m_exe);
-  // The printing module, found beside the executable as after an installation.
+  // The printing and transport modules, found beside the executable as after
+  // an installation.
   fs::copy_file(test::bin_dir() / "sefaz-monitor-pdf.so", m_dir / "sefaz-monitor-pdf.so");
+  fs::copy_file(test::bin_dir() / "sefaz-monitor-https.so", m_dir / "sefaz-monitor-https.so");
   sh({"python3", (source_dir() / "tools/demo/make_tables.py").string(), "--port", std::to_string(sim_port),
       "--source", (source_dir() / "src/dfe/services").string(), "--out", m_dir.string()});
   fs::create_directories(m_dir / "certificados");

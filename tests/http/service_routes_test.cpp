@@ -5,7 +5,9 @@
 
 #include "support/test_support.hpp"
 
+#include <algorithm>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 namespace http {
 namespace {
@@ -166,6 +168,87 @@ TEST(ServiceRoutes, HealthAndMetricsOnlyForAllowedClients) {
   const auto metrics = monitoring(HandleMetrics, "::1", {});
   EXPECT_EQ(metrics.status, 200);
   EXPECT_EQ(metrics.content_type, "text/plain; version=0.0.4; charset=utf-8");
+}
+
+// "/v2/exportacoes": the month's ZIP of the request's emitter folder, and the
+// request checks before anything is read.
+class ExportacaoRouteTest : public ServiceRoutesTest {
+protected:
+  void SetUp() override {
+    ServiceRoutesTest::SetUp();
+    router.AddRoute("/v2/exportacoes", HandleExportacao);
+    m_previous = std::filesystem::current_path();
+    const std::string key = "35261211222333000181570010000000011000000010";
+    dir.write("xml/0001/" + key + "-cte.xml",
+              "<cteProc xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><CTe><infCte><ide><dhEmi>"
+              "2026-12-01T09:00:00-03:00</dhEmi></ide></infCte></CTe><protCTe versao=\"4.00\"><infProt><chCTe>" +
+                  key + "</chCTe><cStat>100</cStat></infProt></protCTe></cteProc>");
+    std::filesystem::current_path(dir.path());
+  }
+  void TearDown() override {
+    std::filesystem::current_path(m_previous);
+    ServiceRoutesTest::TearDown();
+  }
+
+  test::TempDir dir;
+
+private:
+  std::filesystem::path m_previous;
+};
+
+TEST_F(ExportacaoRouteTest, AnswersTheMonthsArchive) {
+  const auto answer =
+      test::get(port, "/v2/exportacoes?emissor=11.222.333%2F0001-81&mes=2026-12", {"X-Token-Emissor: 0001"});
+  EXPECT_EQ(answer.status, 200) << answer.body;
+  EXPECT_EQ(answer.header("Content-Type"), "application/zip");
+  EXPECT_EQ(answer.header("Content-Disposition"), "attachment; filename=\"11222333000181-2026-12.zip\"");
+  EXPECT_EQ(answer.header("X-Total-Documentos"), "1");
+  EXPECT_EQ(answer.header("X-Total-Eventos"), "0");
+  EXPECT_EQ(answer.body.substr(0, 2), "PK");
+  // Another month, another emitter folder: empty archives.
+  for (const auto& [target, token] : {std::pair{"/v2/exportacoes?emissor=11222333000181&mes=2026-11", "0001"},
+                                      std::pair{"/v2/exportacoes?emissor=11222333000181&mes=2026-12", "0002"}}) {
+    const auto empty = test::get(port, target, {std::string("X-Token-Emissor: ") + token});
+    EXPECT_EQ(empty.status, 200);
+    EXPECT_EQ(empty.header("X-Total-Documentos"), "0");
+    EXPECT_EQ(empty.body.substr(0, 4), std::string("PK\x05\x06", 4)) << "an empty ZIP is its end record alone";
+  }
+  EXPECT_TRUE(std::none_of(std::filesystem::directory_iterator(std::filesystem::temp_directory_path()),
+                           std::filesystem::directory_iterator(), [](const auto& e) {
+                             return e.path().filename().string().rfind("sefaz-exportacao-", 0) == 0;
+                           }))
+      << "the temporary archive is removed";
+}
+
+TEST_F(ExportacaoRouteTest, RefusesWhatItCannotExport) {
+  const struct {
+    const char* why;
+    const char* method;
+    const char* target;
+    const char* token;
+    int status;
+    const char* error;
+  } k_cases[] = {
+      {"wrong check digits", "GET", "/v2/exportacoes?emissor=11222333000180&mes=2026-12", "0001", 400,
+       "Emissor inválido: \"11222333000180\" (informe o CNPJ do emitente em emissor=)"},
+      {"no emitter", "GET", "/v2/exportacoes?mes=2026-12", "0001", 400,
+       "Emissor inválido: \"\" (informe o CNPJ do emitente em emissor=)"},
+      {"month 13", "GET", "/v2/exportacoes?emissor=11222333000181&mes=2026-13", "0001", 400,
+       "Mês inválido: \"2026-13\" (informe mes=AAAA-MM)"},
+      {"token climbs out", "GET", "/v2/exportacoes?emissor=11222333000181&mes=2026-12", "..", 400,
+       "Token do emissor inválido: \"..\""},
+      {"not a GET", "POST", "/v2/exportacoes?emissor=11222333000181&mes=2026-12", "0001", 405,
+       "Método POST não permitido neste caminho"},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.why);
+    const auto answer =
+        test::roundtrip(port, test::request_text(c.method, c.target,
+                                                 {std::string("X-Token-Emissor: ") + c.token, "Content-Length: 0"}));
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.header("Content-Type"), "application/json");
+    EXPECT_EQ(nlohmann::json::parse(answer.body, nullptr, false).value("erro", ""), c.error) << answer.body;
+  }
 }
 
 } // namespace

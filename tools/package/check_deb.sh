@@ -22,6 +22,7 @@ echo "package: $(basename "$DEB")"
 
 dpkg-deb -c "$DEB" | awk '{print $6}' | sed 's|^\./|/|' >"$WORK/files"
 for f in /usr/bin/sefaz-monitor /usr/lib/sefaz-monitor/sefaz-monitor-pdf.so \
+         /usr/lib/sefaz-monitor/sefaz-monitor-https.so \
          /etc/sefaz-monitor/Config.ini /etc/default/sefaz-monitor \
          /lib/systemd/system/sefaz-monitor.service /usr/share/man/man1/sefaz-monitor.1.gz \
          /usr/share/doc/sefaz-monitor/copyright /usr/share/doc/sefaz-monitor/changelog.Debian.gz \

@@ -13,11 +13,14 @@
 #include <openssl/err.h>
 
 #include <mutex>
-#include <optional>
 
 namespace dfe::crypto {
 
-TDFeOpenSSL::TDFeOpenSSL() { InitializeLibraries(); }
+// OpenSSL is set up by the first operation that needs it (loading a
+// certificate, a digest, the token store), not here: every engine makes its
+// provider, and a command that never touches a certificate (a version, a
+// validation) then does not pay for loading the providers.
+TDFeOpenSSL::TDFeOpenSSL() = default;
 
 TDFeOpenSSL::~TDFeOpenSSL() { FecharCertificado(); }
 
@@ -38,6 +41,7 @@ std::string TDFeOpenSSL::DadosPFXCertificado() {
 
 void TDFeOpenSSL::CarregarCertificadoDeDadosPFX(std::string_view dados, std::string_view senha) {
   FecharCertificado();
+  InitializeLibraries();
   TCachePFX::TPar par = TCachePFX::Instancia().Abrir(dados, senha);
   m_cert = std::move(par.cert);
   m_key = std::move(par.key);
@@ -59,6 +63,7 @@ void TDFeOpenSSL::CarregarCertificadoDeNumeroSerie(std::string_view serie, std::
 
 void TDFeOpenSSL::CarregarCertificadoPublico(std::string_view base64) {
   FecharCertificado();
+  InitializeLibraries();
   std::string der;
   try {
     der = util::base64_decode(base64);
@@ -93,8 +98,8 @@ EVP_PKEY* TDFeOpenSSL::chave_privada() {
 std::string TDFeOpenSSL::CalcHash(std::string_view data, TSSLDgst dgst, bool assinar) {
   if (!assinar) return calcular_digest(data, dgst, NomeClasse());
   EVP_PKEY* key = chave_privada();
-  std::optional<std::lock_guard<std::mutex>> token_lock;
-  if (m_token) token_lock.emplace(TTokenStore::instance().mutex());
+  if (!m_token) return m_assinador.Assinar(key, data, dgst, NomeClasse());
+  const std::lock_guard<std::mutex> token_lock(TTokenStore::instance().mutex());
   return assinar_digest(key, data, dgst, NomeClasse());
 }
 
@@ -108,6 +113,7 @@ bool TDFeOpenSSL::ValidarHash(std::string_view data, TSSLDgst dgst, std::string_
 }
 
 void TDFeOpenSSL::FecharCertificado() {
+  m_assinador.Liberar();
   m_key.reset();
   m_cert.reset();
   if (!m_serie_token.empty()) TTokenStore::instance().Liberar(m_serie_token);

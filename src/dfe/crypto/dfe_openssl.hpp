@@ -2,6 +2,7 @@
 // The crypto provider of this system: PKCS#12 data through OpenSSL 3 (legacy
 // ciphers included) and the certificates of the PKCS#11 token store.
 
+#include "dfe/crypto/digest.hpp"
 #include "dfe/crypto/openssl_ptr.hpp"
 #include "dfe/crypto/ssl_crypt_class.hpp"
 
@@ -48,6 +49,7 @@ private:
   bool m_token = false;
   std::string m_serie_token; // serial loaded from the token store
   std::string m_dados_pfx;   // the PKCS#12 bytes the certificate came from
+  TAssinadorDigest m_assinador; // signing context of the loaded key (not of a token's)
 };
 
 } // namespace dfe::crypto

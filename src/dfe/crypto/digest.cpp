@@ -96,6 +96,44 @@ std::string assinar_digest(EVP_PKEY* key, std::string_view data, TSSLDgst dgst, 
   return signature;
 }
 
+std::string TAssinadorDigest::Assinar(EVP_PKEY* key, std::string_view data, TSSLDgst dgst,
+                                      std::string_view classe) {
+  const EVP_MD* md = algoritmo(dgst, classe);
+  unsigned char hash[EVP_MAX_MD_SIZE];
+  unsigned int hash_len = 0;
+  if (EVP_Digest(data.data(), data.size(), hash, &hash_len, md, nullptr) != 1) falha_passo("EVP_Digest");
+  const int tamanho = EVP_PKEY_get_size(key);
+  if (tamanho <= 0) falha_passo("EVP_PKEY_get_size");
+  std::lock_guard lock(m_mutex);
+  if (!m_ctx || m_key != key || m_dgst != dgst) {
+    m_ctx.reset();
+    m_key = nullptr;
+    PKeyCtxPtr ctx{EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr)};
+    if (!ctx || EVP_PKEY_sign_init(ctx.get()) != 1) falha_passo("EVP_PKEY_sign_init");
+    if (EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA && EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1)
+      falha_passo("EVP_PKEY_CTX_set_rsa_padding");
+    if (EVP_PKEY_CTX_set_signature_md(ctx.get(), md) != 1) falha_passo("EVP_PKEY_CTX_set_signature_md");
+    m_ctx = std::move(ctx);
+    m_key = key;
+    m_dgst = dgst;
+  }
+  size_t len = static_cast<size_t>(tamanho);
+  std::string signature(len, '\0');
+  if (EVP_PKEY_sign(m_ctx.get(), reinterpret_cast<unsigned char*>(signature.data()), &len, hash, hash_len) != 1) {
+    m_ctx.reset();
+    m_key = nullptr;
+    falha_passo("EVP_PKEY_sign");
+  }
+  signature.resize(len);
+  return signature;
+}
+
+void TAssinadorDigest::Liberar() {
+  std::lock_guard lock(m_mutex);
+  m_ctx.reset();
+  m_key = nullptr;
+}
+
 bool verificar_assinatura(EVP_PKEY* key, std::string_view data, TSSLDgst dgst, std::string_view signature,
                           std::string_view classe) {
   const EVP_MD* md = algoritmo(dgst, classe);

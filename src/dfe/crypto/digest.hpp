@@ -3,8 +3,9 @@
 
 #include "dfe/crypto/certificado.hpp"
 
-#include <openssl/types.h>
+#include "dfe/crypto/openssl_ptr.hpp"
 
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,25 @@ std::string calcular_digest(std::string_view data, TSSLDgst dgst, std::string_vi
 // of `data` made with `key`. Same digest errors; a failing step gives
 // "<step> , erro: $<library text>".
 std::string assinar_digest(EVP_PKEY* key, std::string_view data, TSSLDgst dgst, std::string_view classe);
+
+// Signs as assinar_digest does, keeping the signing context of the last key
+// and digest between calls: preparing it (looking the key's operations up,
+// setting the padding) is not part of the RSA operation and was repeated on
+// every signature. The context holds a reference to its key, so a key freed
+// elsewhere is never used through it. Safe to share between threads.
+class TAssinadorDigest {
+public:
+  std::string Assinar(EVP_PKEY* key, std::string_view data, TSSLDgst dgst, std::string_view classe);
+  // Drops the kept context (and its reference to the key).
+  void Liberar();
+
+private:
+  std::mutex m_mutex;
+  PKeyCtxPtr m_ctx;
+  EVP_PKEY* m_key = nullptr;
+  TSSLDgst m_dgst = TSSLDgst::dgstSHA1;
+};
+
 // Whether `signature` is the signature of `data` under the public `key`.
 bool verificar_assinatura(EVP_PKEY* key, std::string_view data, TSSLDgst dgst, std::string_view signature,
                           std::string_view classe);

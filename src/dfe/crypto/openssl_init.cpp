@@ -3,9 +3,9 @@
 #include "dfe/crypto/messages.hpp"
 #include "dfe/dfe_exception.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/provider.h>
-#include <openssl/ssl.h>
 
 #include <mutex>
 #include <string>
@@ -16,7 +16,9 @@ void InitializeLibraries() {
   static std::once_flag once;
   static bool loaded = false;
   std::call_once(once, [] {
-    OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
+    // Only the crypto library: the TLS library belongs to the transport
+    // module, which sets it up itself (libcurl does on its first use).
+    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
     // Loading any provider explicitly switches off the implicit default one,
     // so both are loaded; they stay loaded until the process ends.
     OSSL_PROVIDER* def = OSSL_PROVIDER_load(nullptr, "default");

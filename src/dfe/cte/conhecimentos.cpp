@@ -58,6 +58,8 @@ void Conhecimento::SetXmlOriginal(std::string_view xml) { SetXmlOriginal(xml::Co
 void Conhecimento::SetXmlOriginal(std::string&& utf8) {
   m_xmlOriginal = std::move(utf8);
   m_assinado = util::contains_ci(m_xmlOriginal, "<signature");
+  m_assinado_com.clear();
+  m_validado = false;
 }
 
 bool Conhecimento::LerXml(std::string_view xml) {
@@ -108,8 +110,18 @@ const std::string& Conhecimento::XmlAssinado() {
 void Conhecimento::Assinar() {
   TDFeSSL& ssl = m_engine.SSL();
   ssl.ConferirCNPJCertificado(CTe.emit.CNPJ);
+  const std::string assinante = AssinanteAtual(ssl);
+  const std::string assinado_com = std::move(m_assinado_com);
+  const bool validado = m_validado;
+  const std::string anterior = assinado_com.empty() ? std::string() : m_xmlOriginal;
   // What is signed is always the writer's output for the current model.
   const std::string xml = xml::ConverterParaUtf8(GerarXml());
+  if (!assinante.empty() && assinado_com == assinante && xml == anterior) {
+    // Signed (and saved) already, with this certificate, from this model.
+    m_assinado_com = assinado_com;
+    m_validado = validado;
+    return;
+  }
   const TLeiauteCTe& leiaute = LeiauteCTe(CTe);
   SetXmlOriginal(ssl.Assinar(xml, std::string(leiaute.raiz), "infCte"));
   LerAssinatura(m_xmlOriginal, CTe.signature);
@@ -119,14 +131,19 @@ void Conhecimento::Assinar() {
   // read back; the signature covers infCte only and stays valid.
   GerarXml();
   const TConfiguracoesCTe& conf = m_engine.Configuracoes();
+  bool salvo = true; // a failure a log hook handled is tried again next time
   if (conf.Arquivos().Salvar() && !conf.Arquivos().SalvarApenasCTeProcessados()) {
     const std::string destino = NomeArquivo.empty() ? NomeArquivoCompleto() : NomeArquivo;
     if (!ArquivoProcessado(destino, leiaute.proc))
-      m_engine.SalvarArquivoXml(destino, m_xmlOriginal, {}, ConteudoUtf8::sim);
+      salvo = m_engine.SalvarArquivoXml(destino, m_xmlOriginal, {}, ConteudoUtf8::sim);
   }
+  if (salvo)
+    m_assinado_com = AssinanteAtual(ssl);
 }
 
 void Conhecimento::Validar() {
+  if (m_validado)
+    return;
   const std::string& texto = m_xmlOriginal;
   const std::string ns = m_engine.NamespaceDFe();
   const TVersaoCTe versao_leiaute = VersaoLeiaute(CTe);
@@ -160,6 +177,7 @@ void Conhecimento::Validar() {
   const std::string arquivo = m_engine.ArquivoSchema(raiz, versao);
   if (const auto r = ssl.Validar(documento, arquivo); !r.ok)
     falha_validacao(msg::k_falha_dados, r.errors);
+  m_validado = true;
 }
 
 namespace {

@@ -106,6 +106,13 @@ private:
   IDACTE* const& m_dacte;
   std::string m_xmlOriginal;
   bool m_assinado = false; // XmlOriginal holds a signature
+  // Signing the unchanged model again (a transmission signs and validates
+  // what its command already did) gives the text XmlOriginal holds: it is
+  // then neither signed, validated nor saved again. Set by Assinar (the
+  // certificate and digest it signed with) and by a Validar that passed;
+  // any other change of XmlOriginal clears both.
+  std::string m_assinado_com;
+  bool m_validado = false;
 };
 
 class TConhecimentos {

@@ -45,6 +45,8 @@ void Manifesto::SetXmlOriginal(std::string_view xml) { SetXmlOriginal(xml::Conve
 void Manifesto::SetXmlOriginal(std::string&& utf8) {
   m_xmlOriginal = std::move(utf8);
   m_assinado = util::contains_ci(m_xmlOriginal, "<signature");
+  m_assinado_com.clear();
+  m_validado = false;
 }
 
 bool Manifesto::LerXml(std::string_view xml) {
@@ -95,8 +97,18 @@ const std::string& Manifesto::XmlAssinado() {
 void Manifesto::Assinar() {
   TDFeSSL& ssl = m_engine.SSL();
   ssl.ConferirCNPJCertificado(MDFe.emit.CNPJ);
+  const std::string assinante = AssinanteAtual(ssl);
+  const std::string assinado_com = std::move(m_assinado_com);
+  const bool validado = m_validado;
+  const std::string anterior = assinado_com.empty() ? std::string() : m_xmlOriginal;
   // What is signed is always the writer's output for the current model.
   const std::string xml = xml::ConverterParaUtf8(GerarXml());
+  if (!assinante.empty() && assinado_com == assinante && xml == anterior) {
+    // Signed (and saved) already, with this certificate, from this model.
+    m_assinado_com = assinado_com;
+    m_validado = validado;
+    return;
+  }
   SetXmlOriginal(ssl.Assinar(xml, "MDFe", "infMDFe"));
   LerAssinatura(m_xmlOriginal, MDFe.signature);
   MDFe.infMDFeSupl.qrCodMDFe =
@@ -105,14 +117,19 @@ void Manifesto::Assinar() {
   // read back; the signature covers infMDFe only and stays valid.
   GerarXml();
   const TConfiguracoesMDFe& conf = m_engine.Configuracoes();
+  bool salvo = true; // a failure a log hook handled is tried again next time
   if (conf.Arquivos().Salvar() && !conf.Arquivos().SalvarApenasMDFeProcessados()) {
     const std::string destino = NomeArquivo.empty() ? NomeArquivoCompleto() : NomeArquivo;
     if (!ArquivoProcessado(destino, "mdfeProc"))
-      m_engine.SalvarArquivoXml(destino, m_xmlOriginal, {}, ConteudoUtf8::sim);
+      salvo = m_engine.SalvarArquivoXml(destino, m_xmlOriginal, {}, ConteudoUtf8::sim);
   }
+  if (salvo)
+    m_assinado_com = AssinanteAtual(ssl);
 }
 
 void Manifesto::Validar() {
+  if (m_validado)
+    return;
   const std::string& texto = m_xmlOriginal;
   const std::string ns = m_engine.NamespaceDFe();
   const std::string documento = ExtrairDocumento(texto, "MDFe", ns);
@@ -133,6 +150,7 @@ void Manifesto::Validar() {
   const std::string esquema = m_engine.ArquivoSchema("MDFe", versao);
   if (const auto r = ssl.Validar(documento, esquema); !r.ok)
     falha_validacao(msg::k_falha_dados, r.errors);
+  m_validado = true;
 }
 
 void Manifesto::falha_validacao(const char* prefixo, const std::string& mensagem) {

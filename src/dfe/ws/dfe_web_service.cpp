@@ -6,6 +6,7 @@
 #include "dfe/ws/soap.hpp"
 #include "util/codepage.hpp"
 #include "util/text.hpp"
+#include "util/text_search.hpp"
 
 #include <cstdio>
 
@@ -215,7 +216,7 @@ void TDFeWebService::GuardarEnvio() {
   // Calls in the same second share the prefix: a taken name gets "-2", "-3"
   // ..., and the call's other files try the number its request took first.
   if (m_engine.SalvarRequisicoes()) {
-    const bool assinado = util::fold_case(DadosMsg).find("<signature") != std::string::npos;
+    const bool assinado = util::contains_ci(DadosMsg, "<signature");
     m_numero_arquivos = m_engine.SalvarArquivoTroca(m_prefixo + "-" + SufixoEnvio + ".xml", DadosMsg, assinado, 1);
   }
   if (m_engine.SalvarEnvelopes())
@@ -251,7 +252,7 @@ void TDFeWebService::Transmitir() {
   }
   const bool conteudo_xml =
       TipoConteudo.empty() || util::fold_case(TipoConteudo).find("xml") != std::string::npos;
-  if (conteudo_xml && util::fold_case(Envelope).find("<signature") == std::string::npos) {
+  if (conteudo_xml && !util::contains_ci(Envelope, "<signature")) {
     Envelope = ParaEnvioUTF8(Envelope);
   }
   m_enviado = true;

@@ -12,5 +12,9 @@ inline constexpr std::string_view k_falha_sessao = "Falha abrindo Sessão HTTP. 
 inline constexpr std::string_view k_falha_certificado = "Falha ajustando certificado na Conexão. %s";
 inline constexpr std::string_view k_falha_cabecalho = "Falha ajustando o Cabeçalho da Requisição. %s";
 inline constexpr std::string_view k_resposta_grande = "Resposta do servidor maior que o limite de %d bytes";
+// The transport module could not be loaded: where it was looked for first, and why.
+inline constexpr std::string_view k_modulo_https_ausente = "Módulo de transporte HTTPS não carregado (%s): %e";
+inline constexpr std::string_view k_modulo_https_nao_encontrado = "arquivo não encontrado";
+inline constexpr std::string_view k_modulo_https_outra_versao = "o módulo não é da versão %s";
 
 } // namespace dfe::ws::msg

@@ -211,6 +211,7 @@ XmlNodePtr nova_assinatura(const std::string& uri, const PerfilAssinatura& p) {
 }
 
 bool quebra(char c) { return c == '\n' || c == '\r'; }
+bool e_branco(char c) { return c == ' ' || c == '\t' || quebra(c); }
 
 // Line breaks in text nodes made only of blanks stand between elements: they
 // are dropped from the tree before signing, so the text written without them
@@ -219,12 +220,14 @@ void remover_quebras_entre_elementos(xmlNode* node) {
   for (xmlNode* n = node->children; n; n = n->next) {
     if (n->type == XML_ELEMENT_NODE) {
       remover_quebras_entre_elementos(n);
-    } else if (n->type == XML_TEXT_NODE && n->content) {
+    } else if (n->type == XML_TEXT_NODE && n->content && e_branco(static_cast<char>(n->content[0]))) {
+      // (A value that starts with a visible character is not looked through.)
       std::string_view value = texto(n->content);
       if (value.find_first_of("\r\n") == std::string_view::npos ||
           value.find_first_not_of(" \t\r\n") != std::string_view::npos)
         continue;
       std::string kept;
+      kept.reserve(value.size());
       for (char c : value)
         if (!quebra(c)) kept += c;
       xmlNodeSetContent(n, bx(kept.c_str()));
@@ -278,18 +281,22 @@ std::string serializar(xmlDoc* doc) {
   if (!save) erro(msg::k_erro_selecionar);
   xmlSaveDoc(save, doc);
   xmlSaveClose(save);
-  std::string out(texto(xmlBufferContent(buffer.get())), static_cast<size_t>(xmlBufferLength(buffer.get())));
-  // What is left between elements: the break after the declaration and the final one.
-  if (out.rfind("<?xml", 0) == 0) {
-    size_t end = out.find("?>");
-    if (end != std::string::npos) {
-      size_t after = end + 2;
-      size_t n = after;
-      while (n < out.size() && quebra(out[n])) ++n;
-      out.erase(after, n - after);
+  std::string_view text(texto(xmlBufferContent(buffer.get())), static_cast<size_t>(xmlBufferLength(buffer.get())));
+  // What is left between elements: the break after the declaration and the
+  // final one. The text is copied once, without them.
+  std::string_view declaracao;
+  if (text.starts_with("<?xml")) {
+    size_t end = text.find("?>");
+    if (end != std::string_view::npos) {
+      declaracao = text.substr(0, end + 2);
+      text.remove_prefix(end + 2);
+      while (!text.empty() && quebra(text.front())) text.remove_prefix(1);
     }
   }
-  while (!out.empty() && quebra(out.back())) out.pop_back();
+  while (!text.empty() && quebra(text.back())) text.remove_suffix(1);
+  std::string out;
+  out.reserve(declaracao.size() + text.size());
+  out.append(declaracao).append(text);
   return out;
 }
 

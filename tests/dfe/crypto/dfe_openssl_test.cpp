@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <memory>
 
 using namespace dfe::crypto;
 namespace pki = test::pki;
@@ -206,6 +207,34 @@ TEST(TDFeOpenSSL, AssinaturaRsaConfereComChavePublica) {
     EXPECT_FALSE(publico.ValidarHash("documentO", dgst, sig, true));
     EXPECT_EQ(mensagem_de([&] { publico.CalcHash("x", dgst, true); }), msg::k_chave_nao_definida);
   }
+}
+
+// The signing context is kept between signatures: it must follow the loaded
+// key and the digest, never sign with the one of a previous certificate.
+TEST(TDFeOpenSSL, ContextoDeAssinaturaSegueChaveEDigest) {
+  const auto& c = pki::conjunto();
+  TDFeOpenSSL p;
+  const auto publico_de = [](TDFeOpenSSL& origem) {
+    auto publico = std::make_unique<TDFeOpenSSL>();
+    publico->CarregarCertificadoPublico(origem.LerDadosCarregados().CertificadoBase64);
+    return publico;
+  };
+  p.CarregarCertificadoDeDadosPFX(pki::pkcs12(c.empresa, "s"), "s");
+  const auto empresa = publico_de(p);
+  const std::string sha1 = p.CalcHash("documento", TSSLDgst::dgstSHA1, true);
+  const std::string sha256 = p.CalcHash("documento", TSSLDgst::dgstSHA256, true);
+  EXPECT_TRUE(empresa->ValidarHash("documento", TSSLDgst::dgstSHA1, sha1, true));
+  EXPECT_TRUE(empresa->ValidarHash("documento", TSSLDgst::dgstSHA256, sha256, true));
+  EXPECT_EQ(p.CalcHash("documento", TSSLDgst::dgstSHA1, true), sha1) << "back to the first digest";
+
+  p.CarregarCertificadoDeDadosPFX(pki::pkcs12(c.pessoa_fisica, "t"), "t");
+  const auto pessoa = publico_de(p);
+  const std::string outra = p.CalcHash("documento", TSSLDgst::dgstSHA1, true);
+  EXPECT_TRUE(pessoa->ValidarHash("documento", TSSLDgst::dgstSHA1, outra, true));
+  EXPECT_FALSE(empresa->ValidarHash("documento", TSSLDgst::dgstSHA1, outra, true));
+
+  p.FecharCertificado();
+  EXPECT_EQ(mensagem_de([&] { p.CalcHash("documento", TSSLDgst::dgstSHA1, true); }), msg::k_certificado_sem_crypto);
 }
 
 TEST(TDFeOpenSSL, CredencialParaOTransporte) {

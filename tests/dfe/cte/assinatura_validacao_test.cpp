@@ -93,6 +93,37 @@ TEST(AssinaturaCTe, XmlAssinadoAssinaQuandoVazio) {
   EXPECT_EQ(item.XmlAssinado(), xml) << "signed once";
 }
 
+// A transmission signs and validates again what its command did: the
+// unchanged model is not signed or saved a second time, but any change of
+// the model is signed (and saved) anew, never sent under the old signature.
+TEST(AssinaturaCTe, AssinaDeNovoSoOQueMudou) {
+  Motor m;
+  ASSERT_TRUE(m.c.CarregarXml(test::amostra("cte-rodoviario-nao-assinado.xml")));
+  Conhecimento& item = m.c.Item(0);
+  item.CTe.emit.CNPJ = k_emitente;
+  m.c.AssinarTodos();
+  m.c.ValidarTodos();
+  const std::string primeiro = item.XmlAssinadoAtual();
+  const std::string digest = item.CTe.signature.DigestValue;
+  ASSERT_EQ(test::read_file(item.NomeArquivoCompleto()), primeiro);
+
+  fs::remove(item.NomeArquivoCompleto());
+  m.c.AssinarTodos();
+  m.c.ValidarTodos();
+  EXPECT_EQ(item.XmlAssinadoAtual(), primeiro);
+  EXPECT_FALSE(fs::exists(item.NomeArquivoCompleto())) << "the same text is not saved twice";
+
+  item.CTe.ide.natOp = "OUTRA NATUREZA DA OPERACAO";
+  m.c.AssinarTodos();
+  const std::string segundo = item.XmlAssinadoAtual();
+  EXPECT_NE(segundo.find("<natOp>OUTRA NATUREZA DA OPERACAO</natOp>"), std::string::npos);
+  EXPECT_NE(item.CTe.signature.DigestValue, digest);
+  std::string erro;
+  EXPECT_TRUE(test::xmlsec_confere(segundo, k_infcte, &erro)) << erro;
+  EXPECT_EQ(test::read_file(item.NomeArquivoCompleto()), segundo);
+  EXPECT_NO_THROW(m.c.ValidarTodos());
+}
+
 TEST(AssinaturaCTe, CNPJDoEmitenteConfereComOCertificado) {
   const struct {
     const char* cnpj;
