@@ -159,7 +159,7 @@ void incluir_documento(TFilaJobs& f, TRequest& request, TResponse& response) {
   novo.faixa = p.faixa;
   novo.corpo = request.GetBody();
   novo.conteudo = p.assinado;
-  novo.configuracao = ConfiguracaoDosCabecalhos(request.GetHeaders());
+  novo.configuracao = ConfiguracaoDosCabecalhos(request.GetHeaders(), f.Cofre());
   incluir(f, request, response, std::move(novo));
 }
 
@@ -278,7 +278,7 @@ void HandleEventosV2(TRequest& request, TResponse& response) {
   novo.faixa = jobs::FaixaDaChave(chave, configuracoes->GetAmbiente());
   novo.corpo = request.GetBody();
   novo.conteudo = pedido.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  novo.configuracao = ConfiguracaoDosCabecalhos(request.GetHeaders());
+  novo.configuracao = ConfiguracaoDosCabecalhos(request.GetHeaders(), f->Cofre());
   incluir(*f, request, response, std::move(novo));
 }
 
