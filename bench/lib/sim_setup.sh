@@ -63,6 +63,8 @@ sim_start() {
 app_start() {
   mkdir -p "$WORK/app/certificados"
   cp "$BIN/sefaz-monitor" "$WORK/app/"
+  # The modules it loads on first use (HTTPS transport, printing) sit beside it.
+  cp "$BIN"/sefaz-monitor-*.so "$WORK/app/"
   python3 "$ROOT/tools/demo/make_tables.py" --port "$SIM_PORT" --source "$ROOT/src/dfe/services" --out "$WORK/app"
   cp "$WORK/pki/empresa.pfx" "$WORK/app/certificados/BENCH.pfx"
   ln -s "$SHARED/schemas" "$WORK/app/Schemas"
