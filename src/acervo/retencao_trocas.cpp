@@ -1,6 +1,8 @@
 #include "acervo/retencao_trocas.hpp"
 
-#include <array>
+#include "dfe/ws/sufixos_troca.hpp"
+
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -9,12 +11,6 @@ namespace acervo {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The suffixes the web services save their request and answer under.
-constexpr std::array<std::string_view, 16> k_sufixos = {
-    "ped-sta", "sta", "ped-sit", "sit", "env-lot", "rec", "ped-rec", "pro-rec",
-    "ped-eve", "eve", "ped-cad", "cad", "ped-cons", "cons", "ped-inu", "inu",
-};
 
 bool alfanumerico(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool digitos(std::string_view t) {
@@ -69,10 +65,8 @@ bool ArquivoDeTroca(std::string_view nome) {
     nome = nome.substr(0, ultimo);
   if (nome.size() > 5 && nome.substr(nome.size() - 5) == "-soap")
     nome.remove_suffix(5);
-  for (const std::string_view sufixo : k_sufixos)
-    if (nome == sufixo)
-      return true;
-  return false;
+  return std::any_of(dfe::ws::troca::k_todos.begin(), dfe::ws::troca::k_todos.end(),
+                     [&](const auto& s) { return nome == s.envio || nome == s.resposta; });
 }
 
 TResumoRetencao ExpurgarTrocas(const fs::path& pasta_xml, int dias, fs::file_time_type agora) {

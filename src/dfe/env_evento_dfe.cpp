@@ -1,4 +1,5 @@
 #include "dfe/env_evento_dfe.hpp"
+#include "dfe/ws/sufixos_troca.hpp"
 
 #include "dfe/chave_acesso.hpp"
 #include "dfe/uf.hpp"
@@ -52,8 +53,8 @@ TEnvEventoDFe::TEnvEventoDFe(ws::IEngineWebService& engine, const ws::TModeloWS&
 
 void TEnvEventoDFe::Limpar() {
   TDFeWebService::Limpar();
-  SufixoEnvio = "ped-eve";
-  SufixoResposta = "eve";
+  SufixoEnvio = dfe::ws::troca::k_evento.envio;
+  SufixoResposta = dfe::ws::troca::k_evento.resposta;
   cStat = 0;
   xMotivo.clear();
   tpAmb = 0;

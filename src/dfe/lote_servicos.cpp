@@ -1,4 +1,5 @@
 #include "dfe/lote_servicos.hpp"
+#include "dfe/ws/sufixos_troca.hpp"
 
 #include "dfe/dfe_configuracoes.hpp"
 #include "dfe/messages.hpp"
@@ -133,8 +134,8 @@ TRecepcaoDFe::TRecepcaoDFe(ws::IEngineWebService& engine, const ws::TModeloWS& m
 
 void TRecepcaoDFe::Limpar() {
   TDFeWebService::Limpar();
-  SufixoEnvio = "env-lot";
-  SufixoResposta = "rec";
+  SufixoEnvio = dfe::ws::troca::k_lote.envio;
+  SufixoResposta = dfe::ws::troca::k_lote.resposta;
   Retorno = TretEnvDFe{};
 }
 
@@ -221,8 +222,8 @@ TRetRecepcaoDFe::TRetRecepcaoDFe(ws::IEngineWebService& engine, const ws::TModel
 
 void TRetRecepcaoDFe::Limpar() {
   TDFeWebService::Limpar();
-  SufixoEnvio = "ped-rec";
-  SufixoResposta = "pro-rec";
+  SufixoEnvio = dfe::ws::troca::k_recibo.envio;
+  SufixoResposta = dfe::ws::troca::k_recibo.resposta;
   // Undo what the previous answer wrote into the loaded documents.
   for (const TProtDFe& p : RetornoConsulta.ProtDFe)
     for (std::size_t i = 0; i < m_documentos.Quantidade(); ++i)

@@ -6,6 +6,7 @@
 #include "http/fila_jobs.hpp"
 #include "http/header_config.hpp"
 #include "http/messages_jobs.hpp"
+#include "http/respostas_v2.hpp"
 
 #include "dfe/chave_acesso.hpp"
 #include "dispatcher/documento_fiscal.hpp"
@@ -20,7 +21,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <sstream>
 
 namespace http {
 
@@ -35,21 +35,10 @@ constexpr long long k_pagina_padrao = 100;
 constexpr long long k_max_pagina = 500;
 constexpr std::size_t k_max_idempotencia = 200;
 
-void responder(TResponse& response, int status, const json& corpo) {
-  response.SetStatus(status);
-  response.SetContentType("application/json");
-  response.SetBodyStream(std::make_unique<std::stringstream>(
-      corpo.dump(-1, ' ', true, json::error_handler_t::replace)));
-}
-
-void erro(TResponse& response, int status, const std::string& texto) {
-  responder(response, status, json{{"erro", hide_server_paths(texto)}});
-}
-
 TFilaJobs* fila(TResponse& response) {
   TFilaJobs* f = FilaJobs.load();
   if (!f)
-    erro(response, 503, std::string(messages::k_fila_indisponivel));
+    ResponderErro(response, 503, std::string(messages::k_fila_indisponivel));
   return f;
 }
 
@@ -89,7 +78,7 @@ bool parametro(TRequest& request, TResponse& response, const char* nome, long lo
     return true;
   long long n = 0;
   if (!util::parse_int(texto, n) || n < minimo || n > maximo) {
-    erro(response, 400, fmt::format(fmt::runtime(messages::k_parametro_invalido), nome, texto));
+    ResponderErro(response, 400, fmt::format(fmt::runtime(messages::k_parametro_invalido), nome, texto));
     return false;
   }
   valor = n;
@@ -119,7 +108,7 @@ void incluir(TFilaJobs& f, TRequest& request, TResponse& response, jobs::TJob no
                           r.job.idempotencia);
     json corpo = json_do_job(r.job);
     corpo["erro"] = texto;
-    responder(response, 409, corpo);
+    ResponderJson(response, 409, corpo);
     return;
   }
   if (r.resultado == jobs::TInclusao::criado)
@@ -130,25 +119,25 @@ void incluir(TFilaJobs& f, TRequest& request, TResponse& response, jobs::TJob no
             job.id, std::chrono::steady_clock::now() + std::chrono::seconds(aguardar)))
       job = std::move(*atual);
   const bool final = jobs::EstadoFinal(job.estado);
-  responder(response, r.resultado == jobs::TInclusao::criado && !final ? 202 : 200,
+  ResponderJson(response, r.resultado == jobs::TInclusao::criado && !final ? 202 : 200,
             json_do_job(job));
 }
 
 void incluir_documento(TFilaJobs& f, TRequest& request, TResponse& response) {
   const std::string idempotencia = FindValue(request.GetHeaders(), "Idempotency-Key");
   if (!idempotencia.empty() && !idempotencia_valida(idempotencia))
-    return erro(response, 400, std::string(messages::k_idempotencia_invalida));
+    return ResponderErro(response, 400, std::string(messages::k_idempotencia_invalida));
   auto configuracoes = std::make_shared<THttpHeaderConfig>(request.GetHeaders());
   jobs::TDocumentoPreparado p;
   try {
     p = jobs::PrepararDocumento(configuracoes, request.GetBody());
   } catch (const jobs::EDocumentoRecusado& e) {
-    return erro(response, 422, e.what());
+    return ResponderErro(response, 422, hide_server_paths(e.what()));
   } catch (const dispatcher::EFalhaValidacao& e) {
-    return erro(response, 422,
-                fmt::format(fmt::runtime(messages::k_falha_validacao), e.Detalhe));
+    return ResponderErro(response, 422,
+                         hide_server_paths(fmt::format(fmt::runtime(messages::k_falha_validacao), e.Detalhe)));
   } catch (const std::exception& e) {
-    return erro(response, 422, e.what());
+    return ResponderErro(response, 422, hide_server_paths(e.what()));
   }
   jobs::TJob novo;
   novo.idempotencia = idempotencia.empty() ? p.chave : idempotencia;
@@ -184,45 +173,27 @@ void listar(TFilaJobs& f, TRequest& request, TResponse& response) {
     corpo["proxima_pagina"] = std::to_string(jobs[n - 1].id);
   else
     corpo["proxima_pagina"] = nullptr;
-  responder(response, 200, corpo);
-}
-
-// True when the path is `k_prefixo` followed by exactly `segmentos` more.
-bool caminho_exato(TRequest& request, std::size_t segmentos) {
-  const std::string& path = request.GetPath();
-  std::string resto = path.substr(std::min(path.size(), std::string(k_prefixo).size()));
-  while (!resto.empty() && resto.back() == '/')
-    resto.pop_back();
-  return static_cast<std::size_t>(std::count(resto.begin(), resto.end(), '/')) == segmentos &&
-         (segmentos == 0 ? resto.empty() : resto.front() == '/');
-}
-
-bool metodo(TRequest& request, TResponse& response, std::string_view aceito) {
-  if (request.GetMethod() == aceito)
-    return true;
-  erro(response, 405,
-       fmt::format(fmt::runtime(messages::k_metodo_nao_aceito), request.GetMethod(), request.GetPath()));
-  return false;
+  ResponderJson(response, 200, corpo);
 }
 
 } // namespace
 
 void HandleDocumentosV2(TRequest& request, TResponse& response) {
-  if (!caminho_exato(request, 0))
-    return erro(response, 404, fmt::format(fmt::runtime(messages::k_rota_inexistente), request.GetPath()));
+  if (!CaminhoExato(request, k_prefixo, 0))
+    return ResponderErro(response, 404, fmt::format(fmt::runtime(messages::k_rota_inexistente), request.GetPath()));
   TFilaJobs* f = fila(response);
   if (!f)
     return;
   if (request.GetMethod() == "POST")
     return incluir_documento(*f, request, response);
-  if (metodo(request, response, "GET"))
+  if (ExigirMetodo(request, response, "GET"))
     listar(*f, request, response);
 }
 
 void HandleDocumentoV2(TRequest& request, TResponse& response) {
-  if (!caminho_exato(request, 1))
-    return erro(response, 404, fmt::format(fmt::runtime(messages::k_rota_inexistente), request.GetPath()));
-  if (!metodo(request, response, "GET"))
+  if (!CaminhoExato(request, k_prefixo, 1))
+    return ResponderErro(response, 404, fmt::format(fmt::runtime(messages::k_rota_inexistente), request.GetPath()));
+  if (!ExigirMetodo(request, response, "GET"))
     return;
   TFilaJobs* f = fila(response);
   if (!f)
@@ -230,32 +201,32 @@ void HandleDocumentoV2(TRequest& request, TResponse& response) {
   const std::string chave = dispatcher::ArgumentoMaiusculo(request.GetPathParam("chave"));
   const auto job = f->Armazem().BuscarDocumento(chave);
   if (!job)
-    return erro(response, 404, fmt::format(fmt::runtime(messages::k_job_inexistente), chave));
+    return ResponderErro(response, 404, fmt::format(fmt::runtime(messages::k_job_inexistente), chave));
   json corpo = json_do_job(*job);
   json eventos = json::array();
   for (const auto& e : f->Armazem().EventosDaChave(chave))
     eventos.push_back(json_do_job(e));
   corpo["eventos"] = std::move(eventos);
-  responder(response, 200, corpo);
+  ResponderJson(response, 200, corpo);
 }
 
 void HandleEventosV2(TRequest& request, TResponse& response) {
-  if (!caminho_exato(request, 2))
-    return erro(response, 404, fmt::format(fmt::runtime(messages::k_rota_inexistente), request.GetPath()));
-  if (!metodo(request, response, "POST"))
+  if (!CaminhoExato(request, k_prefixo, 2))
+    return ResponderErro(response, 404, fmt::format(fmt::runtime(messages::k_rota_inexistente), request.GetPath()));
+  if (!ExigirMetodo(request, response, "POST"))
     return;
   TFilaJobs* f = fila(response);
   if (!f)
     return;
   const std::string idempotencia = FindValue(request.GetHeaders(), "Idempotency-Key");
   if (!idempotencia.empty() && !idempotencia_valida(idempotencia))
-    return erro(response, 400, std::string(messages::k_idempotencia_invalida));
+    return ResponderErro(response, 400, std::string(messages::k_idempotencia_invalida));
   const std::string chave = dispatcher::ArgumentoMaiusculo(request.GetPathParam("chave"));
   nlohmann::json pedido;
   try {
     pedido = dispatcher::LerObjetoJson(request.GetBody());
   } catch (const std::exception& e) {
-    return erro(response, 400, e.what());
+    return ResponderErro(response, 400, hide_server_paths(e.what()));
   }
   const auto membro_chave = pedido.find("chave");
   const bool chave_diferente =
@@ -263,7 +234,7 @@ void HandleEventosV2(TRequest& request, TResponse& response) {
       (!membro_chave->is_string() ||
        dispatcher::ArgumentoMaiusculo(membro_chave->get<std::string>()) != chave);
   if (!dfe::ChaveAcessoValida(chave) || chave_diferente || !pedido.contains("tpEvento"))
-    return erro(response, 400, std::string(messages::k_evento_invalido));
+    return ResponderErro(response, 400, std::string(messages::k_evento_invalido));
   pedido["chave"] = chave;
   auto configuracoes = std::make_shared<THttpHeaderConfig>(request.GetHeaders());
   jobs::TJob novo;

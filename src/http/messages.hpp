@@ -70,7 +70,6 @@ inline constexpr std::string_view k_erro_abrir_arquivo =
     "Não foi possível abrir o arquivo \"{}\": {}";
 
 // "/v2/exportacoes": the month's archive of an emitter.
-inline constexpr std::string_view k_metodo_nao_permitido = "Método {} não permitido neste caminho";
 inline constexpr std::string_view k_exportacao_emissor_invalido =
     "Emissor inválido: \"{}\" (informe o CNPJ do emitente em emissor=)";
 inline constexpr std::string_view k_exportacao_mes_invalido = "Mês inválido: \"{}\" (informe mes=AAAA-MM)";

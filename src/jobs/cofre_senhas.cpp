@@ -1,6 +1,7 @@
 #include "jobs/cofre_senhas.hpp"
 
 #include "jobs/armazem_jobs.hpp"
+#include "util/arquivo.hpp"
 #include "util/base64.hpp"
 
 #include <fmt/format.h>
@@ -25,21 +26,6 @@ constexpr std::size_t k_tag = 16;
 
 using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-class TDescritor {
-public:
-  explicit TDescritor(int fd) : m_fd(fd) {}
-  ~TDescritor() {
-    if (m_fd >= 0)
-      ::close(m_fd);
-  }
-  TDescritor(const TDescritor&) = delete;
-  TDescritor& operator=(const TDescritor&) = delete;
-  int Get() const { return m_fd; }
-
-private:
-  int m_fd;
-};
-
 [[noreturn]] void falha(const std::filesystem::path& arquivo, const std::string& motivo) {
   throw EArmazemJobs(fmt::format("Chave das senhas da fila ({}): {}", arquivo.filename().string(), motivo));
 }
@@ -48,26 +34,26 @@ private:
 void criar_chave(const std::filesystem::path& arquivo, std::array<unsigned char, 32>& chave) {
   if (RAND_bytes(chave.data(), static_cast<int>(chave.size())) != 1)
     falha(arquivo, "gerador aleatório indisponível");
-  const TDescritor fd(::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (fd.Get() < 0)
+  const util::Descriptor fd(::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (fd.get() < 0)
     falha(arquivo, std::strerror(errno));
-  if (::write(fd.Get(), chave.data(), chave.size()) != static_cast<ssize_t>(chave.size()) || ::fsync(fd.Get()) != 0)
+  if (::write(fd.get(), chave.data(), chave.size()) != static_cast<ssize_t>(chave.size()) || ::fsync(fd.get()) != 0)
     falha(arquivo, std::strerror(errno));
 }
 
 } // namespace
 
 TCofreSenhas::TCofreSenhas(const std::filesystem::path& arquivo_chave) {
-  TDescritor fd(::open(arquivo_chave.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (fd.Get() < 0 && errno == ENOENT) {
+  util::Descriptor fd(::open(arquivo_chave.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (fd.get() < 0 && errno == ENOENT) {
     criar_chave(arquivo_chave, m_chave);
     return;
   }
-  if (fd.Get() < 0)
+  if (fd.get() < 0)
     falha(arquivo_chave, std::strerror(errno));
   struct stat st {};
-  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(m_chave.size()) ||
-      ::read(fd.Get(), m_chave.data(), m_chave.size()) != static_cast<ssize_t>(m_chave.size()))
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(m_chave.size()) ||
+      ::read(fd.get(), m_chave.data(), m_chave.size()) != static_cast<ssize_t>(m_chave.size()))
     falha(arquivo_chave, "o arquivo deve ter 32 bytes");
 }
 

@@ -9,28 +9,6 @@
 namespace util {
 namespace {
 
-// An owned file descriptor.
-class Descriptor {
-public:
-  explicit Descriptor(int fd) : m_fd(fd) {}
-  ~Descriptor() {
-    if (m_fd >= 0)
-      ::close(m_fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return m_fd; }
-  // Closes now, returning close's result (a delayed write error shows here).
-  int close() {
-    const int r = ::close(m_fd);
-    m_fd = -1;
-    return r;
-  }
-
-private:
-  int m_fd;
-};
-
 std::atomic<unsigned> g_sequence{0};
 
 // Exclusive creation gives up after this many names already taken.

@@ -8,8 +8,31 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unistd.h>
 
 namespace util {
+
+// An owned file descriptor (-1: none).
+class Descriptor {
+public:
+  explicit Descriptor(int fd) : m_fd(fd) {}
+  ~Descriptor() {
+    if (m_fd >= 0)
+      ::close(m_fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return m_fd; }
+  // Closes now, returning close's result (a delayed write error shows here).
+  int close() {
+    const int r = ::close(m_fd);
+    m_fd = -1;
+    return r;
+  }
+
+private:
+  int m_fd;
+};
 
 // The step of a file operation that failed.
 enum class FileStep {

@@ -20,6 +20,7 @@ protected:
     router.AddRoute("/stop", HandleStop);
     router.AddRoute("/info", HandleInfo);
     router.AddRoute("/xml/:arquivo", HandleXml);
+    router.AddRoute("/v2/exportacoes", HandleExportacao);
     start();
   }
 };
@@ -172,28 +173,16 @@ TEST(ServiceRoutes, HealthAndMetricsOnlyForAllowedClients) {
 
 // "/v2/exportacoes": the month's ZIP of the request's emitter folder, and the
 // request checks before anything is read.
-class ExportacaoRouteTest : public ServiceRoutesTest {
+class ExportacaoRouteTest : public XmlRouteTest {
 protected:
   void SetUp() override {
-    ServiceRoutesTest::SetUp();
-    router.AddRoute("/v2/exportacoes", HandleExportacao);
-    m_previous = std::filesystem::current_path();
+    XmlRouteTest::SetUp();
     const std::string key = "35261211222333000181570010000000011000000010";
     dir.write("xml/0001/" + key + "-cte.xml",
               "<cteProc xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><CTe><infCte><ide><dhEmi>"
               "2026-12-01T09:00:00-03:00</dhEmi></ide></infCte></CTe><protCTe versao=\"4.00\"><infProt><chCTe>" +
                   key + "</chCTe><cStat>100</cStat></infProt></protCTe></cteProc>");
-    std::filesystem::current_path(dir.path());
   }
-  void TearDown() override {
-    std::filesystem::current_path(m_previous);
-    ServiceRoutesTest::TearDown();
-  }
-
-  test::TempDir dir;
-
-private:
-  std::filesystem::path m_previous;
 };
 
 TEST_F(ExportacaoRouteTest, AnswersTheMonthsArchive) {
@@ -215,7 +204,7 @@ TEST_F(ExportacaoRouteTest, AnswersTheMonthsArchive) {
   }
   EXPECT_TRUE(std::none_of(std::filesystem::directory_iterator(std::filesystem::temp_directory_path()),
                            std::filesystem::directory_iterator(), [](const auto& e) {
-                             return e.path().filename().string().rfind("sefaz-exportacao-", 0) == 0;
+                             return e.path().filename().string().rfind("sefaz-exportacao", 0) == 0;
                            }))
       << "the temporary archive is removed";
 }
@@ -237,8 +226,10 @@ TEST_F(ExportacaoRouteTest, RefusesWhatItCannotExport) {
        "Mês inválido: \"2026-13\" (informe mes=AAAA-MM)"},
       {"token climbs out", "GET", "/v2/exportacoes?emissor=11222333000181&mes=2026-12", "..", 400,
        "Token do emissor inválido: \"..\""},
+      {"a longer path", "GET", "/v2/exportacoes/x?emissor=11222333000181&mes=2026-12", "0001", 404,
+       "Rota inexistente: /v2/exportacoes/x"},
       {"not a GET", "POST", "/v2/exportacoes?emissor=11222333000181&mes=2026-12", "0001", 405,
-       "Método POST não permitido neste caminho"},
+       "Método POST não aceito em /v2/exportacoes"},
   };
   for (const auto& c : k_cases) {
     SCOPED_TRACE(c.why);

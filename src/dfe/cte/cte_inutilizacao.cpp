@@ -1,4 +1,5 @@
 #include "dfe/cte/cte_inutilizacao.hpp"
+#include "dfe/ws/sufixos_troca.hpp"
 
 #include "dfe/cte/messages.hpp"
 #include "dfe/cte/model/cte_tipos.hpp"
@@ -46,8 +47,8 @@ TCTeInutilizacao::TCTeInutilizacao(ws::IEngineWebService& engine, IAssinadorServ
 
 void TCTeInutilizacao::Limpar() {
   TDFeWebService::Limpar();
-  SufixoEnvio = "ped-inu";
-  SufixoResposta = "inu";
+  SufixoEnvio = dfe::ws::troca::k_inutilizacao.envio;
+  SufixoResposta = dfe::ws::troca::k_inutilizacao.resposta;
   versao.clear();
   verAplic.clear();
   xMotivo.clear();

@@ -1,4 +1,5 @@
 #include "dfe/mdfe/mdfe_nao_encerrados.hpp"
+#include "dfe/ws/sufixos_troca.hpp"
 
 #include "dfe/mdfe/messages.hpp"
 #include "dfe/ws/descricoes.hpp"
@@ -16,8 +17,8 @@ TMDFeConsultaMDFeNaoEnc::TMDFeConsultaMDFeNaoEnc(ws::IEngineWebService& engine)
 
 void TMDFeConsultaMDFeNaoEnc::Limpar() {
   TDFeWebService::Limpar();
-  SufixoEnvio = "ped-cons";
-  SufixoResposta = "cons";
+  SufixoEnvio = dfe::ws::troca::k_nao_encerrados.envio;
+  SufixoResposta = dfe::ws::troca::k_nao_encerrados.resposta;
   versao.clear();
   verAplic.clear();
   xMotivo.clear();

@@ -1,4 +1,5 @@
 #include "dfe/ws/consulta_cadastro.hpp"
+#include "dfe/ws/sufixos_troca.hpp"
 
 #include "dfe/ws/leitura.hpp"
 #include "dfe/ws/soap.hpp"
@@ -33,8 +34,8 @@ void TConsultaCadastro::SetCPF(std::string_view cpf) {
 
 void TConsultaCadastro::Limpar() {
   TDFeWebService::Limpar();
-  SufixoEnvio = "ped-cad";
-  SufixoResposta = "cad";
+  SufixoEnvio = dfe::ws::troca::k_cadastro.envio;
+  SufixoResposta = dfe::ws::troca::k_cadastro.resposta;
   RetConsCad = {};
 }
 

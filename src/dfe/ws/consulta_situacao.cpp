@@ -1,4 +1,5 @@
 #include "dfe/ws/consulta_situacao.hpp"
+#include "dfe/ws/sufixos_troca.hpp"
 
 #include "dfe/dfe_exception.hpp"
 #include "dfe/ws/leitura.hpp"
@@ -56,8 +57,8 @@ void TConsultaSituacao::Limpar() {
     SoapAction.clear();
     m_servico_proprio = false;
   }
-  SufixoEnvio = "ped-sit";
-  SufixoResposta = "sit";
+  SufixoEnvio = dfe::ws::troca::k_situacao.envio;
+  SufixoResposta = dfe::ws::troca::k_situacao.resposta;
   versao.clear();
   verAplic.clear();
   xMotivo.clear();

@@ -1,4 +1,5 @@
 #include "dfe/ws/status_servico.hpp"
+#include "dfe/ws/sufixos_troca.hpp"
 
 #include "dfe/ws/leitura.hpp"
 #include "dfe/ws/messages.hpp"
@@ -34,8 +35,8 @@ TStatusServico::TStatusServico(IEngineWebService& engine, const TModeloWS& model
 
 void TStatusServico::Limpar() {
   TDFeWebService::Limpar();
-  SufixoEnvio = "ped-sta";
-  SufixoResposta = "sta";
+  SufixoEnvio = dfe::ws::troca::k_status.envio;
+  SufixoResposta = dfe::ws::troca::k_status.resposta;
   versao.clear();
   verAplic.clear();
   xMotivo.clear();
